@@ -1,0 +1,78 @@
+# The plug-in: one shared-code static library (target Tonedial) that the VST3, the standalone,
+# the tests and the benchmarks all link.
+juce_add_plugin(Tonedial
+    PRODUCT_NAME "Tonedial - RZT 450 Gnarler"
+    COMPANY_NAME "Tessik Audio"
+    BUNDLE_ID "com.TessikAudio.TonedialRZT450Gnarler"
+    VERSION ${PROJECT_VERSION}
+    PLUGIN_MANUFACTURER_CODE Tesk
+    PLUGIN_CODE Tdrz
+    FORMATS VST3 Standalone
+    VST3_CATEGORIES Fx Distortion
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_COPY_DIR "$ENV{HOME}/.vst3")
+
+file(GLOB_RECURSE TONEDIAL_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/modules/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/processorgraph/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/product/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/dsp/*.cpp")
+file(GLOB_RECURSE TONEDIAL_HEADERS CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/modules/*.h"
+    "${CMAKE_CURRENT_SOURCE_DIR}/processorgraph/*.h"
+    "${CMAKE_CURRENT_SOURCE_DIR}/product/*.h"
+    "${CMAKE_CURRENT_SOURCE_DIR}/dsp/*.h")
+target_sources(Tonedial PRIVATE ${TONEDIAL_SOURCES} ${TONEDIAL_HEADERS})
+target_include_directories(Tonedial PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+
+target_compile_definitions(Tonedial
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_JACK=1
+        JUCE_ALSA=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+get_property(TESSIK_LIBS GLOBAL PROPERTY TESSIK_LIBS)
+# JUCE modules are linked privately so their sources compile once, here; everything that links the
+# shared code (wrappers, tests, benchmarks) re-uses its include paths and definitions instead.
+target_link_libraries(Tonedial
+    PUBLIC
+        TonedialResources
+        ${TESSIK_LIBS}
+        nlohmann_json::nlohmann_json
+        xsimd
+        PkgConfig::TONEDIAL_CODECS
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# GCC 12 misreads JUCE's own listener-list iterator as a dangling pointer.
+target_compile_options(Tonedial PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+
+juce_generate_juce_header(Tonedial)
+
+# Lets a test or benchmark executable use the shared code as the plug-in wrappers do.
+function(tonedial_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Tonedial)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Tonedial,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tonedial,COMPILE_DEFINITIONS>)
+endfunction()

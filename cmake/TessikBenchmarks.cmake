@@ -1,0 +1,13 @@
+find_package(benchmark REQUIRED)
+
+# tessik_add_benchmark(<name> SOURCES ... [LIBS ...] [JUCE])
+function(tessik_add_benchmark name)
+    cmake_parse_arguments(ARG "JUCE" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_definitions(${name} PRIVATE TESSIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+    if(ARG_JUCE)
+        tonedial_use_shared_code(${name})
+    endif()
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace qv
+{
+// The maker's framework logger. It swallows every trace line: plug-ins must never write log files
+// from inside a host, and the trace lines cost nothing when they go nowhere.
+class Logger : public juce::Logger
+{
+public:
+    Logger() = default;
+    ~Logger() override = default;
+
+    void logMessage (const juce::String&) override {}
+
+    void addMessageToArchive (const juce::String& message) { archive.add (message); }
+    juce::AbstractFifo& getMessageQueue() noexcept { return messageQueue; }
+
+private:
+    juce::AbstractFifo messageQueue { 1 };
+    std::vector<juce::String> queuedMessages = std::vector<juce::String> (2);
+    [[maybe_unused]] bool hasQueuedMessage = false;
+    juce::StringArray archive;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Logger)
+};
+} // namespace qv

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "HalcyraBuffer.h"
+#include "QVLogger.h"
+#include "modules/QV_core/editor/WebsiteNewsGetter.h"
+#include "modules/QV_core/practice/Metronome.h"
+#include "modules/QV_core/practice/Recorder.h"
+#include "modules/QV_core/practice/Tuner.h"
+
+class StateAndPresetManager;
+
+// The maker-wide processor base: the services every Tessik product carries (recorder, metronome, tuner,
+// news getter, undo manager), the "GuiState" tree shared with the editors, the channel configuration,
+// the DSP-quality switch, the bus rules and the fixed answers to the host's MIDI and program questions.
+class TessikProcessorBase : public juce::AudioProcessor
+{
+public:
+    enum ChannelConfig
+    {
+        Mono = 0,
+        Stereo = 1,
+        MonoToStereo = 2
+    };
+
+    explicit TessikProcessorBase (juce::AudioProcessorValueTreeState& parameters);
+    ~TessikProcessorBase() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void numChannelsChanged() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+
+    // The parameters this class contributes; the static form lets a layout be built before construction.
+    virtual ParameterList getParameters() { return createBaseParameters(); }
+    static ParameterList createBaseParameters();
+    virtual void addParameterListeners() {}
+    // (latency reported to the host, part of it that the signal path already has)
+    virtual std::pair<int, int> calculateLatency() { return { 0, 0 }; }
+    virtual BusesProperties createBusLayout();
+
+    //==============================================================================
+    bool getIsMono() const;
+    void setMonoOn (bool shouldBeMono);
+    void setDefaultStereoSetting();
+    void refreshChannelConfig();
+    ChannelConfig getChannelConfig() const;
+    static juce::String getChannelConfigDisplayString (ChannelConfig config);
+
+    // The pure rules behind getChannelConfig and isBusesLayoutSupported.
+    static ChannelConfig channelConfigFor (int numInputs, int numOutputs, bool monoInputMode) noexcept;
+    static bool isLayoutSupported (int numInputs, int numOutputs, WrapperType wrapper) noexcept;
+
+    bool getIsUltraQualityOn();
+    void setUltraQualityOn (bool shouldBeOn);
+
+    float getParameterFloat (juce::StringRef id);
+    float getParameterBool (juce::StringRef id);
+    juce::String getParameterChoiceName (juce::StringRef id);
+
+    void setupSpec (double sampleRate, juce::uint32 maximumBlockSize, juce::uint32 numChannels);
+    int getMaxChannels() const;
+
+    void prepareLatencyDelay (double sampleRate, juce::uint32 maximumBlockSize);
+    void updateLatencyDelay();
+    void updateLatencyDelayIfNeeded();
+    void processWithLatencyDelay (juce::dsp::AudioBlock<float>& block);
+
+    void initializeStateAndPresetManager (StateAndPresetManager* manager);
+    void flipSectionState (int index);
+
+    //==============================================================================
+    static const juce::Identifier numInputChannelsId;
+    static const juce::Identifier numOutputChannelsId;
+    static const juce::Identifier monoInputModeId;
+    static const juce::String channelConfigPropertyId;
+    static const juce::ParameterID DspQualityParamId;
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    Recorder recorder;
+    Metronome metronome;
+    Tuner tuner;
+    WebsiteNewsGetter websiteNewsGetter;
+    StateAndPresetManager* stateAndPresetManager = nullptr;
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::ValueTree guiState { "GuiState" };
+    int currentlyChosenSection = 1;
+    std::array<std::atomic<bool>, 5> sectionStates { true, true, true, true, true };
+    juce::dsp::ProcessSpec processSpec { 44100.0, 128, 2 };
+    juce::AudioParameterChoice* dspQualityParam = nullptr;
+    std::atomic<bool> stateLoadingStarted { false };
+    std::atomic<bool> stateLoadingEnded { false };
+    bool proToolsFirstLoad = true;
+    HalcyraBuffer presetIrBuffers[2];
+    std::array<HalcyraBuffer*, 2> presetIrBufferPointers { &presetIrBuffers[0], &presetIrBuffers[1] };
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> latencyDelayLine;
+    qv::Logger logger;
+
+private:
+    static BusesProperties defaultBusLayout();
+    void writeLog (const juce::String& text);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikProcessorBase)
+};
