@@ -1,0 +1,120 @@
+#include "modules/QV_core/processor/LevelMeter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct MeterFixture
+{
+    explicit MeterFixture (bool merge) : meter (merge, 60.0f)
+    {
+        meter.bindTo (tree, "peakL", "peakR");
+        meter.prepare ({ 48000.0, 512, 2 });
+    }
+
+    void feed (float left, float right, int blocks = 4)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), left, 512);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), right, 512);
+            juce::dsp::AudioBlock<float> block (buffer);
+            meter.analyseBlock (block);
+        }
+    }
+
+    float published (const char* property) const { return (float) tree.getProperty (property); }
+
+    juce::ValueTree tree { "GuiState" };
+    qv::TreeConnectedLevelMeterProcessor<2> meter;
+};
+
+struct WriteCounter : juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++writes; }
+    int writes = 0;
+};
+} // namespace
+
+TEST (LevelMeter, DecaysByTheTickFactorAtSixtyHertzAndTwoHundredMilliseconds)
+{
+    MeterFixture f (false);
+    EXPECT_NEAR (f.meter.getDecayFactor(), std::exp (-16.0 / 200.0), 1.0e-9);
+    EXPECT_NEAR (f.meter.getDecayFactor(), 0.9231, 1.0e-4);
+
+    f.feed (1.0f, 0.5f);
+    f.meter.timerCallback();
+    const auto peak = f.published ("peakL");
+    EXPECT_GT (peak, 0.95f);
+    EXPECT_NEAR (f.published ("peakR"), 0.5f * peak, 0.02f);
+
+    // No new blocks: the published value shrinks by the factor per tick.
+    f.meter.timerCallback();
+    EXPECT_NEAR (f.published ("peakL"), peak * (float) f.meter.getDecayFactor(), 1.0e-6f);
+    f.meter.timerCallback();
+    EXPECT_NEAR (f.published ("peakL"), peak * (float) std::pow (f.meter.getDecayFactor(), 2.0), 1.0e-6f);
+}
+
+TEST (LevelMeter, ZeroDecayTimeHoldsPeaks)
+{
+    MeterFixture f (false);
+    f.meter.setDecayTimeMs (0.0f);
+    EXPECT_DOUBLE_EQ (f.meter.getDecayFactor(), 1.0);
+
+    f.feed (0.8f, 0.8f);
+    f.meter.timerCallback();
+    const auto held = f.published ("peakL");
+    f.feed (0.0f, 0.0f, 40);
+    f.meter.timerCallback();
+    EXPECT_FLOAT_EQ (f.published ("peakL"), held);
+}
+
+TEST (LevelMeter, MergedMeterShowsTheLouderChannelOnTheLeft)
+{
+    MeterFixture f (true);
+    f.feed (0.2f, 0.5f, 8);
+    f.meter.timerCallback();
+    EXPECT_NEAR (f.published ("peakL"), 0.5f, 0.01f);
+    EXPECT_NEAR (f.published ("peakR"), 0.5f, 0.01f);
+}
+
+TEST (LevelMeter, ClipFlagLatchesAtNinetyNineHundredths)
+{
+    MeterFixture f (false);
+    f.feed (0.98f, 0.99f, 1);
+    EXPECT_FALSE (f.meter.hasClipped (0));
+    EXPECT_TRUE (f.meter.hasClipped (1));
+
+    f.feed (0.0f, 0.0f, 1);
+    EXPECT_TRUE (f.meter.hasClipped (1));
+}
+
+TEST (LevelMeter, OneChannelBlockLeavesTheSecondChannelAlone)
+{
+    MeterFixture f (false);
+    f.feed (0.3f, 0.6f, 4);
+    const auto rightBefore = f.meter.getPeakLevel (1);
+
+    juce::AudioBuffer<float> mono (1, 256);
+    mono.clear();
+    juce::dsp::AudioBlock<float> block (mono);
+    f.meter.analyseBlock (block);
+
+    EXPECT_FLOAT_EQ (f.meter.getPeakLevel (1), rightBefore);
+    EXPECT_LT (f.meter.getPeakLevel (0), 0.3f);
+}
+
+TEST (LevelMeter, TicksWithoutChangeWriteNothingAfterTheFirst)
+{
+    MeterFixture f (false);
+    WriteCounter counter;
+    f.tree.addListener (&counter);
+
+    f.meter.timerCallback();
+    EXPECT_EQ (counter.writes, 2);
+
+    f.meter.timerCallback();
+    EXPECT_EQ (counter.writes, 2);
+    f.tree.removeListener (&counter);
+}
