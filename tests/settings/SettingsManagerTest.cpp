@@ -1,0 +1,146 @@
+#include "modules/QV_core/processor/QVIdentifiers.h"
+#include "modules/QV_core/settings/SettingsManager.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class SettingsStore : public testing::Test
+{
+protected:
+    juce::TemporaryFile folder;
+    juce::File file() const { return folder.getFile().getChildFile ("Tessik Audio").getChildFile ("Settings.xml"); }
+
+    std::unique_ptr<juce::XmlElement> onDisk() const { return juce::XmlDocument::parse (file()); }
+};
+
+struct Owner : SettingsManager::Listener
+{
+};
+} // namespace
+
+TEST (SettingsLocation, LivesInTheUserApplicationDataFolderUnderMakerAndProduct)
+{
+    const auto path = SettingsManager::getDefaultSettingsFile();
+    EXPECT_EQ (path.getFileName(), "Settings.xml");
+    EXPECT_EQ (path.getParentDirectory().getFileName(), "Tonedial - RZT 450 Gnarler");
+    EXPECT_EQ (path.getParentDirectory().getParentDirectory().getFileName(), "Tessik Audio");
+    EXPECT_TRUE (path.isAChildOf (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)));
+}
+
+TEST_F (SettingsStore, FirstStartCreatesAnEmptyProductRootAndReturnsDefaults)
+{
+    SettingsManager settings (file());
+    ASSERT_TRUE (file().existsAsFile());
+    EXPECT_TRUE (file().loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    auto root = onDisk();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "TonedialRZT450Gnarler");
+    EXPECT_EQ (root->getNumAttributes(), 0);
+
+    EXPECT_FALSE (settings.settingExists (REC_OGG_FORMAT));
+    EXPECT_FALSE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+    EXPECT_EQ (settings.getIntSettingFor ("last_store_version_checked"), 0);
+    EXPECT_EQ (settings.getStringSettingFor (REC_FOLDER_DIR), "");
+}
+
+TEST_F (SettingsStore, EveryChangeIsWrittenAsOneAttributeAndRunsTheKeysCallbacks)
+{
+    SettingsManager settings (file());
+    Owner owner;
+    int oggChanges = 0;
+    settings.addOnSettingsChangeCallback (&owner, REC_OGG_FORMAT, [&] { ++oggChanges; });
+
+    EXPECT_TRUE (settings.setBoolSetting (REC_OGG_FORMAT, true));
+    EXPECT_EQ (onDisk()->getStringAttribute (REC_OGG_FORMAT), "1");
+    EXPECT_TRUE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+
+    settings.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_EQ (oggChanges, 2);
+
+    settings.setStringSetting (REC_FOLDER_DIR, "/home/player/Riffs");
+    settings.setIntSetting ("last_store_version_checked", 7);
+    settings.setDoubleSetting ("some-level", 0.25);
+    EXPECT_EQ (oggChanges, 2);
+
+    SettingsManager reread (file());
+    EXPECT_EQ (reread.getStringSettingFor (REC_FOLDER_DIR), "/home/player/Riffs");
+    EXPECT_EQ (reread.getIntSettingFor ("last_store_version_checked"), 7);
+    EXPECT_DOUBLE_EQ (reread.getDoubleSettingFor ("some-level"), 0.25);
+
+    settings.removeCallbacks (&owner);
+    settings.setBoolSetting (REC_OGG_FORMAT, false);
+    EXPECT_EQ (oggChanges, 2);
+}
+
+TEST_F (SettingsStore, ReadsTextTheWayTheFrameworkDoes)
+{
+    file().getParentDirectory().createDirectory();
+    file().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SomeOtherRoot a=\"abc\" b=\"yes\"/>\r\n");
+
+    SettingsManager settings (file());
+    EXPECT_EQ (settings.getIntSettingFor ("a"), 0);
+    EXPECT_TRUE (settings.getBoolSettingFor ("b"));
+    EXPECT_TRUE (settings.settingExists ("a"));
+}
+
+TEST_F (SettingsStore, RemovingRewritesOnlyWhenTheKeyExists)
+{
+    SettingsManager settings (file());
+    Owner owner;
+    int calls = 0;
+    settings.addOnSettingsChangeCallback (&owner, "x", [&] { ++calls; });
+    settings.setIntSetting ("x", 3);
+
+    settings.removeSetting ("x");
+    EXPECT_FALSE (onDisk()->hasAttribute ("x"));
+    EXPECT_EQ (calls, 1);
+
+    const auto before = file().getLastModificationTime();
+    juce::Thread::sleep (20);
+    settings.removeSetting ("missing");
+    EXPECT_EQ (file().getLastModificationTime(), before);
+}
+
+TEST_F (SettingsStore, InitialCallbacksRunInKeyOrderForOneOwner)
+{
+    SettingsManager settings (file());
+    Owner mine, theirs;
+    juce::StringArray order;
+    settings.addOnSettingsChangeCallback (&mine, "b", [&] { order.add ("b"); });
+    settings.addOnSettingsChangeCallback (&mine, "a", [&] { order.add ("a"); });
+    settings.addOnSettingsChangeCallback (&theirs, "a", [&] { order.add ("theirs"); });
+
+    settings.doInitialCallbacksUpdate (&mine);
+    EXPECT_EQ (order.joinIntoString (","), "a,b");
+}
+
+TEST_F (SettingsStore, AnUnreadableFileIsSetAsideAndChangesAreKeptAgain)
+{
+    file().getParentDirectory().createDirectory();
+    file().replaceWithText ("rec-ogg-format=1 {not xml}");
+
+    SettingsManager settings (file());
+    ASSERT_TRUE (settings.getSetAsideFile().existsAsFile());
+    EXPECT_EQ (settings.getSetAsideFile().loadFileAsString(), "rec-ogg-format=1 {not xml}");
+    EXPECT_FALSE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+
+    EXPECT_TRUE (settings.setBoolSetting (REC_OGG_FORMAT, true));
+    SettingsManager reread (file());
+    EXPECT_TRUE (reread.getBoolSettingFor (REC_OGG_FORMAT));
+}
+
+TEST_F (SettingsStore, AFailedWriteIsReportedButTheValueStillApplies)
+{
+    SettingsManager settings (file());
+
+    // A folder where the file should be makes every write fail, whoever runs the test.
+    ASSERT_TRUE (file().deleteFile());
+    ASSERT_TRUE (file().createDirectory());
+    ASSERT_TRUE (file().getChildFile ("keep").create());
+
+    EXPECT_FALSE (settings.setStringSetting (REC_FOLDER_DIR, "/tmp/x"));
+    EXPECT_EQ (settings.getStringSettingFor (REC_FOLDER_DIR), "/tmp/x");
+    file().deleteRecursively();
+}
