@@ -1,0 +1,130 @@
+#pragma once
+
+// The LSTM step, written once for any vector width.
+//
+// Weight layout (floats, row-major): rows 0..In-1 are the input kernel, rows In..In+H-1 the
+// recurrent kernel; each row holds 4H gate weights in the blocks input (i), forget (f),
+// cell candidate (g), output (o). The bias holds 4H values in the same blocks.
+//
+// The hidden units are handled in chunks of U = lanes * M units. For a chunk, the four gate
+// pre-activations of its units sit in 4M accumulator registers; each input value and each
+// previous hidden value is broadcast once and multiplied into all of them. The chunk then
+// applies the activations and the state update at once, writing the new hidden values to a
+// scratch row (later chunks still read the old hidden state).
+
+#include "tnn/Simd.h"
+
+namespace tnn::detail
+{
+inline namespace TNN_ISA_NAMESPACE
+{
+
+template <int unitsPerVector>
+constexpr int chunkVectorsFor (int numVectors)
+{
+    // At most 12 accumulators, so that they, one broadcast and one loaded weight vector fit the
+    // 16 vector registers of x86-64.
+    return numVectors % 3 == 0 ? 3 : (numVectors % 2 == 0 ? 2 : 1);
+}
+
+template <typename V, int In, int H, typename MathsProvider>
+struct LstmKernel
+{
+    static constexpr int L = V::size;
+    static_assert (H % L == 0, "hidden size must be a multiple of the vector width");
+    static constexpr int M = chunkVectorsFor<L> (H / L);
+    static constexpr int U = L * M;
+    static constexpr int G = 4 * H;
+
+    static void step (const float* weights, const float* bias, float* h, float* c, float* hNext, const float* x) noexcept
+    {
+        for (int u0 = 0; u0 < H; u0 += U)
+        {
+            V acc[4][M];
+
+#pragma GCC unroll 4
+            for (int g = 0; g < 4; ++g)
+#pragma GCC unroll 4
+                for (int j = 0; j < M; ++j)
+                    acc[g][j] = V::load (bias + g * H + u0 + j * L);
+
+            const float* row = weights + u0;
+
+#pragma GCC unroll 4
+            for (int k = 0; k < In; ++k, row += G)
+            {
+                const V xk (x[k]);
+#pragma GCC unroll 4
+                for (int g = 0; g < 4; ++g)
+#pragma GCC unroll 4
+                    for (int j = 0; j < M; ++j)
+                        acc[g][j] = mulAdd (V::load (row + g * H + j * L), xk, acc[g][j]);
+            }
+
+#pragma GCC unroll 2
+            for (int k = 0; k < H; ++k, row += G)
+            {
+                const V hk (h[k]);
+#pragma GCC unroll 4
+                for (int g = 0; g < 4; ++g)
+#pragma GCC unroll 4
+                    for (int j = 0; j < M; ++j)
+                        acc[g][j] = mulAdd (V::load (row + g * H + j * L), hk, acc[g][j]);
+            }
+
+#pragma GCC unroll 4
+            for (int j = 0; j < M; ++j)
+            {
+                const int u = u0 + j * L;
+                const V i = MathsProvider::template sigmoid<V> (acc[0][j]);
+                const V f = MathsProvider::template sigmoid<V> (acc[1][j]);
+                const V g = MathsProvider::template tanh<V> (acc[2][j]);
+                const V o = MathsProvider::template sigmoid<V> (acc[3][j]);
+                const V cNew = f * V::load (c + u) + i * g;
+                cNew.store (c + u);
+                (o * MathsProvider::template tanh<V> (cNew)).store (hNext + u);
+            }
+        }
+
+#pragma GCC unroll 8
+        for (int u = 0; u < H; u += L)
+            V::load (hNext + u).store (h + u);
+    }
+};
+
+template <typename V, typename MathsProvider>
+struct ActivationKernel
+{
+    static constexpr int L = V::size;
+
+    template <typename Fn>
+    static void apply (const float* in, float* out, int n, Fn&& fn) noexcept
+    {
+        int i = 0;
+        for (; i + L <= n; i += L)
+            fn (V::load (in + i)).store (out + i);
+
+        if (i < n)
+        {
+            float tmp[L] = {};
+            for (int t = 0; t < n - i; ++t)
+                tmp[t] = in[i + t];
+            fn (V::load (tmp)).store (tmp);
+            for (int t = 0; t < n - i; ++t)
+                out[i + t] = tmp[t];
+        }
+    }
+
+    static void sigmoid (const float* in, float* out, int n) noexcept
+    {
+        apply (in, out, n, [] (V v) { return MathsProvider::template sigmoid<V> (v); });
+    }
+
+    static void tanh (const float* in, float* out, int n) noexcept
+    {
+        apply (in, out, n, [] (V v) { return MathsProvider::template tanh<V> (v); });
+    }
+};
+
+} // namespace TNN_ISA_NAMESPACE
+} // namespace tnn::detail

@@ -1,0 +1,137 @@
+#pragma once
+
+// Thin value wrappers over the x86 vector registers used by the network kernels.
+// F4 (SSE2, four lanes) is the baseline and is always available. F8 (AVX2 + FMA, eight lanes)
+// only exists in translation units compiled with -mavx2 -mfma; code that uses it is reached
+// through run-time dispatch (see Dispatch.h).
+//
+// Activation providers are written once as templates on these types, so every path evaluates
+// exactly the same sequence of single-precision operations.
+
+#include <cstdint>
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#if defined(__AVX2__) && defined(__FMA__)
+ #include <immintrin.h>
+ #define TNN_HAVE_F8 1
+#endif
+
+// The inline namespace keeps the code generated in the AVX2 translation unit apart from the
+// baseline code: without it the linker could pick an AVX-encoded copy of an inline helper for
+// the baseline path.
+#if TNN_HAVE_F8
+ #define TNN_ISA_NAMESPACE isa_avx2
+#else
+ #define TNN_ISA_NAMESPACE isa_base
+#endif
+
+namespace tnn::simd
+{
+inline namespace TNN_ISA_NAMESPACE
+{
+
+struct I4
+{
+    __m128i v;
+};
+
+struct F4
+{
+    static constexpr int size = 4;
+    using Int = I4;
+
+    __m128 v;
+
+    F4() noexcept = default;
+    F4 (__m128 x) noexcept : v (x) {}
+    F4 (float x) noexcept : v (_mm_set1_ps (x)) {}
+
+    static F4 load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+};
+
+inline F4 operator+ (F4 a, F4 b) noexcept { return _mm_add_ps (a.v, b.v); }
+inline F4 operator- (F4 a, F4 b) noexcept { return _mm_sub_ps (a.v, b.v); }
+inline F4 operator* (F4 a, F4 b) noexcept { return _mm_mul_ps (a.v, b.v); }
+inline F4 operator/ (F4 a, F4 b) noexcept { return _mm_div_ps (a.v, b.v); }
+inline F4 operator- (F4 a) noexcept { return _mm_xor_ps (a.v, _mm_set1_ps (-0.0f)); }
+
+/** a * b + c; the baseline has no fused instruction, so this rounds twice. */
+inline F4 mulAdd (F4 a, F4 b, F4 c) noexcept { return _mm_add_ps (_mm_mul_ps (a.v, b.v), c.v); }
+
+/** Lane-wise maximum; a NaN in x yields lo, so a clamp also clears NaNs. */
+inline F4 maxOf (F4 x, F4 lo) noexcept { return _mm_max_ps (x.v, lo.v); }
+/** Lane-wise minimum; a NaN in x yields hi. */
+inline F4 minOf (F4 x, F4 hi) noexcept { return _mm_min_ps (x.v, hi.v); }
+
+/** The processor's approximate reciprocal square root (relative error at most 1.5 * 2^-12). */
+inline F4 rsqrtApprox (F4 x) noexcept { return _mm_rsqrt_ps (x.v); }
+
+inline I4 truncateToInt (F4 x) noexcept { return { _mm_cvttps_epi32 (x.v) }; }
+inline F4 toFloat (I4 x) noexcept { return _mm_cvtepi32_ps (x.v); }
+/** All-ones lanes (integer -1) where a < b, zero elsewhere. */
+inline I4 lessThanMask (F4 a, F4 b) noexcept { return { _mm_castps_si128 (_mm_cmplt_ps (a.v, b.v)) }; }
+inline I4 bitsOf (F4 x) noexcept { return { _mm_castps_si128 (x.v) }; }
+inline F4 floatFromBits (I4 x) noexcept { return _mm_castsi128_ps (x.v); }
+inline I4 operator+ (I4 a, I4 b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
+template <int shift>
+inline I4 shiftLeft (I4 a) noexcept { return { _mm_slli_epi32 (a.v, shift) }; }
+
+inline float horizontalSum (F4 x) noexcept
+{
+    auto hi = _mm_movehl_ps (x.v, x.v);
+    auto s = _mm_add_ps (x.v, hi);
+    s = _mm_add_ss (s, _mm_shuffle_ps (s, s, 1));
+    return _mm_cvtss_f32 (s);
+}
+
+#if TNN_HAVE_F8
+struct I8
+{
+    __m256i v;
+};
+
+struct F8
+{
+    static constexpr int size = 8;
+    using Int = I8;
+
+    __m256 v;
+
+    F8() noexcept = default;
+    F8 (__m256 x) noexcept : v (x) {}
+    F8 (float x) noexcept : v (_mm256_set1_ps (x)) {}
+
+    static F8 load (const float* p) noexcept { return _mm256_loadu_ps (p); }
+    void store (float* p) const noexcept { _mm256_storeu_ps (p, v); }
+};
+
+inline F8 operator+ (F8 a, F8 b) noexcept { return _mm256_add_ps (a.v, b.v); }
+inline F8 operator- (F8 a, F8 b) noexcept { return _mm256_sub_ps (a.v, b.v); }
+inline F8 operator* (F8 a, F8 b) noexcept { return _mm256_mul_ps (a.v, b.v); }
+inline F8 operator/ (F8 a, F8 b) noexcept { return _mm256_div_ps (a.v, b.v); }
+inline F8 operator- (F8 a) noexcept { return _mm256_xor_ps (a.v, _mm256_set1_ps (-0.0f)); }
+
+/** a * b + c with one rounding. */
+inline F8 mulAdd (F8 a, F8 b, F8 c) noexcept { return _mm256_fmadd_ps (a.v, b.v, c.v); }
+inline F8 maxOf (F8 x, F8 lo) noexcept { return _mm256_max_ps (x.v, lo.v); }
+inline F8 minOf (F8 x, F8 hi) noexcept { return _mm256_min_ps (x.v, hi.v); }
+inline F8 rsqrtApprox (F8 x) noexcept { return _mm256_rsqrt_ps (x.v); }
+inline I8 truncateToInt (F8 x) noexcept { return { _mm256_cvttps_epi32 (x.v) }; }
+inline F8 toFloat (I8 x) noexcept { return _mm256_cvtepi32_ps (x.v); }
+inline I8 lessThanMask (F8 a, F8 b) noexcept { return { _mm256_castps_si256 (_mm256_cmp_ps (a.v, b.v, _CMP_LT_OQ)) }; }
+inline I8 bitsOf (F8 x) noexcept { return { _mm256_castps_si256 (x.v) }; }
+inline F8 floatFromBits (I8 x) noexcept { return _mm256_castsi256_ps (x.v); }
+inline I8 operator+ (I8 a, I8 b) noexcept { return { _mm256_add_epi32 (a.v, b.v) }; }
+template <int shift>
+inline I8 shiftLeft (I8 a) noexcept { return { _mm256_slli_epi32 (a.v, shift) }; }
+
+inline float horizontalSum (F8 x) noexcept
+{
+    return horizontalSum (F4 (_mm_add_ps (_mm256_castps256_ps128 (x.v), _mm256_extractf128_ps (x.v, 1))));
+}
+#endif
+
+} // namespace TNN_ISA_NAMESPACE
+} // namespace tnn::simd
