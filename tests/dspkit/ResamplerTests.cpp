@@ -1,0 +1,243 @@
+#include "tdsp/Resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numeric>
+#include <random>
+
+namespace
+{
+using tdsp::StreamResampler;
+
+constexpr double pi = 3.14159265358979323846;
+
+/** Runs one host block through the pair with the internal-rate step left as identity. */
+int roundTrip (StreamResampler& r, float* block, int n)
+{
+    float* channels[] = { block };
+    const int up = r.processUp (channels, 1, n);
+    r.processDown (channels, 1, n);
+    return up;
+}
+
+TEST (SincTable, RowsHaveTheDesignedShape)
+{
+    const auto table = tdsp::calcSincInterpolatorCoefs<8, 32>();
+    ASSERT_EQ (table.size(), 264u);
+
+    for (int t = 0; t < 8; ++t)
+        EXPECT_NEAR (table[(size_t) t], t == 3 ? 1.0f : 0.0f, 1.0e-7f) << "row 0 tap " << t;
+
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ (table[16 * 8 + (size_t) t], table[16 * 8 + (size_t) (7 - t)]) << "row 16 tap " << t;
+
+    for (int p = 0; p <= 32; ++p)
+    {
+        double sum = 0.0;
+        for (int t = 0; t < 8; ++t)
+            sum += table[(size_t) (p * 8 + t)];
+        EXPECT_NEAR (sum, 1.0, 1.0e-7) << "row " << p;
+    }
+
+    EXPECT_EQ (table[32 * 8], 0.0f);
+    for (int t = 1; t < 8; ++t)
+        EXPECT_NEAR (table[(size_t) (32 * 8 + t)], table[(size_t) (t - 1)], 1.0e-7f) << "row 32 tap " << t;
+}
+
+TEST (StreamResampler, PassesBlocksThroughWhenRatesMatchOrBeforePreparation)
+{
+    StreamResampler unprepared;
+    EXPECT_TRUE (unprepared.isPassThrough());
+
+    StreamResampler equal;
+    EXPECT_EQ (equal.prepare (256, 96000.0, 96000.0, 1), 256);
+    EXPECT_TRUE (equal.isPassThrough());
+
+    std::vector<float> block (256);
+    std::iota (block.begin(), block.end(), 0.0f);
+    const auto original = block;
+    for (auto* r : { &unprepared, &equal })
+    {
+        EXPECT_EQ (roundTrip (*r, block.data(), 256), 256);
+        EXPECT_EQ (block, original);
+    }
+}
+
+TEST (StreamResampler, BlockLengthsFollowTheRateRatio)
+{
+    struct Case
+    {
+        double hostRate;
+        int blockSize, expectedMax, firstBlock;
+        std::vector<int> laterBlocks; // allowed lengths after the first block
+    };
+
+    const Case cases[] = {
+        { 48000.0, 512, 1024, 1016, { 1024 } },
+        { 44100.0, 512, 1115, -1, { 1114, 1115 } },
+        { 88200.0, 512, 558, -1, { 557, 558 } },
+        { 192000.0, 512, 256, -1, { 256 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hostRate);
+        StreamResampler r;
+        EXPECT_EQ (r.prepare (c.blockSize, c.hostRate, 96000.0, 1), c.expectedMax);
+
+        std::vector<float> block ((size_t) c.blockSize, 0.25f);
+        const int first = roundTrip (r, block.data(), c.blockSize);
+        if (c.firstBlock >= 0)
+        {
+            EXPECT_EQ (first, c.firstBlock);
+        }
+
+        int64_t total = first;
+        for (int b = 1; b < 400; ++b)
+        {
+            const int len = roundTrip (r, block.data(), c.blockSize);
+            EXPECT_NE (std::find (c.laterBlocks.begin(), c.laterBlocks.end(), len), c.laterBlocks.end()) << "block " << b << ": " << len;
+            EXPECT_LE (len, c.expectedMax);
+            total += len;
+        }
+
+        // Over many blocks the internal stream keeps exact pace with the host stream (less the
+        // start-up of four input samples).
+        const double expected = 400.0 * c.blockSize * 96000.0 / c.hostRate;
+        EXPECT_NEAR ((double) total, expected - 4.0 * 96000.0 / c.hostRate, 1.5);
+    }
+}
+
+TEST (StreamResampler, MaxOutputSamplesDoesNotOverflowForLongBlocks)
+{
+    for (int blockSize : { 22369, 22370, 32768, 65536 })
+        for (double rate : { 44100.0, 48000.0, 96000.0 * 0.5 })
+        {
+            StreamResampler r;
+            const int64_t expected = ((int64_t) blockSize * 96000 + (int64_t) rate - 1) / (int64_t) rate;
+            EXPECT_EQ (r.prepare (blockSize, rate, 96000.0, 1), expected) << blockSize << " at " << rate;
+        }
+}
+
+TEST (StreamResampler, ConstantInputComesBackUnchanged)
+{
+    struct Case
+    {
+        double hostRate;
+        int blockSize;
+    };
+
+    for (const auto& c : { Case { 48000.0, 512 }, Case { 44100.0, 512 }, Case { 48000.0, 1 }, Case { 44100.0, 32768 },
+                           Case { 192000.0, 256 }, Case { 22050.0, 100 } })
+    {
+        SCOPED_TRACE (std::to_string (c.hostRate) + " / " + std::to_string (c.blockSize));
+        StreamResampler r;
+        r.prepare (c.blockSize, c.hostRate, 96000.0, 1);
+
+        const int totalSamples = std::max (3 * c.blockSize, (int) c.hostRate / 2);
+        std::vector<float> block ((size_t) c.blockSize);
+        double worst = 0.0;
+        for (int done = 0; done < totalSamples; done += c.blockSize)
+        {
+            std::fill (block.begin(), block.end(), 1.0f);
+            roundTrip (r, block.data(), c.blockSize);
+            for (int k = 0; k < c.blockSize; ++k)
+                if (done + k > (int) (c.hostRate * 0.05)) // after the low-pass has settled
+                    worst = std::max (worst, std::abs (block[(size_t) k] - 1.0));
+        }
+        EXPECT_LT (worst, 1.0e-5);
+    }
+}
+
+/** Group delay of the low-pass at the internal rate, in internal-rate samples. */
+double lowPassGroupDelay (const tdsp::ButterworthLowPass& lp, double frequency, double rate)
+{
+    auto phaseAt = [&] (double f)
+    {
+        const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * f / rate);
+        std::complex<double> h = 1.0;
+        for (int s = 0; s < tdsp::ButterworthLowPass::numSections; ++s)
+        {
+            const auto& c = lp.getSection (s);
+            h *= ((double) c.b0 + (double) c.b1 * z1 + (double) c.b2 * z1 * z1) / (1.0 + (double) c.a1 * z1 + (double) c.a2 * z1 * z1);
+        }
+        return std::arg (h);
+    };
+
+    const double df = 0.01;
+    double d = phaseAt (frequency + df) - phaseAt (frequency - df);
+    return -d / (2.0 * pi * 2.0 * df) * rate;
+}
+
+TEST (StreamResampler, RoundTripDelaysBySevenHostSamplesPlusTheLowPass)
+{
+    const double hostRate = 48000.0, frequency = 1000.0;
+    StreamResampler r;
+    r.prepare (512, hostRate, 96000.0, 1);
+    EXPECT_EQ (r.getInterpolationDelayInOutputSamples(), 14);
+
+    const double delay = 7.0 + lowPassGroupDelay (r.getLowPass(), frequency, 96000.0) / 2.0;
+
+    std::vector<float> block (512);
+    double worst = 0.0;
+    for (int b = 0; b < 40; ++b)
+    {
+        for (int k = 0; k < 512; ++k)
+            block[(size_t) k] = (float) std::sin (2.0 * pi * frequency * (b * 512 + k) / hostRate);
+        roundTrip (r, block.data(), 512);
+        if (b >= 10)
+            for (int k = 0; k < 512; ++k)
+                worst = std::max (worst, std::abs (block[(size_t) k] - std::sin (2.0 * pi * frequency * (b * 512 + k - delay) / hostRate)));
+    }
+    EXPECT_LT (worst, 2.0e-3);
+}
+
+TEST (StreamResampler, HandlesBlocksShorterThanPreparedAndKeepsPositionsSmall)
+{
+    StreamResampler r;
+    r.prepare (512, 44100.0, 96000.0, 1);
+    std::mt19937 rng (5);
+    std::uniform_int_distribution<int> len (0, 512);
+
+    std::vector<float> block (512);
+    int64_t hostTotal = 0, internalTotal = 0;
+    for (int b = 0; b < 20000; ++b)
+    {
+        const int n = len (rng);
+        std::fill (block.begin(), block.end(), -0.5f);
+        internalTotal += roundTrip (r, block.data(), n);
+        hostTotal += n;
+        if (hostTotal > 44100)
+        {
+            for (int k = 0; k < n; ++k)
+                ASSERT_NEAR (block[(size_t) k], -0.5f, 1.0e-5f) << "block " << b;
+        }
+        ASSERT_LT (std::abs (r.outputBuffer.indexOffset), 96000 + 2048);
+    }
+    EXPECT_NEAR ((double) internalTotal, (hostTotal - 4) * 96000.0 / 44100.0, 1.5);
+}
+
+TEST (StreamResampler, ProcessingStepSeesTheInternalRateStream)
+{
+    // A step that zeroes the internal-rate stream silences the output; a gain of 2 doubles it.
+    StreamResampler r;
+    r.prepare (256, 48000.0, 96000.0, 2);
+    std::vector<float> left (256), right (256);
+    float* channels[] = { left.data(), right.data() };
+
+    for (int b = 0; b < 50; ++b)
+    {
+        std::fill (left.begin(), left.end(), 0.3f);
+        std::fill (right.begin(), right.end(), -0.1f);
+        const int up = r.processUp (channels, 2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < up; ++i)
+                r.getUpsampledChannels()[ch][i] *= 2.0f;
+        r.processDown (channels, 2, 256);
+    }
+    EXPECT_NEAR (left[100], 0.6f, 1.0e-5f);
+    EXPECT_NEAR (right[100], -0.2f, 1.0e-5f);
+}
+} // namespace
