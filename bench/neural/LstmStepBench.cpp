@@ -1,7 +1,8 @@
 // Nanoseconds per amplifier-model step (LSTM + linear output), for each code path, next to a
-// plain scalar step (straight loops over the weights, std::exp and std::tanh) built with the
-// same flags. Every fast-path benchmark also times the scalar step and reports the ratio as
-// the "speedup" counter.
+// plain scalar step (straight loops over the weights in the trained document's layout, std::exp
+// and std::tanh) built with the same flags. Every fast-path benchmark also times alternating
+// batches of its step and the scalar step and reports the best of each and their ratio
+// ("speedup"); targets: 12x with AVX2/FMA, 5x on the baseline path.
 
 #include "tnn/Model.h"
 
@@ -90,24 +91,33 @@ std::unique_ptr<ScalarLstm<H>> makeScalar()
     return s;
 }
 
-template <int H>
-double scalarNanosecondsPerStep()
+/** Best-of-several timing of alternating batches of the fast and the scalar step, so that both
+    see the same machine state; the minimum is robust against other load on the machine. */
+template <int H, typename StepFn>
+std::pair<double, double> alternatingBestNanoseconds (StepFn&& fastStep, ScalarLstm<H>& scalar)
 {
-    static const double ns = []
+    constexpr int batches = 15, fastSteps = 4000, scalarSteps = 500;
+    double bestFast = 1.0e30, bestScalar = 1.0e30;
+    float sink = 0.0f;
+    int n = 0;
+
+    for (int b = 0; b < batches; ++b)
     {
-        auto s = makeScalar<H>();
-        constexpr int steps = 40000;
-        float sink = 0.0f;
-        for (int n = 0; n < 2000; ++n)
-            sink += s->step (inputSample (n), 0.5f);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int n = 0; n < steps; ++n)
-            sink += s->step (inputSample (n), 0.5f);
-        const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize (sink);
-        return std::chrono::duration<double, std::nano> (t1 - t0).count() / steps;
-    }();
-    return ns;
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < fastSteps; ++i)
+            sink += fastStep (inputSample (n++ & 1023));
+        auto t1 = std::chrono::steady_clock::now();
+        bestFast = std::min (bestFast, std::chrono::duration<double, std::nano> (t1 - t0).count() / fastSteps);
+
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < scalarSteps; ++i)
+            sink += scalar.step (inputSample (n++ & 1023), 0.5f);
+        t1 = std::chrono::steady_clock::now();
+        bestScalar = std::min (bestScalar, std::chrono::duration<double, std::nano> (t1 - t0).count() / scalarSteps);
+    }
+
+    benchmark::DoNotOptimize (sink);
+    return { bestFast, bestScalar };
 }
 
 template <int H>
@@ -141,19 +151,22 @@ void BM_ModelStep (benchmark::State& state)
 
     float in[2] = { 0.0f, 0.5f };
     int n = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         in[0] = inputSample (n++ & 1023);
         benchmark::DoNotOptimize (model->forward (in));
     }
-    const auto t1 = std::chrono::steady_clock::now();
 
-    const double stepNs = std::chrono::duration<double, std::nano> (t1 - t0).count() / (double) state.iterations();
-    const double refNs = scalarNanosecondsPerStep<H>();
-    state.counters["step_ns"] = stepNs;
-    state.counters["scalar_ns"] = refNs;
-    state.counters["speedup"] = refNs / stepNs;
+    auto scalar = makeScalar<H>();
+    const auto [fastNs, scalarNs] = alternatingBestNanoseconds<H> ([&] (float x)
+                                                                   {
+                                                                       in[0] = x;
+                                                                       return model->forward (in);
+                                                                   },
+                                                                   *scalar);
+    state.counters["best_step_ns"] = fastNs;
+    state.counters["best_scalar_ns"] = scalarNs;
+    state.counters["speedup"] = scalarNs / fastNs;
     state.SetLabel (tnn::isaName (isa));
 }
 } // namespace

@@ -179,13 +179,17 @@ public:
 
         if constexpr (OutSize == 1)
         {
-            // One output: a dot product along the inputs.
-            V acc (0.0f);
+            // One output: a dot product along the inputs, four partial sums to keep the
+            // additions from queueing behind each other.
+            V acc[4] = { V (0.0f), V (0.0f), V (0.0f), V (0.0f) };
             int i = 0;
+            for (; i + 16 <= InSize; i += 16)
+                for (int j = 0; j < 4; ++j)
+                    acc[j] = mulAdd (V::load (w + i + 4 * j), V::load (ins + i + 4 * j), acc[j]);
             for (; i + 4 <= InSize; i += 4)
-                acc = mulAdd (V::load (w + i), V::load (ins + i), acc);
+                acc[0] = mulAdd (V::load (w + i), V::load (ins + i), acc[0]);
 
-            float sum = horizontalSum (acc);
+            float sum = horizontalSum ((acc[0] + acc[1]) + (acc[2] + acc[3]));
             for (; i < InSize; ++i)
                 sum += w[i] * ins[i];
 
