@@ -1,4 +1,4 @@
-#include "ReferenceLstm.h"
+#include "neural/ReferenceLstm.h"
 #include "tnn/Model.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ReferenceLstm.h"
+#include "neural/ReferenceLstm.h"
 #include "tnn/ModelJson.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,58 @@
+#include "dsp/common/AudioResampler.h"
+
+namespace qv
+{
+int AudioResampler::prepareToPlay (int blockSize, double inputRate, double outputRate, int numChannels)
+{
+    return resampler.prepare (blockSize, inputRate, outputRate, juce::jmin (numChannels, maxChannels));
+}
+
+int AudioResampler::gatherChannels (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int numChannels = juce::jmin ((int) block.getNumChannels(), resampler.getNumChannels(), maxChannels);
+    for (int ch = 0; ch < numChannels; ++ch)
+        hostChannels[(size_t) ch] = block.getChannelPointer ((size_t) ch);
+    return numChannels;
+}
+
+juce::dsp::AudioBlock<float> AudioResampler::processSamplesUp (juce::dsp::AudioBlock<float>& block)
+{
+    if (resampler.isPassThrough())
+        return block;
+
+    const int numChannels = gatherChannels (block);
+    const int numUp = resampler.processUp (hostChannels.data(), numChannels, (int) block.getNumSamples());
+    return { resampler.getUpsampledChannels(), (size_t) numChannels, (size_t) numUp };
+}
+
+void AudioResampler::processSamplesDown (juce::dsp::AudioBlock<float>& block)
+{
+    if (resampler.isPassThrough())
+        return;
+
+    const int numChannels = gatherChannels (block);
+    resampler.processDown (hostChannels.data(), numChannels, (int) block.getNumSamples());
+}
+
+void AudioResampler::process (juce::dsp::AudioBlock<float>& block,
+                              const std::function<void (juce::dsp::AudioBlock<float>&)>& processFunction)
+{
+    if (resampler.isPassThrough())
+    {
+        processFunction (block);
+        return;
+    }
+
+    const auto total = block.getNumSamples();
+    const auto piece = (size_t) juce::jmax (1, resampler.getBlockSize());
+
+    for (size_t start = 0; start < total; start += piece)
+    {
+        auto sub = block.getSubBlock (start, juce::jmin (piece, total - start));
+        auto up = processSamplesUp (sub);
+        processFunction (up);
+        processSamplesDown (sub);
+    }
+}
+
+} // namespace qv
