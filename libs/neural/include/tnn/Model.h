@@ -53,4 +53,11 @@ private:
     std::tuple<Layers...> layers;
 };
 
+/** The amplifier network: an LSTM of hiddenSize units on (gained audio, conditioning value)
+    followed by one linear output. */
+template <int hiddenSize, typename MathsProvider>
+using ConditionedLstmModel = ModelT<float, 2, 1,
+                                    LSTMLayerT<float, 2, hiddenSize, SampleRateCorrectionMode::NoInterp, MathsProvider>,
+                                    DenseT<float, hiddenSize, 1>>;
+
 } // namespace tnn
