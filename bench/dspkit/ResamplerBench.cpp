@@ -53,4 +53,4 @@ void BM_StateVariableFilterHighPass (benchmark::State& state)
 BENCHMARK (BM_ResamplerRoundTrip)->Args ({ 48000, 512 })->Args ({ 44100, 512 })->Args ({ 48000, 64 })->Args ({ 192000, 512 });
 BENCHMARK (BM_StateVariableFilterHighPass);
 
-BENCHMARK_MAIN();
+

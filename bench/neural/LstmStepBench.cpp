@@ -176,4 +176,4 @@ BENCHMARK_TEMPLATE (BM_ScalarReferenceStep, 32);
 BENCHMARK_TEMPLATE (BM_ModelStep, 48, tnn::LSTMMathsProvider)->Arg ((int) tnn::Isa::baseline)->Arg ((int) tnn::Isa::avx2);
 BENCHMARK_TEMPLATE (BM_ModelStep, 32, tnn::LSTMPerformanceModeMathsProvider)->Arg ((int) tnn::Isa::baseline)->Arg ((int) tnn::Isa::avx2);
 
-BENCHMARK_MAIN();
+
