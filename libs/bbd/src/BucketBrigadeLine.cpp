@@ -1,0 +1,181 @@
+#include "bbd/BucketBrigadeLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tessik::bbd
+{
+
+namespace
+{
+    // Fraction of the charge that reaches the next bucket's output per tick, lumped over the whole
+    // chip into one pole at the clock rate. 0.65 puts the corner near 0.18 x the clock: about 6.7 kHz
+    // at 910 ms, 18 kHz at 340 ms and far above the audio band for short delays.
+    constexpr float transferSmoothing = 0.65f;
+    // Group delay of that pole at low frequencies, in clock ticks.
+    constexpr float transferDelayTicks = (1.0f - transferSmoothing) / transferSmoothing;
+
+    constexpr float lowestCutoffHz = 20.0f;
+    constexpr double highestCutoffRatio = 0.45;
+    // The longest clock period, in host samples; beyond it the line would practically stand still.
+    constexpr float longestTickPeriod = 1.0e4f;
+} // namespace
+
+void ButterworthLowPass4::setCutoff (double cutoffHz, double sampleRate) noexcept
+{
+    const double fc = std::clamp (cutoffHz, (double) lowestCutoffHz, highestCutoffRatio * sampleRate);
+    const double w0 = 2.0 * std::numbers::pi * fc / sampleRate;
+    const double cosW = std::cos (w0);
+    const double sinW = std::sin (w0);
+    // Pole pairs of a fourth-order Butterworth: Q = 1 / (2 sin((2k - 1) pi / 8)).
+    const std::array<double, 2> qs { 1.0 / (2.0 * std::sin (std::numbers::pi / 8.0)),
+                                     1.0 / (2.0 * std::sin (3.0 * std::numbers::pi / 8.0)) };
+
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        const double alpha = sinW / (2.0 * qs[i]);
+        const double a0 = 1.0 + alpha;
+        auto& s = sections[i];
+        s.b0 = (float) ((1.0 - cosW) * 0.5 / a0);
+        s.b1 = (float) ((1.0 - cosW) / a0);
+        s.b2 = s.b0;
+        s.a1 = (float) (-2.0 * cosW / a0);
+        s.a2 = (float) ((1.0 - alpha) / a0);
+    }
+}
+
+double ButterworthLowPass4::getGroupDelaySamples() const noexcept
+{
+    // Each low-pass section has a symmetric numerator (delay 1); the denominator takes away
+    // (a1 + 2 a2) / (1 + a1 + a2).
+    double delay = 0.0;
+    for (const auto& s : sections)
+        delay += 1.0 - ((double) s.a1 + 2.0 * (double) s.a2) / (1.0 + (double) s.a1 + (double) s.a2);
+    return delay;
+}
+
+void ButterworthLowPass4::reset() noexcept
+{
+    for (auto& s : sections)
+        s.reset();
+}
+
+BucketBrigadeLine::BucketBrigadeLine (int stages)
+    : numStages (std::max (4, stages + (stages & 1)))
+{
+    updateFilters();
+    delaySamples = getMinDelaySamples();
+    updateClock();
+}
+
+void BucketBrigadeLine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 48000.0;
+    buckets.assign ((size_t) getNumBuckets(), 0.0f);
+    updateFilters();
+    delaySamples = std::clamp (delaySamples, getMinDelaySamples(), getMaxDelaySamples());
+    updateClock();
+    reset();
+}
+
+void BucketBrigadeLine::reset() noexcept
+{
+    std::fill (buckets.begin(), buckets.end(), 0.0f);
+    writeIndex = 0;
+    nextTick = tickPeriod;
+    lastInput = 0.0f;
+    held = 0.0f;
+    output = 0.0f;
+    antiAliasing.reset();
+    reconstruction.reset();
+}
+
+float BucketBrigadeLine::getMinDelaySamples() const noexcept
+{
+    return ((float) getNumBuckets() + transferDelayTicks) / (float) maxTicksPerSample + fixedLatency;
+}
+
+float BucketBrigadeLine::getMaxDelaySamples() const noexcept
+{
+    return (float) getNumBuckets() * longestTickPeriod + fixedLatency;
+}
+
+void BucketBrigadeLine::setDelaySamples (float newDelay) noexcept
+{
+    if (! std::isfinite (newDelay))
+        return;
+
+    delaySamples = std::clamp (newDelay, getMinDelaySamples(), getMaxDelaySamples());
+    updateClock();
+}
+
+void BucketBrigadeLine::updateClock() noexcept
+{
+    // delay = (buckets + transfer pole delay) x tick period + fixed latency
+    tickPeriod = (delaySamples - fixedLatency) / ((float) getNumBuckets() + transferDelayTicks);
+}
+
+void BucketBrigadeLine::setFilterCutoffHz (float cutoffHz) noexcept
+{
+    if (! std::isfinite (cutoffHz) || cutoffHz <= 0.0f || cutoffHz == filterCutoffHz)
+        return;
+
+    filterCutoffHz = cutoffHz;
+    updateFilters();
+    delaySamples = std::clamp (delaySamples, getMinDelaySamples(), getMaxDelaySamples());
+    updateClock();
+}
+
+void BucketBrigadeLine::updateFilters() noexcept
+{
+    antiAliasing.setCutoff (filterCutoffHz, sampleRate);
+    reconstruction.setCutoff (filterCutoffHz, sampleRate);
+    fixedLatency = structuralLatencySamples
+                 + (float) (antiAliasing.getGroupDelaySamples() + reconstruction.getGroupDelaySamples());
+}
+
+double BucketBrigadeLine::getClockRateHz() const noexcept
+{
+    return sampleRate / (double) tickPeriod;
+}
+
+void BucketBrigadeLine::pushSample (float x) noexcept
+{
+    if (buckets.empty())
+        return;
+
+    const float in = antiAliasing.process (x);
+    const float slope = in - lastInput;
+    const int numBuckets = (int) buckets.size();
+    float* const b = buckets.data();
+
+    // Walk the clock ticks that fall into this host sample period, (0, 1] after the previous sample.
+    // Each tick samples the input (linearly between the two host samples), swaps it with the oldest
+    // bucket and lets the chip output move towards what left; the output of the period is the
+    // integral of the held chip output over the period.
+    float t = nextTick;
+    float previousTime = 0.0f;
+    float integral = 0.0f;
+    int index = writeIndex;
+
+    while (t <= 1.0f)
+    {
+        integral += held * (t - previousTime);
+        const float leaving = b[index];
+        b[index] = lastInput + slope * t;
+        if (++index == numBuckets)
+            index = 0;
+        held += transferSmoothing * (leaving - held);
+        previousTime = t;
+        t += tickPeriod;
+    }
+
+    integral += held * (1.0f - previousTime);
+    writeIndex = index;
+    nextTick = t - 1.0f;
+    lastInput = in;
+    output = reconstruction.process (integral);
+}
+
+} // namespace tessik::bbd
