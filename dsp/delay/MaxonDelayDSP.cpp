@@ -29,6 +29,17 @@ float decibelsToGainOrZero (float dB) noexcept
     return dB <= silentDB ? 0.0f : std::pow (10.0f, dB / 20.0f);
 }
 
+// tanh as the [7/6] Pade approximant: within 1e-4 of the true curve (far closer for small inputs),
+// exactly +-1 beyond +-4.97 where the approximant reaches 1; several times cheaper than the library call.
+float fastTanh (float x) noexcept
+{
+    x = std::clamp (x, -4.97f, 4.97f);
+    const float x2 = x * x;
+    const float num = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
+    const float den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f));
+    return std::clamp (num / den, -1.0f, 1.0f);
+}
+
 // Flushes denormals for the lifetime of the object, so that decaying echoes and filter states never
 // fall onto the slow path of the floating-point unit.
 class ScopedFlushDenormals
@@ -345,7 +356,7 @@ private:
                 wet[ch][i] += dry[ch][i];
     }
 
-    static float saturate (float x) noexcept { return std::tanh (saturationDrive * x); }
+    static float saturate (float x) noexcept { return fastTanh (saturationDrive * x); }
 
     template <Layout layout>
     void wetLoop (float* left, float* right, int n) noexcept

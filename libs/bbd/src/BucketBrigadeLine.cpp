@@ -147,33 +147,64 @@ void BucketBrigadeLine::pushSample (float x) noexcept
 
     const float in = antiAliasing.process (x);
     const float slope = in - lastInput;
-    const int numBuckets = (int) buckets.size();
-    float* const b = buckets.data();
+    const float period = tickPeriod;
+    const float firstTick = nextTick;
 
-    // Walk the clock ticks that fall into this host sample period, (0, 1] after the previous sample.
-    // Each tick samples the input (linearly between the two host samples), swaps it with the oldest
-    // bucket and lets the chip output move towards what left; the output of the period is the
-    // integral of the held chip output over the period.
-    float t = nextTick;
-    float previousTime = 0.0f;
-    float integral = 0.0f;
-    int index = writeIndex;
-
-    while (t <= 1.0f)
+    // Clock ticks that fall into this host sample period, (0, 1] after the previous sample.
+    int numTicks = 0;
+    if (firstTick <= 1.0f)
     {
-        integral += held * (t - previousTime);
-        const float leaving = b[index];
-        b[index] = lastInput + slope * t;
-        if (++index == numBuckets)
-            index = 0;
-        held += transferSmoothing * (leaving - held);
-        previousTime = t;
-        t += tickPeriod;
+        numTicks = (int) ((1.0f - firstTick) / period) + 1;
+        while (firstTick + (float) numTicks * period <= 1.0f)
+            ++numTicks;
+        while (numTicks > 1 && firstTick + (float) (numTicks - 1) * period > 1.0f)
+            --numTicks;
     }
 
-    integral += held * (1.0f - previousTime);
+    if (numTicks == 0)
+    {
+        // The clock is slower than the host: the chip output is held for the whole period.
+        nextTick = firstTick - 1.0f;
+        lastInput = in;
+        output = reconstruction.process (held);
+        return;
+    }
+
+    // Each tick samples the input (linearly between the two host samples), swaps it with the oldest
+    // bucket and lets the chip output move towards what left. The output of the period is the
+    // integral of the held chip output over it: the old value until the first tick, every new value
+    // for one clock period, the last one until the end of the period.
+    float integral = held * firstTick;
+    float sumHeld = 0.0f;
+    float* const b = buckets.data();
+    const int numBuckets = (int) buckets.size();
+    int index = writeIndex;
+    int tick = 0;
+
+    while (tick < numTicks)
+    {
+        // Ticks up to the end of the ring, without a wrap test per tick.
+        const int run = std::min (numTicks - tick, numBuckets - index);
+        float* bucket = b + index;
+        float h = held;
+        for (int i = 0; i < run; ++i)
+        {
+            const float leaving = bucket[i];
+            bucket[i] = lastInput + slope * (firstTick + (float) (tick + i) * period);
+            h += transferSmoothing * (leaving - h);
+            sumHeld += h;
+        }
+        held = h;
+        tick += run;
+        index += run;
+        if (index == numBuckets)
+            index = 0;
+    }
+
+    const float lastTick = firstTick + (float) (numTicks - 1) * period;
+    integral += period * (sumHeld - held) + held * (1.0f - lastTick);
     writeIndex = index;
-    nextTick = t - 1.0f;
+    nextTick = lastTick + period - 1.0f;
     lastInput = in;
     output = reconstruction.process (integral);
 }
