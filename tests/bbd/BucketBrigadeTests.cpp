@@ -167,6 +167,26 @@ TEST (BucketBrigadeLine, ChangingTheClockBendsThePitchOfWhatIsInside)
     EXPECT_NEAR (after, 1000.0, 40.0);
 }
 
+TEST (BucketBrigadeLine, SpeedingUpAnAlmostStoppedClockActsAtOnce)
+{
+    BucketBrigadeLine line (256);
+    line.prepare (48000.0);
+    line.setDelaySamples (line.getMaxDelaySamples()); // a tick every 10000 samples
+    for (int i = 0; i < 100; ++i)
+    {
+        line.popSample();
+        line.pushSample (0.0f);
+    }
+    line.setDelaySamples (200.0f);
+    std::vector<float> ir;
+    for (int i = 0; i < 400; ++i)
+    {
+        ir.push_back (line.popSample());
+        line.pushSample (i == 0 ? 1.0f : 0.0f);
+    }
+    EXPECT_NEAR (centroid (ir), 200.0, 1.0);
+}
+
 TEST (BucketBrigadeLine, ResetEmptiesTheLine)
 {
     BucketBrigadeLine line;

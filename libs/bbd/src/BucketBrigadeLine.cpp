@@ -114,6 +114,8 @@ void BucketBrigadeLine::updateClock() noexcept
 {
     // delay = (buckets + transfer pole delay) x tick period + fixed latency
     tickPeriod = (delaySamples - fixedLatency) / ((float) getNumBuckets() + transferDelayTicks);
+    // A faster clock has its next edge within one new period, not at the end of the old one.
+    nextTick = std::min (nextTick, tickPeriod);
 }
 
 void BucketBrigadeLine::setFilterCutoffHz (float cutoffHz) noexcept
