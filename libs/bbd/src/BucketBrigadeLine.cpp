@@ -13,6 +13,8 @@ namespace
     // chip into one pole at the clock rate. 0.65 puts the corner near 0.18 x the clock: about 6.7 kHz
     // at 910 ms, 18 kHz at 340 ms and far above the audio band for short delays.
     constexpr float transferSmoothing = 0.65f;
+    constexpr float transferKeep = 1.0f - transferSmoothing;
+    constexpr float transferKeep2 = transferKeep * transferKeep;
     // Group delay of that pole at low frequencies, in clock ticks.
     constexpr float transferDelayTicks = (1.0f - transferSmoothing) / transferSmoothing;
 
@@ -188,14 +190,32 @@ void BucketBrigadeLine::pushSample (float x) noexcept
         // Ticks up to the end of the ring, without a wrap test per tick.
         const int run = std::min (numTicks - tick, numBuckets - index);
         float* bucket = b + index;
+        const float base = lastInput + slope * (firstTick + (float) tick * period);
+        const float step = slope * period;
         float h = held;
-        for (int i = 0; i < run; ++i)
+        int i = 0;
+
+        // Two ticks per step: the second output is computed straight from the first's predecessor,
+        // which halves the chain of dependent operations that bounds this loop at short delays.
+        for (; i + 1 < run; i += 2)
+        {
+            const float leaving0 = transferSmoothing * bucket[i];
+            const float leaving1 = transferSmoothing * bucket[i + 1];
+            bucket[i] = base + step * (float) i;
+            bucket[i + 1] = base + step * (float) (i + 1);
+            const float h0 = transferKeep * h + leaving0;
+            h = transferKeep2 * h + (transferKeep * leaving0 + leaving1);
+            sumHeld += h0 + h;
+        }
+
+        if (i < run)
         {
             const float leaving = bucket[i];
-            bucket[i] = lastInput + slope * (firstTick + (float) (tick + i) * period);
-            h += transferSmoothing * (leaving - h);
+            bucket[i] = base + step * (float) i;
+            h = transferKeep * h + transferSmoothing * leaving;
             sumHeld += h;
         }
+
         held = h;
         tick += run;
         index += run;
