@@ -17,6 +17,7 @@ constexpr double twoPi = 6.283185307179586476925286766559;
 // Diffusion: step s spans diffusionSpan * 0.5^s of the room, so the four steps together smear an
 // impulse over a bit less than half the room size before it reaches the feedback network.
 constexpr float diffusionSpan = 0.3f;
+constexpr uint32_t bufferPadding = 16; // floats: one 64-byte cache line
 constexpr float shortestLineRatio = 0.3f;
 
 // Glide of the settings, and the fastest the delay times may stretch while the room size moves
@@ -46,20 +47,23 @@ struct Lcg
     }
 };
 
+// Orthonormal 8x8 Hadamard mix, written out butterfly by butterfly (the generic loop compiles to
+// mixed scalar/vector accesses that stall on store forwarding).
 inline void hadamard8 (float* x) noexcept
 {
-    for (int h = 1; h < 8; h <<= 1)
-        for (int i = 0; i < 8; i += 2 * h)
-            for (int j = i; j < i + h; ++j)
-            {
-                const float a = x[j], b = x[j + h];
-                x[j] = a + b;
-                x[j + h] = a - b;
-            }
-
     const float norm = 0.35355339059327373f; // 1 / sqrt (8)
-    for (int i = 0; i < 8; ++i)
-        x[i] *= norm;
+    const float a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
+    const float a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
+    const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+    const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+    x[0] = (b0 + b4) * norm;
+    x[4] = (b0 - b4) * norm;
+    x[1] = (b1 + b5) * norm;
+    x[5] = (b1 - b5) * norm;
+    x[2] = (b2 + b6) * norm;
+    x[6] = (b2 - b6) * norm;
+    x[3] = (b3 + b7) * norm;
+    x[7] = (b3 - b7) * norm;
 }
 
 uint32_t nextPowerOfTwo (uint32_t v) noexcept
@@ -183,8 +187,12 @@ bool FdnReverb::configure (double newSampleRate, int numIn, int numOut, int maxB
     diffuserSize = nextPowerOfTwo (longestDiffusion);
     diffuserMask = diffuserSize - 1;
 
-    lineMemory.assign ((size_t) lineSize * numLines, 0.0f);
-    diffuserMemory.assign ((size_t) diffuserSize * numLines * numDiffusionSteps, 0.0f);
+    // Buffers of a power-of-two size, all written at the same index, would all fall into the same
+    // cache sets; a stride of one extra cache line per buffer spreads them out.
+    lineStride = lineSize + bufferPadding;
+    diffuserStride = diffuserSize + bufferPadding;
+    lineMemory.assign ((size_t) lineStride * numLines, 0.0f);
+    diffuserMemory.assign ((size_t) diffuserStride * numLines * numDiffusionSteps, 0.0f);
 
     configured = true;
     reset();
@@ -428,10 +436,10 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
         for (size_t s = 0; s < (size_t) numDiffusionSteps; ++s)
         {
             float y[numLines];
-            float* const stepMemory = diffusers + s * (size_t) numLines * diffuserSize;
+            float* const stepMemory = diffusers + s * (size_t) numLines * diffuserStride;
             for (size_t c = 0; c < (size_t) numLines; ++c)
             {
-                float* const buf = stepMemory + c * diffuserSize;
+                float* const buf = stepMemory + c * diffuserStride;
                 buf[writePos & diffuserMask] = x[c];
                 y[c] = readLinear (buf, diffuserMask, writePos, diffDelay[s][c] + diffDelayStep[s][c] * fk);
             }
@@ -452,7 +460,7 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
         float lateL = 0.0f, lateR = 0.0f, sum = 0.0f;
         for (size_t i = 0; i < (size_t) numLines; ++i)
         {
-            const float r = readCubic (lines + i * lineSize, lineMask, writePos, lineDelay[i] + lineDelayStep[i] * fk);
+            const float r = readCubic (lines + i * lineStride, lineMask, writePos, lineDelay[i] + lineDelayStep[i] * fk);
             lateL += mixLeft[i] * r;
             lateR += mixRight[i] * r;
 
@@ -467,7 +475,7 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
         // Householder reflection: lossless, and every line feeds every other.
         sum *= 2.0f / (float) numLines;
         for (size_t i = 0; i < (size_t) numLines; ++i)
-            lines[i * lineSize + (writePos & lineMask)] = f[i] - sum + injectGain * x[i];
+            lines[i * lineStride + (writePos & lineMask)] = f[i] - sum + injectGain * x[i];
 
         ++writePos;
 

@@ -124,6 +124,7 @@ private:
     // Delay memory: lines and diffuser channels share one write position; sizes are powers of two.
     std::vector<float> lineMemory, diffuserMemory;
     uint32_t lineSize = 0, lineMask = 0, diffuserSize = 0, diffuserMask = 0;
+    size_t lineStride = 0, diffuserStride = 0;
     uint32_t writePos = 0;
     int chunkPos = 0; // samples already done of the current chunk
 
