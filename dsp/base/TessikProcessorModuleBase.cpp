@@ -1,0 +1,113 @@
+#include "dsp/base/TessikProcessorModuleBase.h"
+
+TessikProcessorModuleBase::TessikProcessorModuleBase (const juce::String& name, int maxWetLatency, const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      bypassParameter (std::make_shared<juce::AudioParameterBool> (juce::ParameterID { "bypass", 0 }, "Bypass", false)),
+      moduleName (name),
+      moduleState (juce::Identifier (name.isNotEmpty() ? name : juce::String ("Module"))),
+      bypassMixer (maxWetLatency, bypassParameter.get())
+{
+    moduleState.addListener (this);
+}
+
+TessikProcessorModuleBase::~TessikProcessorModuleBase()
+{
+    moduleState.removeListener (this);
+}
+
+void TessikProcessorModuleBase::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    const auto maxBlockSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
+
+    bypassMixer.prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numChannels });
+
+    scratchBuffer.setSize (numChannels, maxBlockSize, false, true, false);
+    scratchBuffer.clear();
+
+    fadeOutGain.reset (sampleRate, juce::jmax (0.0, fadeOutTimeSeconds));
+    fadeOutGain.setCurrentAndTargetValue (1.0f);
+}
+
+void TessikProcessorModuleBase::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto text = moduleState.createCopy().createXml()->toString();
+    destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void TessikProcessorModuleBase::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (! restoreModuleState (data, sizeInBytes))
+        juce::Logger::writeToLog (moduleName + ": module state not restored: " + lastStateError);
+}
+
+bool TessikProcessorModuleBase::restoreModuleState (const void* data, int sizeInBytes)
+{
+    lastStateError.clear();
+
+    if (data == nullptr || sizeInBytes <= 0)
+    {
+        lastStateError = "the state is empty";
+        return false;
+    }
+
+    juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
+    const auto text = stream.readEntireStreamAsString();
+    const auto xml = juce::parseXML (text);
+
+    if (xml == nullptr)
+    {
+        lastStateError = "the state is not an XML document";
+        return false;
+    }
+
+    const auto candidate = juce::ValueTree::fromXml (*xml);
+
+    if (! candidate.isValid())
+    {
+        lastStateError = "the state does not describe a module";
+        return false;
+    }
+
+    if (candidate.getType() != moduleState.getType())
+    {
+        lastStateError = "the state belongs to a module of type \"" + candidate.getType().toString() + "\"";
+        return false;
+    }
+
+    juce::String whyNot;
+
+    if (! isAcceptableState (candidate, whyNot))
+    {
+        lastStateError = whyNot.isNotEmpty() ? whyNot : juce::String ("the module cannot use these settings");
+        return false;
+    }
+
+    moduleState.copyPropertiesAndChildrenFrom (candidate, nullptr);
+    return true;
+}
+
+bool TessikProcessorModuleBase::isAcceptableState (const juce::ValueTree&, juce::String&) const
+{
+    return true;
+}
+
+void TessikProcessorModuleBase::numChannelsChanged()
+{
+    juce::Logger::writeToLog ("numChannelsChanged called at " + juce::Time::getCurrentTime().toISO8601 (true));
+    bypassMixer.updateBufferChannelCount (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+}
+
+void TessikProcessorModuleBase::applyLinkedBypass()
+{
+    const auto linked = linkedBypassParameter.lock();
+
+    if (linked == nullptr || bypassParameter == nullptr)
+        return;
+
+    const bool linkedOn = linked->get();
+    const bool ownOn = bypassParameter->get();
+
+    if (linkedOn != ownOn)
+        bypassParameter->setValueNotifyingHost (linkedOn ? 1.0f : 0.0f);
+}

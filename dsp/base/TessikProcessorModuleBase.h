@@ -1,0 +1,185 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include "dsp/base/BypassMixer.h"
+
+#include <atomic>
+#include <memory>
+
+/**
+    Base of every module that runs in the module graph.
+
+    It answers everything a graph node must answer (name, MIDI, programs, tail, editor), keeps the
+    module's settings in a ValueTree that is saved and restored as the module's state blob (UTF-8 XML
+    text of the tree), owns the module's "bypass" parameter and offers processWithBypassChecks(), which
+    wraps a module's own processing with a click-free bypass crossfade, a bypass linked to another
+    module's bypass, and a fade-out and pause while an outside flag reports input silence.
+*/
+class TessikProcessorModuleBase : public juce::AudioProcessor,
+                                  public juce::ValueTree::Listener
+{
+public:
+    /** Insert: bypassed, the input passes. Parallel (wet-only path): bypassed, the output is silent. */
+    enum class EffectType
+    {
+        Insert = 0,
+        Parallel = 1
+    };
+
+    TessikProcessorModuleBase (const juce::String& name, int maxWetLatency, const BusesProperties& buses);
+    ~TessikProcessorModuleBase() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return moduleName; }
+
+    /** Modules that override this call it first. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+
+    bool supportsDoublePrecisionProcessing() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter.get(); }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** Writes the module state blob: the UTF-8 XML text of a copy of the module tree, no terminating zero. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Reads a module state blob (see restoreModuleState). A refused blob is logged and changes nothing. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void numChannelsChanged() override;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override {}
+
+    //==============================================================================
+    /** Replaces the module's settings by those of a state blob.
+
+        The blob must be XML whose root has the module tree's type, and the module must accept it
+        (isAcceptableState). Otherwise nothing changes and false is returned; getLastStateError() then
+        says why. On success the tree keeps its type, properties missing from the blob are removed, each
+        changed property reaches valueTreePropertyChanged, and the children are replaced.
+    */
+    bool restoreModuleState (const void* data, int sizeInBytes);
+
+    /** Why the last restoreModuleState() refused its blob; empty after a successful one. */
+    juce::String getLastStateError() const { return lastStateError; }
+
+    /** The name getName() returns (the product renames some instances). The tree type stays. */
+    void setModuleName (const juce::String& newName) { moduleName = newName; }
+
+    juce::ValueTree& getModuleState() noexcept { return moduleState; }
+    const juce::ValueTree& getModuleState() const noexcept { return moduleState; }
+
+    /** The bypass parameter as a shared pointer, so another module can follow it (linkedBypassParameter). */
+    std::shared_ptr<juce::AudioParameterBool> getSharedBypassParameter() const noexcept { return bypassParameter; }
+
+    /** True when the bypass parameter exists and is at or above 0.5. */
+    bool isBypassed() const noexcept { return bypassParameter != nullptr && bypassParameter->get(); }
+
+    /** Runs a module's own processing inside the bypass crossfade, the linked bypass and the silence fade.
+        Called by a module's processBlock on the audio thread; `process` is called with the buffer.
+    */
+    template <typename BufferType, typename ProcessFunction>
+    void processWithBypassChecks (EffectType effectType, BufferType& buffer, ProcessFunction&& process);
+
+    //==============================================================================
+    /** When this refers to a live parameter, this module's bypass follows it (set by the owner while
+        processing is stopped). */
+    std::weak_ptr<juce::AudioParameterBool> linkedBypassParameter;
+
+    /** While the flag it points to is true, the module fades out and then stops processing. */
+    const std::atomic<bool>* fadeOutFlag = nullptr;
+
+    /** Length of the silence fade-out; set before prepareToPlay, which turns it into a ramp length. */
+    double fadeOutTimeSeconds = 0.0;
+
+protected:
+    /** Lets a module refuse a state whose values it cannot use (for example a 0 Hz filter band).
+        The candidate already has the module tree's type. */
+    virtual bool isAcceptableState (const juce::ValueTree& candidate, juce::String& whyNot) const;
+
+    std::shared_ptr<juce::AudioParameterBool> bypassParameter;
+    juce::String moduleName;
+    juce::ValueTree moduleState;
+    qv::BypassMixer<float> bypassMixer;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fadeOutGain;
+    juce::AudioBuffer<float> scratchBuffer;
+
+private:
+    void applyLinkedBypass();
+
+    juce::String lastStateError;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikProcessorModuleBase)
+};
+
+//==============================================================================
+template <typename BufferType, typename ProcessFunction>
+void TessikProcessorModuleBase::processWithBypassChecks (EffectType effectType, BufferType& buffer, ProcessFunction&& process)
+{
+    applyLinkedBypass();
+
+    const bool inputIsSilent = fadeOutFlag != nullptr && fadeOutFlag->load (std::memory_order_relaxed);
+
+    if (inputIsSilent)
+        fadeOutGain.setTargetValue (0.0f);
+    else
+        fadeOutGain.setCurrentAndTargetValue (1.0f);
+
+    const bool skip = (inputIsSilent && ! fadeOutGain.isSmoothing())
+                      || (isBypassed() && ! bypassMixer.isSmoothing());
+
+    if (! skip)
+    {
+        if (bypassMixer.isSmoothing())
+        {
+            if (effectType == EffectType::Parallel)
+            {
+                scratchBuffer.setSize (buffer.getNumChannels(), buffer.getNumSamples(), false, false, true);
+                scratchBuffer.clear();
+                bypassMixer.pushDrySamples (juce::dsp::AudioBlock<const float> (scratchBuffer));
+            }
+            else
+            {
+                bypassMixer.pushDrySamples (juce::dsp::AudioBlock<const float> (buffer));
+            }
+
+            process (buffer);
+            bypassMixer.mixWetSamples (juce::dsp::AudioBlock<float> (buffer));
+
+            // The crossfade has ended (towards bypassed or towards active): start clean.
+            if (! bypassMixer.isSmoothing())
+                reset();
+        }
+        else
+        {
+            process (buffer);
+        }
+
+        if (fadeOutTimeSeconds > 0.0 && fadeOutGain.isSmoothing())
+        {
+            juce::dsp::AudioBlock<float> (buffer).multiplyBy (fadeOutGain);
+
+            if (! fadeOutGain.isSmoothing())
+                reset();
+        }
+
+        return;
+    }
+
+    if (effectType == EffectType::Parallel && ! buffer.hasBeenCleared())
+        buffer.clear();
+}
