@@ -152,7 +152,7 @@ juce::var readPropertyValue (const juce::XmlElement& property)
 } // namespace
 
 //==============================================================================
-ProcessorGraph::ProcessorGraph (ModuleFactory& factoryToUse, GuiConfig config)
+ProcessorGraph::ProcessorGraph (const ModuleFactory& factoryToUse, GuiConfig config)
     : factory (factoryToUse),
       guiConfig (config)
 {

@@ -17,8 +17,8 @@ namespace Quillnote
     restores itself as a "FILTERGRAPH" XML document.
 
     The owner wires, prepares and processes `graph` directly; those calls do not reach the listeners.
-    The factory is not owned: the owner must keep it alive longer than the graph (declare the factory
-    before the graph). The destructor itself never touches the factory.
+    The graph keeps its own copy of the factory (a table of constructors, fixed once built), so it does
+    not depend on the owner's factory outliving it, whatever order the owner destroys them in.
 
     Every operation here runs on the message thread.
 */
@@ -47,7 +47,7 @@ public:
     using NodePtr = juce::AudioProcessorGraph::Node::Ptr;
     using Connection = juce::AudioProcessorGraph::Connection;
 
-    ProcessorGraph (ModuleFactory& factory, GuiConfig config);
+    ProcessorGraph (const ModuleFactory& factory, GuiConfig config);
     ~ProcessorGraph();
 
     /** Creates a module of this type id and adds it as a new node at (x, y), stored unchanged.
@@ -98,6 +98,7 @@ public:
     juce::AudioProcessorGraph graph;
 
     const GuiConfig& getGuiConfig() const noexcept { return guiConfig; }
+    const ModuleFactory& getFactory() const noexcept { return factory; }
     const juce::XmlElement& getRestoredState() const noexcept { return restoredState; }
 
     //==============================================================================
@@ -117,7 +118,7 @@ private:
     template <typename Callback>
     void callListeners (Callback&& callback);
 
-    ModuleFactory& factory;
+    const ModuleFactory factory;
     GuiConfig guiConfig;
     juce::XmlElement restoredState { "RestoredState" };
     juce::ListenerList<Listener> listeners;

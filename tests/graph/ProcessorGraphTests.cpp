@@ -186,3 +186,16 @@ TEST (ModuleWindowKeys, AreBuiltFromTheTypeName)
     EXPECT_EQ (ModuleWindow::getLastYProp (ModuleWindow::Type::Debug), "uiLastY_Debug");
     EXPECT_EQ (ModuleWindow::getOpenProp (static_cast<ModuleWindow::Type> (7)), "uiopen_");
 }
+
+TEST (ProcessorGraphLifetime, TheGraphOutlivesTheFactoryItWasBuiltOn)
+{
+    auto factory = std::make_unique<ModuleFactory> (makeTestMap());
+    auto graph = std::make_unique<ProcessorGraph> (*factory, ProcessorGraph::GuiConfig {});
+    ASSERT_NE (graph->createModule (2, 0.5, 0.5), nullptr);
+
+    // The owner tears down its factory first.
+    factory.reset();
+    EXPECT_NE (graph->createModule (5, 0.5, 0.5), nullptr);
+    EXPECT_EQ (graph->graph.getNumNodes(), 2);
+    graph.reset();
+}
