@@ -9,6 +9,7 @@
 namespace qv
 {
 
+// Pans the mono amplifier signal into stereo for the "Mono to Stereo" configuration.
 /**
     Turns the mono signal of channel 0 into a panned stereo pair (-3 dB at the centre), following the
     product's "pan" host parameter. Bypassed, the buffer passes untouched.
@@ -20,7 +21,12 @@ class PannerProcessor : public TessikProcessorModuleBase,
                         public juce::AudioProcessorParameter::Listener
 {
 public:
-    static const juce::String PAN_ID;
+    static const juce::ParameterID PAN_ID;
+
+    // The "pan" host parameter: -100..100 with the travel reversed (normalised 0 is hard right)
+    // and arrow texts ("<35", ">C<", "35>").
+    static std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters();
+    static juce::String panValueToText (float value);
 
     explicit PannerProcessor (juce::AudioParameterFloat& pan);
     ~PannerProcessor() override;

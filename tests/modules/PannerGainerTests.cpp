@@ -19,9 +19,12 @@ struct PanListener : juce::AudioProcessorParameter::Listener
     int notifications = 0;
 };
 
-juce::AudioParameterFloat makePan()
+/** The product's own "pan" parameter. */
+juce::AudioParameterFloat& makePan (std::unique_ptr<juce::RangedAudioParameter>& holder)
 {
-    return juce::AudioParameterFloat (juce::ParameterID { "pan", 1 }, "Pan", juce::NormalisableRange<float> (-100.0f, 100.0f, 1.0f), 0.0f);
+    auto list = PannerProcessor::getParameters();
+    holder = std::move (list.front());
+    return dynamic_cast<juce::AudioParameterFloat&> (*holder);
 }
 
 /** Channel 0 carries `left`, channel 1 carries `right` (constant), one block through the module. */
@@ -51,7 +54,8 @@ class PannerPositions : public ::testing::TestWithParam<PanCase>
 TEST_P (PannerPositions, SpreadsChannelZeroOverBothSides)
 {
     const auto param = GetParam();
-    auto pan = makePan();
+    std::unique_ptr<juce::RangedAudioParameter> holder;
+    auto& pan = makePan (holder);
     pan.setValueNotifyingHost (param.normalised);
 
     PannerProcessor panner (pan);
@@ -74,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P (Positions,
 
 TEST (Panner, FollowsTheParameterChangedOnAnotherThreadWithAGlide)
 {
-    auto pan = makePan();
+    std::unique_ptr<juce::RangedAudioParameter> holder;
+    auto& pan = makePan (holder);
     PannerProcessor panner (pan);
     panner.prepareToPlay (48000.0, 4800);
 
@@ -91,7 +96,8 @@ TEST (Panner, FollowsTheParameterChangedOnAnotherThreadWithAGlide)
 
 TEST (Panner, BypassedKeepsChannelOne)
 {
-    auto pan = makePan();
+    std::unique_ptr<juce::RangedAudioParameter> holder;
+    auto& pan = makePan (holder);
     PannerProcessor panner (pan);
     panner.prepareToPlay (48000.0, 256);
     panner.getBypassParameter()->setValueNotifyingHost (1.0f);
@@ -102,7 +108,8 @@ TEST (Panner, BypassedKeepsChannelOne)
 
 TEST (Panner, AMonoBufferIsLeftAlone)
 {
-    auto pan = makePan();
+    std::unique_ptr<juce::RangedAudioParameter> holder;
+    auto& pan = makePan (holder);
     PannerProcessor panner (pan);
     panner.prepareToPlay (48000.0, 64);
     juce::AudioBuffer<float> mono (1, 64);
@@ -114,7 +121,8 @@ TEST (Panner, AMonoBufferIsLeftAlone)
 
 TEST (Panner, ConstructionAndResetResendTheUnchangedValue)
 {
-    auto pan = makePan();
+    std::unique_ptr<juce::RangedAudioParameter> holder;
+    auto& pan = makePan (holder);
     pan.setValueNotifyingHost (0.25f);
     PanListener listener;
     pan.addListener (&listener);
