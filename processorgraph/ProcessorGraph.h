@@ -108,9 +108,10 @@ public:
         dstFilterAttrName, dstChannelAttrName, nameTag, typeTag, valueTag, intValue, floatValue,
         stringValue, boolValue;
 
-    /** Sanity limits for documents read from a host's project. */
-    static constexpr int maxFiltersInDocument = 256;
-    static constexpr int maxConnectionsInDocument = 4096;
+    /** Sanity limits for documents read from a host's project (the product's graph has ten nodes and a
+        few dozen connections; every node of a document builds a module, some of them heavy). */
+    static constexpr int maxFiltersInDocument = 64;
+    static constexpr int maxConnectionsInDocument = 1024;
     static constexpr int maxBusesPerDirection = 16;
     static constexpr int maxChannelsPerBus = 64;
 

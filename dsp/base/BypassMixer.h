@@ -36,6 +36,9 @@ public:
     /** Re-creates the dry FIFO (power-of-two size) for this channel count. Not for the audio thread. */
     void updateBufferChannelCount (int numChannels);
 
+    /** Channels the dry FIFO holds. */
+    int getNumBufferChannels() const noexcept { return bufferDry.getNumChannels(); }
+
     /** Stores the dry signal of the coming block. Refused (and counted) when it does not fit. */
     void pushDrySamples (juce::dsp::AudioBlock<const SampleType> drySamples);
 

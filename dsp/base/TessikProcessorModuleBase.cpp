@@ -95,7 +95,13 @@ bool TessikProcessorModuleBase::isAcceptableState (const juce::ValueTree&, juce:
 void TessikProcessorModuleBase::numChannelsChanged()
 {
     juce::Logger::writeToLog ("numChannelsChanged called at " + juce::Time::getCurrentTime().toISO8601 (true));
-    bypassMixer.updateBufferChannelCount (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+
+    // The graph may be rewired while audio runs: only re-create the dry FIFO when the prepared one is
+    // too small for the new channel count, since that replaces storage the audio thread may be using.
+    const auto numChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    if (numChannels > bypassMixer.getNumBufferChannels())
+        bypassMixer.updateBufferChannelCount (numChannels);
 }
 
 void TessikProcessorModuleBase::applyLinkedBypass()

@@ -160,6 +160,26 @@ TEST (BypassCrossfade, ARampLongerThanTheDefaultFollowsTheSmoothingTime)
     EXPECT_EQ (module.resetCalls, 1);
 }
 
+TEST (BypassCrossfade, NarrowingTheBusesDuringACrossfadeKeepsTheDryFifo)
+{
+    ConstantModule module (EffectType::Insert);
+    module.prepareToPlay (48000.0, 480);
+    module.setBypass (true);
+
+    Captured run;
+    runBlocks (module, 2, 480, run);
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (module.setBusesLayout (mono));
+
+    runBlocks (module, 3, 480, run, 1);
+    EXPECT_EQ (module.getNumRefusedDryBlocks(), 0);
+    EXPECT_LT (maxStep (run.left), 2.0f / 2400.0f);
+    EXPECT_NEAR (run.left.back(), inputValue, 1.0e-6f);
+}
+
 //==============================================================================
 TEST (SilenceFade, FadesOver4410SamplesAt44k1ThenResetsAndPassesTheInputUntilTheFlagClears)
 {
