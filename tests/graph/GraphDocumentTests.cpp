@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <BinaryData.h>
+
+#include "dsp/eq/SimpleEQProcessor.h"
 #include "modules/TestModules.h"
 #include "processorgraph/ProcessorGraph.h"
 
@@ -401,4 +404,42 @@ TEST (GraphDocument, AConnectionFromASkippedNodeIsStillAnnounced)
     EXPECT_EQ (listener.announced[0].source.nodeID, NodeID { 7 });
     EXPECT_TRUE (graph.graph.getConnections().empty());
     graph.removeListener (&listener);
+}
+
+//==============================================================================
+TEST (GraphDocument, AnEqualiserStateTravelsThroughTheDocumentAndACorruptOneLeavesItsDefaults)
+{
+    ModuleFactory::ConstructorMap map;
+    map[4] = [] { return std::make_unique<qv::SimpleEQProcessor>(); };
+    ModuleFactory factory (std::move (map));
+
+    ProcessorGraph live (factory, {});
+    auto node = live.createModule (4, 0.5, 0.5);
+    int size = 0;
+    const auto* doc = BinaryData::getNamedResource ("PostEQ_xml", size);
+    node->getProcessor()->setStateInformation (doc, size);
+    const auto xml = live.createXml();
+
+    // The state restore's way: a temporary graph, then each module's state into the live module.
+    ProcessorGraph temporary (factory, { true, true, true });
+    ASSERT_TRUE (temporary.restoreFromXml (*xml));
+    auto* restored = dynamic_cast<qv::SimpleEQProcessor*> (temporary.graph.getNodeForId (node->nodeID)->getProcessor());
+    ASSERT_NE (restored, nullptr);
+    qv::SimpleEQProcessor fresh;
+    juce::MemoryBlock blob;
+    restored->getStateInformation (blob);
+    ASSERT_TRUE (fresh.restoreModuleState (blob.getData(), (int) blob.getSize()));
+    EXPECT_FLOAT_EQ (fresh.getBandFrequency (3), 2716.0f);
+    EXPECT_FALSE (fresh.isBandOn (0));
+
+    // The same document with its STATE text damaged: the node is still built, with the defaults.
+    auto damaged = std::make_unique<juce::XmlElement> (*xml);
+    damaged->getChildByName ("FILTER")->getChildByName ("STATE")->deleteAllTextElements();
+    damaged->getChildByName ("FILTER")->getChildByName ("STATE")->addTextElement ("180.zzzz");
+    ProcessorGraph second (factory, {});
+    ASSERT_TRUE (second.restoreFromXml (*damaged));
+    auto* defaults = dynamic_cast<qv::SimpleEQProcessor*> (second.graph.getNodeForId (node->nodeID)->getProcessor());
+    ASSERT_NE (defaults, nullptr);
+    EXPECT_FLOAT_EQ (defaults->getBandFrequency (3), 1000.0f);
+    EXPECT_TRUE (defaults->isBandOn (0));
 }
