@@ -201,6 +201,55 @@ TEST_P (ReverbStability, LongestSettingsNeitherBlowUpNorGrow)
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, ReverbStability, ::testing::Values (44100.0, 96000.0));
 
+TEST (FdnReverb, SweepingEverySettingWhileRunningStaysBounded)
+{
+    // Settings change before every block, as a host automating Size does: the delays stretch and
+    // the loop gains move while signal circulates. Nothing may blow up or turn non-finite.
+    const double sampleRate = 48000.0;
+    const int blockSize = 128;
+    FdnReverb reverb;
+    ASSERT_TRUE (reverb.configure (sampleRate, 2, 2, blockSize));
+
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    const int numBlocks = (int) (8.0 * sampleRate) / blockSize;
+    std::vector<float> l ((size_t) blockSize), r ((size_t) blockSize);
+    float peak = 0.0f;
+    bool finite = true;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const float phase = (float) b / (float) numBlocks;
+        FdnReverbSettings s;
+        s.roomMs = 10.0f + 190.0f * (0.5f + 0.5f * std::sin (phase * 25.0f));
+        s.rt20 = 0.05f + 4.95f * (0.5f + 0.5f * std::sin (phase * 17.0f));
+        s.detune = 50.0f * (0.5f + 0.5f * std::sin (phase * 9.0f));
+        s.early = 2.0f * phase;
+        s.lowCutHz = 50.0f + 450.0f * phase;
+        s.highCutHz = 20000.0f - 19000.0f * phase;
+        s.lowDampRate = 1.0f;
+        s.highDampRate = 1.0f;
+        reverb.setSettings (s);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const bool loud = b < numBlocks / 2;
+            l[(size_t) i] = loud ? dist (rng) : 0.0f;
+            r[(size_t) i] = loud ? dist (rng) : 0.0f;
+        }
+        float* channels[] = { l.data(), r.data() };
+        reverb.process (channels, blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            finite = finite && std::isfinite (l[(size_t) i]) && std::isfinite (r[(size_t) i]);
+            peak = std::max ({ peak, std::abs (l[(size_t) i]), std::abs (r[(size_t) i]) });
+        }
+    }
+    EXPECT_TRUE (finite);
+    EXPECT_LT (peak, 20.0f);
+}
+
 TEST (FdnReverb, OutputDoesNotDependOnBlockSize)
 {
     const double sampleRate = 48000.0;
