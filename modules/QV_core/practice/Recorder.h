@@ -2,29 +2,61 @@
 
 #include <JuceHeader.h>
 
-// Captures the processed output of the standalone app into a WAV file on a background thread.
+#include <array>
+#include <atomic>
+
+/** Captures the processed output into a 16-bit WAV file while the audio keeps running.
+
+    The audio thread only copies each block into the FIFO of a threaded writer; the
+    "Recording Thread" drains it to disk. The writer lock is held by the audio thread only for that
+    copy and by the message thread only to publish or withdraw the writer, and a writer is never
+    destroyed while the audio thread can still see it.
+*/
 class Recorder
 {
 public:
+    static constexpr int bitsPerSample = 16;
+    static constexpr int streamBufferSize = 32768;
+    static constexpr int fifoSizeSamples = 32768;
+    static constexpr int maxChannels = 8;
+
     Recorder();
     ~Recorder();
 
-    void setNumChannels (int newNumChannels) noexcept { numChannels.store (newNumChannels); }
-    int getNumChannels() const noexcept { return numChannels.load(); }
-    void setSampleRate (double newSampleRate) noexcept { sampleRate.store (newSampleRate); }
+    /** Rate of the next take; a take starts only with a rate above 0. */
+    void setSampleRate (double rate) noexcept          { sampleRate.store (rate); }
+    double getSampleRate() const noexcept               { return sampleRate.load(); }
 
-    bool isRecording() const noexcept { return activeWriter.load() != nullptr; }
+    /** Channel count of the next take (a running take keeps its own). */
+    void setNumChannels (int channels) noexcept         { numChannels.store (juce::jlimit (1, maxChannels, channels)); }
+    int getNumChannels() const noexcept                 { return numChannels.load(); }
 
-    // Audio thread: hands the samples to the threaded writer while a recording runs.
-    void addSamples (const float* const* channels, int numSamples);
+    /** Message thread: closes any running take, then starts one into file, replacing it.
+        The file's folder is created when missing. The result says why a take did not start. */
+    juce::Result startRecording (const juce::File& file, bool unused = false);
+
+    /** Message thread: ends the running take, if any, and finalises its file. */
+    void stopRecording();
+
+    /** True while a take is running; safe on the audio thread. */
+    bool isRecording() const noexcept                   { return activeWriter.load() != nullptr; }
+
+    /** Audio thread: data must hold at least as many channels as the running take. */
+    void addSamples (const float* const* data, int numSamples);
+
+    /** Audio thread: as above, but a block with fewer channels than the take repeats its last
+        channel into the missing ones, so a channel-count change cannot make the writer read past data. */
+    void addSamples (const float* const* data, int numDataChannels, int numSamples);
 
 private:
+    std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> numChannels { 1 };
-    std::atomic<double> sampleRate { 44100.0 };
     juce::TimeSliceThread backgroundThread { "Recording Thread" };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> threadedWriter;
-    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
     juce::CriticalSection writerLock;
+    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+    int activeNumChannels = 0;                                  // guarded by writerLock
+    std::array<const float*, maxChannels> channelPointers {};   // audio thread, under writerLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Recorder)
 };

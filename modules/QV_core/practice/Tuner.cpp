@@ -1,40 +1,80 @@
-#include "Tuner.h"
+#include "modules/QV_core/practice/Tuner.h"
 
-void Tuner::addData (juce::AudioBuffer<float>& buffer)
+void Tuner::addData (juce::AudioBuffer<float>& block)
 {
     if (! isOn.load())
         return;
 
-    const auto numSamples = buffer.getNumSamples();
-    float peak = 0.0f;
-    if (! buffer.hasBeenCleared())
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, numSamples));
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
 
-    isSilent.store (peak < 1.0e-4f);
+    bool silent = block.hasBeenCleared() || numChannels == 0;
 
-    if (! isSilent.load())
+    if (! silent)
     {
-        const auto* left = buffer.getReadPointer (0);
-        const auto* right = buffer.getNumChannels() >= 2 ? buffer.getReadPointer (1) : nullptr;
+        float peak = 0.0f;
+        bool sawNaN = false;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* data = block.getReadPointer (ch);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto magnitude = std::abs (data[i]);
+
+                if (std::isnan (magnitude))
+                    sawNaN = true;
+                else
+                    peak = std::max (peak, magnitude);
+            }
+        }
+
+        silent = ! sawNaN && peak < silenceThreshold;
+    }
+
+    isSilent.exchange (silent);
+
+    if (! silent)
+    {
+        const auto* left = block.getReadPointer (0);
+        const auto* right = numChannels >= 2 ? block.getReadPointer (1) : nullptr;
 
         for (int i = 0; i < numSamples; ++i)
         {
-            ring[(size_t) writePosition] = right != nullptr ? left[i] + right[i] : left[i];
-
-            if (++writePosition == ringSize)
+            if (ringWriteIndex >= ringSize)
             {
-                writePosition = 0;
-
+                // Still unanalysed: the message thread owns analysisBuffer, so this ring is dropped.
                 if (! isDataReady.load())
-                {
-                    analysisBuffer.copyFrom (0, 0, ring.data() + ringSize - analysisSize, analysisSize);
-                    isDataReady.store (true);
-                }
+                    handOver();
+
+                ringWriteIndex = 0;
             }
+
+            ring[(size_t) ringWriteIndex++] = right != nullptr ? left[i] + right[i] : left[i];
         }
     }
 
     if (isMuted.load())
-        buffer.clear();
+        block.clear();
+}
+
+void Tuner::handOver()
+{
+    auto* window = analysisBuffer.getWritePointer (0);
+
+    for (int i = 0; i < analysisSize; ++i)
+        window[i] = ring[(size_t) (2 * i)];
+
+    isDataReady.exchange (true);
+}
+
+std::optional<float> Tuner::analysePendingWindow()
+{
+    if (! isDataReady.load())
+        return std::nullopt;
+
+    const auto pitch = pitchDetector.getPitch (analysisBuffer.getReadPointer (0));
+    isDataReady.exchange (false);
+    return pitch;
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <vector>
+
+namespace practice_test
+{
+    /** A fresh folder under the temp directory, removed with its content at the end of the test. */
+    struct ScratchFolder
+    {
+        ScratchFolder()
+            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("tessik_practice_", "", false))
+        {
+            folder.createDirectory();
+        }
+
+        ~ScratchFolder()
+        {
+            folder.deleteRecursively();
+        }
+
+        juce::File folder;
+    };
+
+    /** Sample value i of channel ch of a test take: a distinct, exactly 16-bit value per sample. */
+    inline int takeValue (int ch, juce::int64 i)
+    {
+        return (int) ((i * 37 + ch * 10007) % 60000) - 30000;
+    }
+
+    /** Builds block [start, start + n) of the test take as float channels. Each value sits in the
+        middle of its 16-bit step, so the writer's quantisation has exactly one right answer. */
+    inline void fillTakeBlock (juce::AudioBuffer<float>& block, juce::int64 start)
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (ch, i, ((float) takeValue (ch, start + i) + 0.5f) / 32768.0f);
+    }
+
+    /** What a 16-bit file holds for sample i of channel ch of the test take, read back as float. */
+    inline float takeValueAsRead (int ch, juce::int64 i)
+    {
+        return (float) takeValue (ch, i) / 32768.0f;
+    }
+
+    inline std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        auto stream = file.createInputStream();
+
+        if (stream == nullptr)
+            return {};
+
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (stream.release(), true));
+    }
+}

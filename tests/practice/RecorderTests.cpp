@@ -1,0 +1,237 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "modules/QV_core/practice/Recorder.h"
+#include "practice/PracticeTestUtils.h"
+
+using namespace practice_test;
+
+namespace
+{
+    /** Plays the audio thread: feeds numBlocks blocks of the test take, pacing itself a little. */
+    void feedFromAudioThread (Recorder& recorder, int numChannels, int numBlocks, int blockSize)
+    {
+        std::thread audioThread ([&]
+        {
+            juce::AudioBuffer<float> block (numChannels, blockSize);
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                fillTakeBlock (block, (juce::int64) b * blockSize);
+
+                if (recorder.isRecording())
+                    recorder.addSamples (block.getArrayOfReadPointers(), blockSize);
+
+                // Faster than real time, yet well within what the writer's FIFO absorbs.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+        audioThread.join();
+    }
+
+    void expectTakeReadsBackExactly (const juce::File& file, int numChannels, juce::int64 numSamples, double rate)
+    {
+        auto reader = openWav (file);
+        ASSERT_NE (reader, nullptr) << file.getFullPathName();
+        EXPECT_EQ ((int) reader->numChannels, numChannels);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
+        EXPECT_EQ (reader->sampleRate, rate);
+        ASSERT_EQ (reader->lengthInSamples, numSamples);
+
+        juce::AudioBuffer<float> samples (numChannels, (int) numSamples);
+        reader->read (&samples, 0, (int) numSamples, 0, true, true);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < (int) numSamples; ++i)
+                ASSERT_EQ (samples.getSample (ch, i), takeValueAsRead (ch, i)) << "channel " << ch << " sample " << i;
+    }
+}
+
+TEST (Recorder, TakeFromTheAudioThreadReadsBackSampleExactAsSixteenBit)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("take.wav");
+
+    for (int channels : { 1, 2 })
+    {
+        Recorder recorder;
+        recorder.setSampleRate (48000.0);
+        recorder.setNumChannels (channels);
+        ASSERT_TRUE (recorder.startRecording (file).wasOk());
+        ASSERT_TRUE (recorder.isRecording());
+
+        // About four seconds of audio, more than the writer's FIFO holds, while the disk thread drains it.
+        feedFromAudioThread (recorder, channels, 400, 480);
+        recorder.stopRecording();
+        EXPECT_FALSE (recorder.isRecording());
+
+        expectTakeReadsBackExactly (file, channels, 400 * 480, 48000.0);
+    }
+}
+
+TEST (Recorder, DoesNotStartWithoutASampleRate)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("never.wav");
+    Recorder recorder;
+
+    const auto result = recorder.startRecording (file);
+    EXPECT_TRUE (result.failed());
+    EXPECT_FALSE (result.getErrorMessage().isEmpty());
+    EXPECT_FALSE (recorder.isRecording());
+    EXPECT_FALSE (file.exists());
+
+    // Feeding while idle does nothing.
+    juce::AudioBuffer<float> block (1, 64);
+    block.clear();
+    recorder.addSamples (block.getArrayOfReadPointers(), 64);
+    recorder.stopRecording();
+    EXPECT_FALSE (file.exists());
+}
+
+TEST (Recorder, CreatesAMissingFolderAndReportsOneItCannotCreate)
+{
+    ScratchFolder scratch;
+    Recorder recorder;
+    recorder.setSampleRate (44100.0);
+
+    const auto nested = scratch.folder.getChildFile ("a").getChildFile ("b").getChildFile ("TmpRec.wav");
+    EXPECT_TRUE (recorder.startRecording (nested).wasOk());
+    recorder.stopRecording();
+    EXPECT_TRUE (nested.existsAsFile());
+
+    // A plain file where the folder should be.
+    const auto blocker = scratch.folder.getChildFile ("blocker");
+    blocker.replaceWithText ("x");
+    const auto result = recorder.startRecording (blocker.getChildFile ("TmpRec.wav"));
+    EXPECT_TRUE (result.failed());
+    EXPECT_FALSE (recorder.isRecording());
+}
+
+TEST (Recorder, ATakeKeepsItsChannelCountAndRateWhenTheyChangeDuringIt)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("take.wav");
+    Recorder recorder;
+    recorder.setSampleRate (44100.0);
+    recorder.setNumChannels (2);
+    ASSERT_TRUE (recorder.startRecording (file).wasOk());
+
+    recorder.setNumChannels (1);
+    recorder.setSampleRate (96000.0);
+    feedFromAudioThread (recorder, 2, 10, 256);
+    recorder.stopRecording();
+
+    expectTakeReadsBackExactly (file, 2, 2560, 44100.0);
+}
+
+TEST (Recorder, StartingAgainFinalisesThePreviousTake)
+{
+    ScratchFolder scratch;
+    const auto first = scratch.folder.getChildFile ("first.wav");
+    const auto second = scratch.folder.getChildFile ("second.wav");
+    Recorder recorder;
+    recorder.setSampleRate (44100.0);
+
+    ASSERT_TRUE (recorder.startRecording (first).wasOk());
+    feedFromAudioThread (recorder, 1, 20, 100);
+    ASSERT_TRUE (recorder.startRecording (second).wasOk());
+    feedFromAudioThread (recorder, 1, 5, 100);
+    recorder.stopRecording();
+    recorder.stopRecording(); // nothing running: no effect
+
+    expectTakeReadsBackExactly (first, 1, 2000, 44100.0);
+    expectTakeReadsBackExactly (second, 1, 500, 44100.0);
+
+    // The same file again: the old take is replaced, not appended to.
+    ASSERT_TRUE (recorder.startRecording (first).wasOk());
+    feedFromAudioThread (recorder, 1, 3, 100);
+    recorder.stopRecording();
+    expectTakeReadsBackExactly (first, 1, 300, 44100.0);
+}
+
+TEST (Recorder, DestroyingDuringATakeLeavesAFinishedFile)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("take.wav");
+
+    {
+        Recorder recorder;
+        recorder.setSampleRate (22050.0);
+        ASSERT_TRUE (recorder.startRecording (file).wasOk());
+        feedFromAudioThread (recorder, 1, 30, 128);
+    }
+
+    expectTakeReadsBackExactly (file, 1, 30 * 128, 22050.0);
+}
+
+TEST (Recorder, ABlockWithFewerChannelsThanTheTakeRepeatsItsLastChannel)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("take.wav");
+    Recorder recorder;
+    recorder.setSampleRate (44100.0);
+    recorder.setNumChannels (2);
+    ASSERT_TRUE (recorder.startRecording (file).wasOk());
+
+    juce::AudioBuffer<float> mono (1, 100);
+    for (int i = 0; i < 100; ++i)
+        mono.setSample (0, i, (float) (i - 50) / 128.0f);
+
+    recorder.addSamples (mono.getArrayOfReadPointers(), 1, 100);
+    recorder.stopRecording();
+
+    auto reader = openWav (file);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->numChannels, 2u);
+    juce::AudioBuffer<float> back (2, 100);
+    reader->read (&back, 0, 100, 0, true, true);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_EQ (back.getSample (0, i), mono.getSample (0, i));
+        EXPECT_EQ (back.getSample (1, i), mono.getSample (0, i));
+    }
+}
+
+TEST (Recorder, StartAndStopWhileTheAudioThreadKeepsFeeding)
+{
+    ScratchFolder scratch;
+    Recorder recorder;
+    recorder.setSampleRate (44100.0);
+    recorder.setNumChannels (2);
+
+    std::atomic<bool> running { true };
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> block (2, 128);
+        fillTakeBlock (block, 0);
+
+        while (running.load())
+        {
+            if (recorder.isRecording())
+                recorder.addSamples (block.getArrayOfReadPointers(), 128);
+
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int take = 0; take < 10; ++take)
+    {
+        const auto file = scratch.folder.getChildFile ("take" + juce::String (take) + ".wav");
+        ASSERT_TRUE (recorder.startRecording (file).wasOk());
+        std::this_thread::sleep_for (std::chrono::milliseconds (15));
+        recorder.stopRecording();
+
+        auto reader = openWav (file);
+        ASSERT_NE (reader, nullptr) << take;
+        EXPECT_EQ (reader->lengthInSamples % 128, 0) << "only whole blocks are written";
+    }
+
+    running = false;
+    audioThread.join();
+}

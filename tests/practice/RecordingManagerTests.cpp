@@ -1,0 +1,234 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "modules/QV_core/practice/RecordingManager.h"
+#include "practice/PracticeTestUtils.h"
+
+using namespace practice_test;
+
+namespace
+{
+    /** A recording manager on a scratch folder, with settings it reads from a map. */
+    struct ManagerFixture
+    {
+        ScratchFolder scratch;
+        juce::File recordings = scratch.folder.getChildFile ("Recordings");
+        Recorder recorder;
+        RecordingManager manager { scratch.folder.getChildFile ("Application Support").getChildFile ("TmpRec.wav") };
+        std::map<juce::String, juce::String> settings;
+
+        ManagerFixture()
+        {
+            settings[RecordingManager::recFolderDirKey] = recordings.getFullPathName();
+            manager.readStringSetting = [this] (const juce::String& key) { return settings[key]; };
+            manager.readBoolSetting = [this] (const juce::String& key) { return settings[key].getIntValue() != 0; };
+            manager.setup (&recorder);
+        }
+
+        void record (int numChannels, double rate, int numSamples)
+        {
+            recorder.setSampleRate (rate);
+            recorder.setNumChannels (numChannels);
+            ASSERT_TRUE (manager.startRecording().wasOk());
+
+            juce::AudioBuffer<float> block (numChannels, 500);
+            for (int start = 0; start < numSamples; start += 500)
+            {
+                fillTakeBlock (block, start);
+                recorder.addSamples (block.getArrayOfReadPointers(), 500);
+                juce::Thread::sleep (1);
+            }
+
+            manager.stopRecording();
+        }
+
+        void setOgg (bool ogg) { settings[RecordingManager::recOggFormatKey] = ogg ? "1" : "0"; }
+    };
+}
+
+TEST (RecordingManager, WavSavesAreByteCopiesWithCollisionFreeNames)
+{
+    ManagerFixture f;
+    f.record (2, 44100.0, 5000);
+    ASSERT_TRUE (f.manager.getTemporaryFile().existsAsFile());
+
+    juce::MemoryBlock take;
+    ASSERT_TRUE (f.manager.getTemporaryFile().loadFileAsData (take));
+
+    const char* expectedNames[] = { "riff_1.wav", "riff_1_1.wav", "riff_1_2.wav" };
+    for (auto* expected : expectedNames)
+    {
+        ASSERT_TRUE (f.manager.saveToFile ("riff_1").wasOk());
+        EXPECT_EQ (f.manager.getLastSavedFile(), f.recordings.getChildFile (expected));
+
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (f.manager.getLastSavedFile().loadFileAsData (saved));
+        EXPECT_EQ (saved, take);
+    }
+
+    // A folder with the name does not count as taken.
+    f.recordings.getChildFile ("other.wav").createDirectory();
+    ASSERT_TRUE (f.manager.saveToFile ("other").wasOk());
+    EXPECT_EQ (f.manager.getLastSavedFile(), f.recordings.getChildFile ("other_1.wav"));
+
+    // The temporary take stays for the next save.
+    EXPECT_TRUE (f.manager.getTemporaryFile().existsAsFile());
+}
+
+TEST (RecordingManager, OggSavesARealVorbisFileThatReadsBack)
+{
+    ManagerFixture f;
+    f.setOgg (true);
+
+    // A stereo take of two different sines, so both channels and their levels can be checked.
+    f.recorder.setSampleRate (48000.0);
+    f.recorder.setNumChannels (2);
+    ASSERT_TRUE (f.manager.startRecording().wasOk());
+    juce::AudioBuffer<float> block (2, 480);
+    const int numBlocks = 100;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int i = 0; i < 480; ++i)
+        {
+            const auto t = (double) (b * 480 + i) / 48000.0;
+            block.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t)));
+            block.setSample (1, i, (float) (0.125 * std::sin (juce::MathConstants<double>::twoPi * 660.0 * t)));
+        }
+        f.recorder.addSamples (block.getArrayOfReadPointers(), 480);
+        juce::Thread::sleep (1);
+    }
+    f.manager.stopRecording();
+
+    ASSERT_TRUE (f.manager.saveToFile ("take").wasOk());
+    const auto saved = f.manager.getLastSavedFile();
+    EXPECT_EQ (saved, f.recordings.getChildFile ("take.ogg"));
+
+    juce::OggVorbisAudioFormat ogg;
+    std::unique_ptr<juce::AudioFormatReader> reader (ogg.createReaderFor (saved.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_NEAR ((double) reader->lengthInSamples, numBlocks * 480.0, 2048.0);
+
+    juce::AudioBuffer<float> decoded (2, (int) reader->lengthInSamples);
+    reader->read (&decoded, 0, (int) reader->lengthInSamples, 0, true, true);
+    const auto middle = decoded.getNumSamples() / 4;
+    const auto span = decoded.getNumSamples() / 2;
+    EXPECT_NEAR (decoded.getRMSLevel (0, middle, span), 0.5 / std::sqrt (2.0), 0.05);
+    EXPECT_NEAR (decoded.getRMSLevel (1, middle, span), 0.125 / std::sqrt (2.0), 0.03);
+
+    // A second save of the same take gets a counter.
+    ASSERT_TRUE (f.manager.saveToFile ("take").wasOk());
+    EXPECT_EQ (f.manager.getLastSavedFile(), f.recordings.getChildFile ("take_1.ogg"));
+}
+
+TEST (RecordingManager, TypedNamesCannotLeaveTheRecordingFolder)
+{
+    ManagerFixture f;
+    f.record (1, 44100.0, 1000);
+
+    struct Case { const char* typed; const char* saved; };
+    const Case cases[] = {
+        { "/x", "_x.wav" },
+        { "~/x", "_x_1.wav" },
+        { "../x", "_x_2.wav" },
+        { "..", "recording.wav" },
+        { ".", "recording_1.wav" },
+        { "", "recording_2.wav" },
+        { "  ", "recording_3.wav" },
+        { "a/b\\c", "a_b_c.wav" },
+        { "line\nbreak", "line_break.wav" },
+        { "what?*:", "what.wav" },
+        { ".hidden", "hidden.wav" },
+        { "riff_2026-12-16 07.00", "riff_2026-12-16 07.00.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (f.manager.saveToFile (c.typed).wasOk()) << c.typed;
+        const auto saved = f.manager.getLastSavedFile();
+        EXPECT_EQ (saved.getParentDirectory(), f.recordings) << c.typed;
+        EXPECT_EQ (saved.getFileName(), juce::String (c.saved)) << c.typed;
+    }
+
+    // Nothing was written next to or above the folder.
+    EXPECT_EQ (f.scratch.folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (f.recordings.getNumberOfChildFiles (juce::File::findFiles, "*"), (int) std::size (cases));
+}
+
+TEST (RecordingManager, MissingFolderIsCreatedAndAnEmptySettingFallsBackToTheDefault)
+{
+    ManagerFixture f;
+    f.record (1, 44100.0, 1000);
+
+    const auto deep = f.scratch.folder.getChildFile ("not").getChildFile ("there");
+    f.settings[RecordingManager::recFolderDirKey] = deep.getFullPathName();
+    ASSERT_TRUE (f.manager.saveToFile ("take").wasOk());
+    EXPECT_TRUE (deep.getChildFile ("take.wav").existsAsFile());
+
+    for (const char* setting : { "", "   ", "relative/folder" })
+    {
+        f.settings[RecordingManager::recFolderDirKey] = setting;
+        EXPECT_EQ (f.manager.getRecordingFolder(), RecordingManager::getDefaultRecordingFolder()) << setting;
+    }
+
+    // Without any settings reader (settings store not wired): default folder, WAV.
+    RecordingManager bare { f.manager.getTemporaryFile() };
+    EXPECT_EQ (bare.getRecordingFolder(), RecordingManager::getDefaultRecordingFolder());
+    EXPECT_FALSE (bare.getSaveAsOgg());
+    EXPECT_TRUE (RecordingManager::getDefaultRecordingFolder().getFullPathName().endsWith ("Tessik Audio/_Riff ideas"));
+}
+
+TEST (RecordingManager, SavingWithoutATakeReportsItAndWritesNothing)
+{
+    ManagerFixture f;
+
+    for (bool ogg : { false, true })
+    {
+        f.setOgg (ogg);
+        EXPECT_TRUE (f.manager.saveToFile ("nothing").failed());
+    }
+
+    EXPECT_FALSE (f.recordings.exists() && f.recordings.getNumberOfChildFiles (juce::File::findFiles) > 0);
+
+    // A temporary file that is not audio: an Ogg save fails and leaves no file behind.
+    f.manager.getTemporaryFile().create();
+    f.manager.getTemporaryFile().replaceWithText ("not a wav file");
+    f.setOgg (true);
+    EXPECT_TRUE (f.manager.saveToFile ("broken").failed());
+    EXPECT_FALSE (f.recordings.getChildFile ("broken.ogg").exists());
+}
+
+TEST (RecordingManager, StopAndDiscardLeavesOnlyTheTemporaryTake)
+{
+    ManagerFixture f;
+    f.record (2, 44100.0, 3000);
+    EXPECT_FALSE (f.recorder.isRecording());
+
+    // Discarding means simply not saving: no file in the folder, the take waits in TmpRec.wav.
+    EXPECT_FALSE (f.recordings.exists() && f.recordings.getNumberOfChildFiles (juce::File::findFiles) > 0);
+    auto reader = openWav (f.manager.getTemporaryFile());
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 3000);
+    EXPECT_EQ (reader->numChannels, 2u);
+
+    // The next take replaces it.
+    f.record (1, 44100.0, 1000);
+    reader = openWav (f.manager.getTemporaryFile());
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 1000);
+}
+
+TEST (RecordingManager, WithoutARecorderNothingIsRecorded)
+{
+    ScratchFolder scratch;
+    RecordingManager manager { scratch.folder.getChildFile ("TmpRec.wav") };
+    EXPECT_TRUE (manager.startRecording().failed());
+    manager.stopRecording();
+    EXPECT_FALSE (manager.getTemporaryFile().exists());
+
+    EXPECT_EQ (RecordingManager::getDefaultTemporaryFile().getFileName(), "TmpRec.wav");
+    EXPECT_EQ (RecordingManager::getDefaultTemporaryFile().getParentDirectory().getFileName(), "Application Support");
+}
