@@ -4,6 +4,8 @@
 #include <map>
 
 #include "modules/QV_core/practice/RecordingManager.h"
+#include "modules/QV_core/processor/QVIdentifiers.h"
+#include "modules/QV_core/settings/SettingsManager.h"
 #include "practice/PracticeTestUtils.h"
 
 using namespace practice_test;
@@ -21,7 +23,7 @@ namespace
 
         ManagerFixture()
         {
-            settings[RecordingManager::recFolderDirKey] = recordings.getFullPathName();
+            settings[REC_FOLDER_DIR] = recordings.getFullPathName();
             manager.readStringSetting = [this] (const juce::String& key) { return settings[key]; };
             manager.readBoolSetting = [this] (const juce::String& key) { return settings[key].getIntValue() != 0; };
             manager.setup (&recorder);
@@ -44,7 +46,7 @@ namespace
             manager.stopRecording();
         }
 
-        void setOgg (bool ogg) { settings[RecordingManager::recOggFormatKey] = ogg ? "1" : "0"; }
+        void setOgg (bool ogg) { settings[REC_OGG_FORMAT] = ogg ? "1" : "0"; }
     };
 }
 
@@ -164,13 +166,13 @@ TEST (RecordingManager, MissingFolderIsCreatedAndAnEmptySettingFallsBackToTheDef
     f.record (1, 44100.0, 1000);
 
     const auto deep = f.scratch.folder.getChildFile ("not").getChildFile ("there");
-    f.settings[RecordingManager::recFolderDirKey] = deep.getFullPathName();
+    f.settings[REC_FOLDER_DIR] = deep.getFullPathName();
     ASSERT_TRUE (f.manager.saveToFile ("take").wasOk());
     EXPECT_TRUE (deep.getChildFile ("take.wav").existsAsFile());
 
     for (const char* setting : { "", "   ", "relative/folder" })
     {
-        f.settings[RecordingManager::recFolderDirKey] = setting;
+        f.settings[REC_FOLDER_DIR] = setting;
         EXPECT_EQ (f.manager.getRecordingFolder(), RecordingManager::getDefaultRecordingFolder()) << setting;
     }
 
@@ -231,4 +233,27 @@ TEST (RecordingManager, WithoutARecorderNothingIsRecorded)
 
     EXPECT_EQ (RecordingManager::getDefaultTemporaryFile().getFileName(), "TmpRec.wav");
     EXPECT_EQ (RecordingManager::getDefaultTemporaryFile().getParentDirectory().getFileName(), "Application Support");
+}
+
+TEST (RecordingManager, ReadsFolderAndFormatFromTheSettingsStore)
+{
+    ManagerFixture f;
+    f.record (1, 44100.0, 1000);
+
+    SettingsManager store (f.scratch.folder.getChildFile ("Settings.xml"));
+    f.manager.readSettingsFrom (store);
+
+    const auto folder = f.scratch.folder.getChildFile ("From store");
+    store.setStringSetting (REC_FOLDER_DIR, folder.getFullPathName());
+    store.setBoolSetting (REC_OGG_FORMAT, true);
+    EXPECT_EQ (f.manager.getRecordingFolder(), folder);
+    EXPECT_TRUE (f.manager.getSaveAsOgg());
+
+    ASSERT_TRUE (f.manager.saveToFile ("stored").wasOk());
+    EXPECT_EQ (f.manager.getLastSavedFile(), folder.getChildFile ("stored.ogg"));
+
+    // Read at the moment of saving: a change applies to the next save.
+    store.setBoolSetting (REC_OGG_FORMAT, false);
+    ASSERT_TRUE (f.manager.saveToFile ("stored").wasOk());
+    EXPECT_EQ (f.manager.getLastSavedFile(), folder.getChildFile ("stored.wav"));
 }

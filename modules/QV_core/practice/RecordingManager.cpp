@@ -1,5 +1,8 @@
 #include "modules/QV_core/practice/RecordingManager.h"
 
+#include "modules/QV_core/processor/QVIdentifiers.h"
+#include "modules/QV_core/settings/SettingsManager.h"
+
 juce::File RecordingManager::getDefaultTemporaryFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -38,6 +41,12 @@ RecordingManager::RecordingManager (juce::File temporaryFile)
     formatManager.registerBasicFormats();
 }
 
+void RecordingManager::readSettingsFrom (SettingsManager& store)
+{
+    readStringSetting = [&store] (const juce::String& key) { return store.getStringSettingFor (key); };
+    readBoolSetting = [&store] (const juce::String& key) { return store.getBoolSettingFor (key); };
+}
+
 juce::Result RecordingManager::startRecording()
 {
     if (recorder == nullptr)
@@ -54,7 +63,7 @@ void RecordingManager::stopRecording()
 
 juce::File RecordingManager::getRecordingFolder() const
 {
-    const auto path = readStringSetting ? readStringSetting (recFolderDirKey).trim() : juce::String();
+    const auto path = readStringSetting ? readStringSetting (REC_FOLDER_DIR).trim() : juce::String();
 
     // Only a full path names a folder; an empty or relative setting would land in the
     // working directory or the file-system root.
@@ -66,7 +75,7 @@ juce::File RecordingManager::getRecordingFolder() const
 
 bool RecordingManager::getSaveAsOgg() const
 {
-    return readBoolSetting ? readBoolSetting (recOggFormatKey) : false;
+    return readBoolSetting ? readBoolSetting (REC_OGG_FORMAT) : false;
 }
 
 juce::Result RecordingManager::saveToFile (juce::StringRef name)

@@ -6,6 +6,8 @@
 
 #include "modules/QV_core/practice/Recorder.h"
 
+class SettingsManager;
+
 /** Editor-side front end of the recorder.
 
     Every take goes into one temporary WAV file; when the user confirms a name, the take is copied
@@ -18,8 +20,6 @@
 class RecordingManager
 {
 public:
-    static constexpr const char* recFolderDirKey = "rec-folder-dir";
-    static constexpr const char* recOggFormatKey = "rec-ogg-format";
     static constexpr int oggStreamBufferSize = 16384;
     /** Name used when the typed name has no usable character left. */
     static constexpr const char* fallbackName = "recording";
@@ -38,6 +38,10 @@ public:
     explicit RecordingManager (juce::File temporaryFile = getDefaultTemporaryFile());
 
     void setup (Recorder* recorderToUse) noexcept           { recorder = recorderToUse; }
+
+    /** Reads "rec-folder-dir" and "rec-ogg-format" from this store from now on; the store must
+        outlive the manager (the process-wide store does). */
+    void readSettingsFrom (SettingsManager& store);
     Recorder* getRecorder() const noexcept                  { return recorder; }
 
     /** Starts a take on the temporary file; fails when no recorder is set up or the take cannot start. */
