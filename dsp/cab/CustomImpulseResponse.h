@@ -1,0 +1,67 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace qv
+{
+
+/** An impulse response: channels x frames of float and the rate they were recorded at (0 = empty). */
+struct ImpulseResponse
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+
+    bool isEmpty() const noexcept { return sampleRate <= 0.0 || samples.getNumChannels() == 0 || samples.getNumSamples() == 0; }
+};
+
+/** Why a user's impulse response was refused. The family processor raises the matching error flag. */
+enum class CustomIrError
+{
+    none = 0,
+    loadFailed,  ///< missing file, no format reads it, or a sample rate no recording has
+    readFailed,  ///< the samples could not be read, there are none, or they are not finite numbers
+    tooLong      ///< longer than maxCustomIrSeconds
+};
+
+struct CustomIrResult
+{
+    CustomIrError error = CustomIrError::none;
+    juce::String message; ///< the log line for a refusal
+    ImpulseResponse ir;   ///< one or two channels, at most one second; empty on a refusal
+
+    bool ok() const noexcept { return error == CustomIrError::none; }
+};
+
+/** Limits for impulse responses that come from users or saved states. */
+struct CustomIrLimits
+{
+    static constexpr double maxSeconds = 15.0;     ///< longer files are refused
+    static constexpr double usedSeconds = 1.0;     ///< of an accepted file only the start is kept
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 768000.0;
+    static constexpr int maxChannels = 2;
+};
+
+/** Reads a user's impulse-response file: at most the first second of one channel, or two for files with two
+    or more. Refuses (with the error and its log line) a missing or unreadable file, one without samples,
+    with an absurd rate, with non-finite samples, or longer than 15 s. Runs on the message thread. */
+CustomIrResult readCustomImpulseResponseFile (const juce::File& file, juce::AudioFormatManager& formats);
+
+/** The same checks for WAV bytes held in memory (the impulse response embedded in a saved state). */
+CustomIrResult decodeImpulseResponseWav (const void* data, size_t numBytes);
+
+/** The first channel of ir as a one-channel 32-bit float WAV file, without metadata; empty when ir is empty. */
+juce::MemoryBlock encodeImpulseResponseWav (const ImpulseResponse& ir);
+
+/** encodeImpulseResponseWav in JUCE's MemoryBlock::toBase64Encoding text form; empty text when ir is empty. */
+juce::String impulseResponseToBase64 (const ImpulseResponse& ir);
+
+/** Reverses impulseResponseToBase64. Empty text gives an empty, accepted response; text that does not decode
+    or holds a refused WAV gives the refusal. */
+CustomIrResult impulseResponseFromBase64 (const juce::String& text);
+
+/** Trims an impulse response to the span in which some channel reaches threshold (-80 dB by default).
+    A response in which no channel does becomes one zero sample per channel. */
+void trimImpulseResponse (juce::AudioBuffer<float>& ir, float threshold = 1.0e-4f);
+
+} // namespace qv
