@@ -1,0 +1,114 @@
+#include "dsp/ostrel/Ostrel1Processor.h"
+
+const juce::Identifier Ostrel1Processor::ostrelDriveId { "ostrelDrive" };
+const juce::Identifier Ostrel1Processor::ostrelAmountId { "ostrelAmount" };
+const juce::Identifier Ostrel1Processor::ostrelOutBoostId { "ostrelOutBoost" };
+
+namespace
+{
+float decibelsToGainOrSilence (float db)
+{
+    return db > -100.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
+}
+} // namespace
+
+Ostrel1Processor::Ostrel1Processor()
+    : TessikProcessorModuleBase ("Ostrel1", 0, BusesProperties()
+                                                   .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                                   .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    for (auto& dsp : channelDsps)
+        dsp = std::make_unique<Ostrel1DSP>();
+
+    if (! channelDsps[0]->isModelLoaded())
+        juce::Logger::writeToLog ("Ostrel1Processor: " + juce::String (channelDsps[0]->getLoadError())
+                                  + "; the stage passes its driven input");
+
+    setDefaultDevValues();
+}
+
+Ostrel1Processor::~Ostrel1Processor()
+{
+    juce::Logger::writeToLog ("Ostrel1Processor::~Ostrel1Processor()");
+    masterReference.clear();
+}
+
+void Ostrel1Processor::setDefaultDevValues()
+{
+    moduleState.setProperty (ostrelDriveId, (double) defaultDriveDb, nullptr);
+    moduleState.setProperty (ostrelAmountId, (double) defaultAmount, nullptr);
+    moduleState.setProperty (ostrelOutBoostId, (double) defaultOutBoostDb, nullptr);
+}
+
+void Ostrel1Processor::setTrimDB (float driveDb, float outBoostDb)
+{
+    juce::Logger::writeToLog ("Ostrel1Processor::setTrimDB: " + juce::String (driveDb));
+
+    inputGain.store (decibelsToGainOrSilence (driveDb), std::memory_order_relaxed);
+    outputGain.store (decibelsToGainOrSilence (outBoostDb - driveDb), std::memory_order_relaxed);
+
+    moduleState.setProperty (ostrelDriveId, (double) driveDb, nullptr);
+    moduleState.setProperty (ostrelOutBoostId, (double) outBoostDb, nullptr);
+}
+
+void Ostrel1Processor::setAmount (float amount)
+{
+    juce::Logger::writeToLog ("Ostrel1Processor::setAmount: " + juce::String (amount));
+
+    moduleState.setProperty (ostrelAmountId, (double) amount, nullptr);
+
+    for (auto& dsp : channelDsps)
+        dsp->setAmount (amount);
+}
+
+void Ostrel1Processor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == ostrelDriveId || property == ostrelOutBoostId)
+        setTrimDB ((float) (double) moduleState.getProperty (ostrelDriveId, (double) defaultDriveDb),
+                   (float) (double) moduleState.getProperty (ostrelOutBoostId, (double) defaultOutBoostDb));
+    else if (property == ostrelAmountId)
+        setAmount ((float) (double) moduleState.getProperty (ostrelAmountId, (double) defaultAmount));
+}
+
+void Ostrel1Processor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    TessikProcessorModuleBase::prepareToPlay (sampleRate, maximumBlockSize);
+
+    for (auto& dsp : channelDsps)
+        dsp->prepareToPlay (sampleRate);
+}
+
+void Ostrel1Processor::releaseResources()
+{
+    reset();
+}
+
+void Ostrel1Processor::reset()
+{
+    for (auto& dsp : channelDsps)
+        dsp->reset();
+}
+
+void Ostrel1Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processWithBypassChecks (EffectType::Insert, buffer, [this] (juce::AudioBuffer<float>& b) { processDynamics (b); });
+}
+
+void Ostrel1Processor::processDynamics (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto in = inputGain.load (std::memory_order_relaxed);
+    const auto out = outputGain.load (std::memory_order_relaxed);
+
+    if (in != 1.0f)
+        buffer.applyGain (in);
+
+    if (buffer.getNumChannels() > 0)
+        channelDsps[0]->process (buffer.getWritePointer (0), numSamples);
+
+    if (buffer.getNumChannels() > 1)
+        channelDsps[1]->process (buffer.getWritePointer (1), numSamples);
+
+    if (out != 1.0f)
+        buffer.applyGain (out);
+}
