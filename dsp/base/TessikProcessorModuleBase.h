@@ -160,8 +160,10 @@ void TessikProcessorModuleBase::processWithBypassChecks (EffectType effectType, 
             process (buffer);
             bypassMixer.mixWetSamples (juce::dsp::AudioBlock<float> (buffer));
 
-            // The crossfade has ended (towards bypassed or towards active): start clean.
-            if (! bypassMixer.isSmoothing())
+            // Only a crossfade towards bypassed ends with a reset: the module is silent from then on and
+            // starts clean when it comes back. At the end of a crossfade towards active the module is at
+            // full wet and its history is what is sounding; wiping it there would click.
+            if (! bypassMixer.isSmoothing() && isBypassed())
                 reset();
         }
         else

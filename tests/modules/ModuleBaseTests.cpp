@@ -87,13 +87,13 @@ TEST_P (BypassCrossfade, SwitchingOnFadesOver2400SamplesAt48kThenResetsAndStopsP
     for (float v : after.left)
         ASSERT_EQ (v, param.bypassedOutput);
 
-    // And back: the reverse crossfade, with a reset at its end as well.
+    // And back: the reverse crossfade, without a reset at its end (the module's history is sounding).
     module.setBypass (false);
     Captured back;
     runBlocks (module, 5, 480, back);
     EXPECT_NEAR (back.left.front(), param.bypassedOutput + (wet - param.bypassedOutput) / 2400.0f, 1.0e-4f);
     EXPECT_NEAR (back.left.back(), wet, 1.0e-6f);
-    EXPECT_EQ (module.resetCalls, 2);
+    EXPECT_EQ (module.resetCalls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (EffectTypes,
