@@ -60,7 +60,7 @@ struct AmpDocument
     const char* label;
     const char* fileName;
     int hiddenSize;
-    double tolerance;
+    double maxTolerance; // against PyTorch's output
 };
 
 const AmpDocument ampDocuments[] = {
@@ -126,24 +126,41 @@ void checkAmpDocument (const AmpDocument& d)
     const auto gain = floats (golden.at ("input_gain"));
     const auto condition = floats (golden.at ("condition"));
     const auto expected = floats (golden.at ("output"));
+    const auto expectedFast = floats (golden.at ("output_fast_activations"));
+    const double tolerance = golden.at ("tolerance").get<double>();
+    const double fastTolerance = golden.at ("fast_activation_tolerance").get<double>();
+    ASSERT_LE (tolerance, d.maxTolerance) << "the golden file asks for less than this size guarantees";
+    ASSERT_LE (fastTolerance, 1.0e-4);
     ASSERT_GE (input.size(), 1000u);
     ASSERT_EQ (gain.size(), input.size());
     ASSERT_EQ (condition.size(), input.size());
     ASSERT_EQ (expected.size(), input.size());
+    ASSERT_EQ (expectedFast.size(), input.size());
 
-    double worst = 0.0;
-    size_t worstIndex = 0;
+    // Against the same network evaluated with the fast activations in numpy: a tight match shows
+    // every weight is where it belongs and the activations follow their formulas. Against the
+    // training framework's exact activations: the accuracy the product actually gets.
+    double worst = 0.0, worstFast = 0.0;
+    size_t worstIndex = 0, worstFastIndex = 0;
     for (size_t n = 0; n < input.size(); ++n)
     {
         const float in[2] = { input[n] * gain[n], condition[n] };
-        const double diff = std::abs ((double) model->forward (in) - (double) expected[n]);
+        const auto y = (double) model->forward (in);
+        const double diff = std::abs (y - (double) expected[n]);
+        const double diffFast = std::abs (y - (double) expectedFast[n]);
         if (! (diff <= worst)) // also catches NaN
         {
             worst = diff;
             worstIndex = n;
         }
+        if (! (diffFast <= worstFast))
+        {
+            worstFast = diffFast;
+            worstFastIndex = n;
+        }
     }
-    EXPECT_LE (worst, d.tolerance) << d.fileName << " deviates most at sample " << worstIndex;
+    EXPECT_LE (worstFast, fastTolerance) << d.fileName << " deviates most at sample " << worstFastIndex;
+    EXPECT_LE (worst, tolerance) << d.fileName << " deviates most at sample " << worstIndex;
 }
 
 class AmpDocumentTest : public ::testing::TestWithParam<AmpDocument>

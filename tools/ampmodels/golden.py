@@ -12,8 +12,11 @@ Amplifier file (tests/data/models/<document stem>.golden.json), one JSON object:
     "condition":   N conditioning values (a ramp 0 -> 1)
     "output":      N model outputs, state starting at zero (no warm-up), sample n's model input
                    being (input[n] * input_gain[n], condition[n])
-    "fast_activation_max_deviation": the largest deviation of the plug-in's fast activations
-                   from "output", measured by lstm_np.py (for information)
+    "output_fast_activations": N outputs of the same network evaluated in single precision with
+                   the plug-in's fast sigmoid and tanh (lstm_np.py), which an implementation of
+                   those activations must match within "fast_activation_tolerance" (1e-4)
+    "fast_activation_max_deviation": max |output_fast_activations - output|, i.e. how far the
+                   fast activations alone take this network from PyTorch
 """
 
 import json
@@ -30,6 +33,7 @@ import train_cabdyn
 
 N = 4096
 TOLERANCE = {48: 1e-4, 32: 1e-3}
+FAST_TOLERANCE = 1e-4
 
 
 def test_input(seed=5150):
@@ -70,8 +74,10 @@ def amp_golden(channel, hidden):
     dev_fast = float(np.max(np.abs(fast - out)))
     dev_exact = float(np.max(np.abs(exact - out)))
     payload = {"document": name, "hidden_size": hidden, "channel": channel, "sample_rate": 96000,
-               "tolerance": TOLERANCE[hidden], "fast_activation_max_deviation": dev_fast,
-               "input": audio, "input_gain": gain, "condition": cond, "output": out}
+               "tolerance": TOLERANCE[hidden], "fast_activation_tolerance": FAST_TOLERANCE,
+               "fast_activation_max_deviation": dev_fast,
+               "input": audio, "input_gain": gain, "condition": cond, "output": out,
+               "output_fast_activations": fast}
     path = export.write_golden(os.path.splitext(name)[0] + ".golden.json", payload)
     print(path, "numpy exact dev %.2e, fast-activation dev %.2e (tolerance %.0e), output peak %.3f"
           % (dev_exact, dev_fast, TOLERANCE[hidden], np.max(np.abs(out))))
