@@ -76,6 +76,9 @@ def main():
     ap.add_argument("--lr", type=float, default=4e-3)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--eval-every", type=int, default=50)
+    ap.add_argument("--stop-at", type=int, default=None,
+                    help="stop after this iteration (the schedule still spans --iterations)")
+    ap.add_argument("--init", default=None, help="start from the weights of this checkpoint (.pt)")
     args = ap.parse_args()
 
     torch.set_num_threads(1)
@@ -90,12 +93,18 @@ def main():
     val = windows(hu, hk, hy, vclips, vstarts, VAL_WARMUP + VAL_LENGTH)
 
     model = AmpModel(args.hidden)
+    if args.init:
+        model.load_state_dict(torch.load(args.init)["state_dict"])
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     tag = f"{args.channel}_{args.hidden}"
     ckpt = os.path.join(dataset.WORK_DIR, tag + ".pt")
     log_path = os.path.join(dataset.WORK_DIR, tag + ".log.jsonl")
     log = open(log_path, "w")
     best = (math.inf, None)
+    if args.init:
+        # a continued run only replaces the exported document when it beats its starting point
+        best = (validate(model, val)[0], None)
+        print(tag, "starting from", args.init, "validation ESR", best[0], flush=True)
     t0 = time.time()
     length = WARMUP + CHUNK * CHUNKS
     it = 0
@@ -122,7 +131,7 @@ def main():
             state = tuple(s.detach() for s in state)
             total += float(loss)
         elapsed = time.time() - t0
-        capped = elapsed > args.minutes * 60
+        capped = elapsed > args.minutes * 60 or (args.stop_at is not None and it >= args.stop_at)
         if it % args.eval_every == 0 or it == args.iterations or capped:
             v_plain, v_pe = validate(model, val)
             rec = {"it": it, "lr": lr, "train_esr_pe": total / CHUNKS, "val_esr": v_plain,
@@ -138,7 +147,7 @@ def main():
                 export.write_amp_document({kk: vv.numpy() for kk, vv in state_dict.items()},
                                           args.channel, args.hidden)
         if capped:
-            print(tag, "time cap reached at iteration", it, flush=True)
+            print(tag, "stopped at iteration", it, flush=True)
             break
     print(tag, "done, best validation ESR", best[0], "in %.1f min" % ((time.time() - t0) / 60), flush=True)
 
