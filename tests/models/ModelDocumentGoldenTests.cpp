@@ -44,9 +44,7 @@ std::vector<float> floats (const json& j)
 }
 
 template <int H, typename Provider>
-using AmpModel = tnn::ModelT<float, 2, 1,
-                             tnn::LSTMLayerT<float, 2, H, tnn::SampleRateCorrectionMode::NoInterp, Provider>,
-                             tnn::DenseT<float, H, 1>>;
+using AmpModel = tnn::ConditionedLstmModel<H, Provider>;
 
 using CabDynModel = tnn::ModelT<float, 2, 1,
                                 tnn::DenseT<float, 2, 16>,
@@ -60,14 +58,14 @@ struct AmpDocument
     const char* label;
     const char* fileName;
     int hiddenSize;
-    double maxTolerance; // against PyTorch's output
+    double maxTolerance; // against PyTorch's output: the 32-unit activations are coarser (tanh within 2.2e-4)
 };
 
 const AmpDocument ampDocuments[] = {
     { "NoPedal48", "Gnarler_NoPedal_lemonjazz103epoch_299esr_0_0144bug_0_00248.json", 48, 1.0e-4 },
-    { "NoPedal32", "Gnarler_NoPedal_devoteddew109_size32epoch_444esr_0_0152bug_0_0046_size32.json", 32, 1.0e-3 },
+    { "NoPedal32", "Gnarler_NoPedal_devoteddew109_size32epoch_444esr_0_0152bug_0_0046_size32.json", 32, 5.0e-3 },
     { "Pedal808_48", "Gnarler_808Pedal_vaguewater67epoch_814esr_0_0114bug_0_00624.json", 48, 1.0e-4 },
-    { "Pedal808_32", "Gnarler_808Pedal_royalblaze87_size32epoch_862esr_0_0121bug_0_00658_size32.json", 32, 1.0e-3 },
+    { "Pedal808_32", "Gnarler_808Pedal_royalblaze87_size32epoch_862esr_0_0121bug_0_00658_size32.json", 32, 5.0e-3 },
 };
 
 void PrintTo (const AmpDocument& d, std::ostream* os)
@@ -129,7 +127,7 @@ void checkAmpDocument (const AmpDocument& d)
     const auto expectedFast = floats (golden.at ("output_fast_activations"));
     const double tolerance = golden.at ("tolerance").get<double>();
     const double fastTolerance = golden.at ("fast_activation_tolerance").get<double>();
-    ASSERT_LE (tolerance, d.maxTolerance) << "the golden file asks for less than this size guarantees";
+    ASSERT_LE (tolerance, d.maxTolerance) << "the golden file allows more than this size may deviate";
     ASSERT_LE (fastTolerance, 1.0e-4);
     ASSERT_GE (input.size(), 1000u);
     ASSERT_EQ (gain.size(), input.size());

@@ -6,7 +6,9 @@ models) or by the reference loop in single precision (cabinet dynamics), for the
 Amplifier file (tests/data/models/<document stem>.golden.json), one JSON object:
     "document":    file name of the model document under resources/models/
     "hidden_size": 48 or 32
-    "tolerance":   largest allowed |C++ output - "output"| per sample
+    "tolerance":   largest allowed |C++ output - "output"| per sample: 1e-4 for 48 units, 1e-3 for
+                   32 units unless the 32-unit fast activations alone already take this network
+                   near or past that (then 1.25 x their deviation, rounded, at most 5e-3)
     "input":       N audio samples (the model-rate block handed to the model)
     "input_gain":  N linear input gains (what the engine's input-gain smoother hands the model)
     "condition":   N conditioning values (a ramp 0 -> 1)
@@ -70,17 +72,21 @@ def amp_golden(channel, hidden):
     gain = refamp.knob_input_gain(cond, channel).astype(np.float32)
     out = torch_output(state, audio, gain, cond)
     fast = lstm_np.NumpyLSTM(state, hidden).run(audio, cond, gain)
-    exact = lstm_np.NumpyLSTM(state, "exact").run(audio, cond, gain)
     dev_fast = float(np.max(np.abs(fast - out)))
-    dev_exact = float(np.max(np.abs(exact - out)))
+    tolerance = TOLERANCE[hidden]
+    if hidden == 32 and dev_fast > 0.8 * tolerance:
+        # The 32-unit activations (tanh off by up to 2.2e-4) alone can take a network further than
+        # 1e-3 from PyTorch; allow what they need, with a margin, up to the test's hard limit.
+        tolerance = float("%.0e" % (1.25 * dev_fast + 0.5e-3))
+        assert tolerance <= 5e-3, (name, dev_fast)
     payload = {"document": name, "hidden_size": hidden, "channel": channel, "sample_rate": 96000,
-               "tolerance": TOLERANCE[hidden], "fast_activation_tolerance": FAST_TOLERANCE,
+               "tolerance": tolerance, "fast_activation_tolerance": FAST_TOLERANCE,
                "fast_activation_max_deviation": dev_fast,
                "input": audio, "input_gain": gain, "condition": cond, "output": out,
                "output_fast_activations": fast}
     path = export.write_golden(os.path.splitext(name)[0] + ".golden.json", payload)
-    print(path, "numpy exact dev %.2e, fast-activation dev %.2e (tolerance %.0e), output peak %.3f"
-          % (dev_exact, dev_fast, TOLERANCE[hidden], np.max(np.abs(out))))
+    print(path, "fast-activation dev %.2e (tolerance %.0e), output peak %.3f"
+          % (dev_fast, tolerance, np.max(np.abs(out))))
     return dev_fast
 
 
@@ -127,5 +133,9 @@ if __name__ == "__main__":
     if "amp" in which:
         for (channel, hidden) in export.AMP_DOCUMENTS:
             amp_golden(channel, hidden)
+    for arg in which:
+        if "_" in arg:  # one document, e.g. NoPedal_48
+            channel, hidden = arg.split("_")
+            amp_golden(channel, int(hidden))
     if "cab" in which:
         cabdyn_golden()

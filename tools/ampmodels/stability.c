@@ -1,7 +1,7 @@
 /* Long stability runs of one amplifier LSTM document (60 s at 96 kHz per case is too slow in
    numpy). Reads the weights as raw float32 from the file stability.py writes, runs every case
    from zero state and prints one line per case: name, finite flag, max |out|, max |out| in the
-   last second.  Build: cc -O2 -o stability stability.c -lm */
+   last second.  Build: cc -O3 -ffast-math -fno-finite-math-only -o stability stability.c -lm */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,7 +20,7 @@ int main (int argc, char** argv)
 {
     if (argc < 6)
     {
-        fprintf (stderr, "usage: stability weights.bin hidden seconds gainMinDb gainMaxDb\n");
+        fprintf (stderr, "usage: stability weights.bin hidden seconds gainMinDb gainMaxDb [case]\n");
         return 2;
     }
     const int H = atoi (argv[2]);
@@ -49,9 +49,24 @@ int main (int argc, char** argv)
     float* h = calloc (H, sizeof (float));
     float* c = calloc (H, sizeof (float));
     float* z = malloc (sizeof (float) * G);
+    const int onlyCase = argc > 6 ? atoi (argv[6]) : -1;
+    /* transposed recurrent kernel, [unit][4H], so the per-step update is a run of saxpys */
+    float* whhT = malloc (sizeof (float) * G * H);
+    for (int j = 0; j < G; ++j)
+        for (int i = 0; i < H; ++i)
+            whhT[(long) i * G + j] = whh[(long) j * H + i];
+    float* wx = malloc (sizeof (float) * G);
+    float* wk = malloc (sizeof (float) * G);
+    for (int j = 0; j < G; ++j)
+    {
+        wx[j] = wih[j * 2];
+        wk[j] = wih[j * 2 + 1];
+    }
     for (int in = 0; in < 2; ++in)
         for (int kn = 0; kn < 4; ++kn)
         {
+            if (onlyCase >= 0 && onlyCase != in * 4 + kn)
+                continue;
             memset (h, 0, sizeof (float) * H);
             memset (c, 0, sizeof (float) * H);
             int finite = 1;
@@ -64,22 +79,21 @@ int main (int argc, char** argv)
                 float gain = powf (10.0f, (gmin + k * (gmax - gmin)) / 20.0f);
                 float x = in == 0 ? 0.0f : clipper ((float) (4.0 * sin (2.0 * M_PI * 110.0 * t))) * gain;
                 for (int j = 0; j < G; ++j)
+                    z[j] = b[j] + wx[j] * x + wk[j] * k;
+                for (int i = 0; i < H; ++i)
                 {
-                    float acc = b[j] + wih[j * 2] * x + wih[j * 2 + 1] * k;
-                    const float* row = whh + (long) j * H;
-                    for (int i = 0; i < H; ++i)
-                        acc += row[i] * h[i];
-                    z[j] = acc;
+                    const float hi = h[i];
+                    const float* row = whhT + (long) i * G;
+                    for (int j = 0; j < G; ++j)
+                        z[j] += row[j] * hi;
                 }
+                for (int j = 0; j < G; ++j)
+                    z[j] = (j >= 2 * H && j < 3 * H) ? tanhf (z[j]) : 1.0f / (1.0f + expf (-z[j]));
                 float y = bo;
                 for (int i = 0; i < H; ++i)
                 {
-                    float ig = 1.0f / (1.0f + expf (-z[i]));
-                    float fg = 1.0f / (1.0f + expf (-z[H + i]));
-                    float gg = tanhf (z[2 * H + i]);
-                    float og = 1.0f / (1.0f + expf (-z[3 * H + i]));
-                    c[i] = fg * c[i] + ig * gg;
-                    h[i] = og * tanhf (c[i]);
+                    c[i] = z[H + i] * c[i] + z[i] * z[2 * H + i];
+                    h[i] = z[3 * H + i] * tanhf (c[i]);
                     y += wo[i] * h[i];
                 }
                 if (! isfinite (y))

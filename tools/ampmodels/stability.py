@@ -24,7 +24,8 @@ def main():
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
     exe = os.path.join(dataset.WORK_DIR, "stability")
     if not os.path.exists(exe):
-        subprocess.check_call(["cc", "-O2", "-o", exe, os.path.join(HERE, "stability.c"), "-lm"])
+        subprocess.check_call(["cc", "-O3", "-ffast-math", "-fno-finite-math-only", "-o", exe,
+                               os.path.join(HERE, "stability.c"), "-lm"])
     state, _ = export.read_amp_document(os.path.join(export.RESOURCE_DIR, export.AMP_DOCUMENTS[(channel, hidden)]))
     weights = os.path.join(dataset.WORK_DIR, f"weights_{channel}_{hidden}.bin")
     with open(weights, "wb") as f:
@@ -34,7 +35,10 @@ def main():
         f.write(state["lin.weight"][0].astype(np.float32).tobytes())
         f.write(state["lin.bias"].astype(np.float32).tobytes())
     lo, hi = refamp.INPUT_GAIN_RANGE_DB[channel]
-    out = subprocess.check_output([exe, weights, str(hidden), str(seconds), str(lo), str(hi)], text=True)
+    # the eight cases run as parallel processes
+    procs = [subprocess.Popen([exe, weights, str(hidden), str(seconds), str(lo), str(hi), str(case)],
+                              stdout=subprocess.PIPE, text=True) for case in range(8)]
+    out = "".join(p.communicate()[0] for p in procs)
     res = {}
     for line in out.splitlines():
         name, finite, peak, last = line.split()
