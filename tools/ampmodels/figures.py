@@ -24,8 +24,9 @@ def load(name):
 
 
 def main():
-    lines = ["| document | units | iteration | training time | held-out ESR (bar) | ESR pre-emph. | ESR by knob 0-.25 / .25-.5 / .5-.75 / .75-1 | stable 60 s (max abs out) | fast-activation dev. |",
+    lines = ["| document | units | stage-2 iteration | stage-2 time | held-out ESR (bar) | ESR pre-emph. | ESR by knob 0-.25 / .25-.5 / .5-.75 / .75-1 | stable 60 s (max abs out) | fast-activation dev. |",
              "|---|---|---|---|---|---|---|---|---|"]
+    st_all = []
     for (channel, hidden), name in export.AMP_DOCUMENTS.items():
         tag = f"{channel}_{hidden}"
         ev = load(f"eval_{tag}.json")
@@ -48,6 +49,7 @@ def main():
         stable = "-"
         if st:
             stable = ("yes" if st["stable"] else "NO") + " (%.2f)" % max(v["max_abs"] for v in st["cases"].values())
+            st_all.append((tag, st))
         lines.append("| %s | %d | %s | %s | %s (%.2f) | %s | %s | %s | %s |" % (
             channel, hidden,
             ck["it"] if ck else "-",
@@ -55,6 +57,16 @@ def main():
             "%.4f" % h["esr"] if h else "-", BAR[hidden],
             "%.4f" % h["esr_pre_emphasis"] if h else "-",
             knobs, stable, "%.1e" % gold if gold is not None else "-"))
+    if st_all:
+        lines.append("")
+        lines.append("Stability, 60 s per case (max |out| over the run / in its last second):")
+        lines.append("")
+        cases = list(st_all[0][1]["cases"])
+        lines.append("| document | " + " | ".join(cases) + " |")
+        lines.append("|---|" + "---|" * len(cases))
+        for tag, st in st_all:
+            lines.append("| %s | " % tag + " | ".join("%.3f / %.4f" % (st["cases"][c]["max_abs"], st["cases"][c]["max_abs_last_second"])
+                                                   for c in cases) + " |")
     cab = load("cabdyn_report.json")
     if cab:
         lines.append("")
