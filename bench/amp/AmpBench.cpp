@@ -1,0 +1,110 @@
+// The amplifier module alone on one second of mono guitar-like audio, in blocks of 512, at
+// 44.1, 48 and 96 kHz, Normal (32-unit) and High (48-unit) quality. Reported per second of
+// audio: rtf (processing time / audio time), x_realtime (its inverse) and lstm_share (the part
+// of the processing time the LSTM alone takes for the same 96000 model-rate samples).
+//
+// Uses the embedded model documents when the build has them, otherwise documents of the same
+// form with made-up weights (the cost depends only on the shapes).
+
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+
+#include "dsp/amp/AmpProcessor.h"
+#include "dsp/amp/ResampledRNN.h"
+#include "tests/amp/AmpTestModels.h"
+
+#include <chrono>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr int blockSize = 512;
+
+qv::AmpModelDocuments benchDocuments()
+{
+    auto docs = qv::AmpModelDocuments::fromResources();
+    if (docs.noPedalQuality.isEmpty() || docs.noPedalPerformance.isEmpty())
+        docs = amptest::randomDocuments (1);
+    return docs;
+}
+
+template <typename Model>
+double lstmSecondsForOneSecondOfAudio (const juce::String& document, int maxModelBlock)
+{
+    auto model = std::make_unique<Model>();
+    model->initialise (document, 96000.0);
+    model->prepare();
+
+    std::vector<float> buffer ((size_t) maxModelBlock), condition ((size_t) maxModelBlock, 0.7f), gain ((size_t) maxModelBlock, 0.5f);
+    const auto signal = amptest::guitarLikeSignal (96000.0, 96000);
+
+    double best = 1.0e9;
+    for (int repeat = 0; repeat < 5; ++repeat)
+    {
+        const auto start = Clock::now();
+        for (int pos = 0; pos < 96000; pos += maxModelBlock)
+        {
+            const int n = std::min (maxModelBlock, 96000 - pos);
+            std::copy_n (signal.begin() + pos, n, buffer.begin());
+            model->process (buffer.data(), condition.data(), gain.data(), n);
+            benchmark::DoNotOptimize (buffer.data());
+        }
+        best = std::min (best, std::chrono::duration<double> (Clock::now() - start).count());
+    }
+    return best;
+}
+
+void BM_AmpModule (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const bool normalQuality = state.range (1) != 0;
+    const auto docs = benchDocuments();
+
+    AmpProcessor amp (docs);
+    amp.setPerformanceMode (normalQuality);
+    amp.setUnidialParam (0.7f, true);
+    amp.prepareToPlay (rate, blockSize);
+
+    const int numSamples = (int) rate; // one second
+    const auto signal = amptest::guitarLikeSignal (rate, numSamples);
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::MidiBuffer midi;
+
+    double moduleSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        for (int pos = 0; pos < numSamples; pos += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - pos);
+            buffer.setSize (1, n, false, false, true);
+            buffer.copyFrom (0, 0, signal.data() + pos, n);
+            amp.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        moduleSeconds += std::chrono::duration<double> (Clock::now() - start).count();
+    }
+
+    const double perSecond = moduleSeconds / (double) state.iterations();
+    const int maxModelBlock = amp.getDsp (0).getMaxModelBlockSize();
+    const double lstm = normalQuality ? lstmSecondsForOneSecondOfAudio<ResampledRNN<32, 2, true>> (docs.noPedalPerformance, maxModelBlock)
+                                      : lstmSecondsForOneSecondOfAudio<ResampledRNN<48, 2, false>> (docs.noPedalQuality, maxModelBlock);
+
+    state.counters["rtf"] = perSecond;
+    state.counters["x_realtime"] = 1.0 / perSecond;
+    state.counters["lstm_share"] = lstm / perSecond;
+    state.SetLabel (normalQuality ? "Normal (32 units)" : "High (48 units)");
+}
+
+struct JuceScope
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+const JuceScope juceScope;
+} // namespace
+
+BENCHMARK (BM_AmpModule)
+    ->ArgNames ({ "rate", "normal" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 1, 0 } })
+    ->Unit (benchmark::kMillisecond);
