@@ -96,12 +96,6 @@ void BM_AmpModule (benchmark::State& state)
     state.counters["lstm_share"] = lstm / perSecond;
     state.SetLabel (normalQuality ? "Normal (32 units)" : "High (48 units)");
 }
-
-struct JuceScope
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-};
-const JuceScope juceScope;
 } // namespace
 
 BENCHMARK (BM_AmpModule)
