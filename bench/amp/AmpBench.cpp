@@ -55,8 +55,17 @@ double lstmSecondsForOneSecondOfAudio (const juce::String& document, int maxMode
     return best;
 }
 
+// The module's trace lines would otherwise interleave with the results.
+struct SilentLogger final : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
 void BM_AmpModule (benchmark::State& state)
 {
+    static SilentLogger silentLogger;
+    juce::Logger::setCurrentLogger (&silentLogger);
+
     const double rate = (double) state.range (0);
     const bool normalQuality = state.range (1) != 0;
     const auto docs = benchDocuments();
