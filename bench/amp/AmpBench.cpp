@@ -1,7 +1,7 @@
 // The amplifier module alone on one second of mono guitar-like audio, in blocks of 512, at
 // 44.1, 48 and 96 kHz, Normal (32-unit) and High (48-unit) quality. Reported per second of
-// audio: rtf (processing time / audio time), x_realtime (its inverse) and lstm_share (the part
-// of the processing time the LSTM alone takes for the same 96000 model-rate samples).
+// audio (fastest pass): rtf (processing time / audio time), x_realtime (its inverse) and
+// lstm_share (the part of that time the LSTM alone takes for the same 96000 model-rate samples).
 //
 // Uses the embedded model documents when the build has them, otherwise documents of the same
 // form with made-up weights (the cost depends only on the shapes).
@@ -80,7 +80,8 @@ void BM_AmpModule (benchmark::State& state)
     juce::AudioBuffer<float> buffer (1, blockSize);
     juce::MidiBuffer midi;
 
-    double moduleSeconds = 0.0;
+    // The fastest pass of each kind is compared, so that a busy machine disturbs the share less.
+    double moduleSeconds = 1.0e9;
     for (auto _ : state)
     {
         const auto start = Clock::now();
@@ -92,10 +93,10 @@ void BM_AmpModule (benchmark::State& state)
             amp.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-        moduleSeconds += std::chrono::duration<double> (Clock::now() - start).count();
+        moduleSeconds = std::min (moduleSeconds, std::chrono::duration<double> (Clock::now() - start).count());
     }
 
-    const double perSecond = moduleSeconds / (double) state.iterations();
+    const double perSecond = moduleSeconds;
     const int maxModelBlock = amp.getDsp (0).getMaxModelBlockSize();
     const double lstm = normalQuality ? lstmSecondsForOneSecondOfAudio<ResampledRNN<32, 2, true>> (docs.noPedalPerformance, maxModelBlock)
                                       : lstmSecondsForOneSecondOfAudio<ResampledRNN<48, 2, false>> (docs.noPedalQuality, maxModelBlock);
