@@ -1,20 +1,96 @@
 #include "ToneDialProcessor.h"
 
+#include "dsp/cab/CabProcessor.h"
 #include "dsp/delay/MaxonDelayProcessor.h"
+#include "dsp/eq/SimpleEQProcessor.h"
+#include "dsp/ostrel/Ostrel1Processor.h"
+#include "dsp/amp/AmpProcessor.h"
+#include "dsp/utility/GainerProcessor.h"
 #include "dsp/utility/PannerProcessor.h"
 
+#include <BinaryData.h>
+
+namespace
+{
+using Connection = juce::AudioProcessorGraph::Connection;
+
+const char* findResource (const char* originalName, int& size)
+{
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        if (juce::String (BinaryData::originalFilenames[i]) == originalName)
+            return BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+
+    size = 0;
+    return nullptr;
+}
+
+void loadDefaultDocument (juce::AudioProcessor* module, const char* name)
+{
+    if (module == nullptr)
+        return;
+
+    int size = 0;
+    const auto* data = findResource (name, size);
+    module->setStateInformation (data, size);
+}
+} // namespace
+
 ToneDialProcessor::ToneDialProcessor()
-    : ToneDialProcessorBase (createParameterLayout())
+    : ToneDialProcessorBase (std::make_unique<Quillnote::ModuleFactory> (createProductModuleConstructors (*this)),
+                             createParameterLayout())
 {
     delayOnParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (qv::MaxonDelayProcessor::DELAY_POWER_ID.getParamID()));
     reverbOnParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (REVERB_ON_ID.getParamID()));
     powerSwitchParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (PLUGIN_BYPASS_INVERSE_ID.getParamID()));
+
+    if (reverbOnParameter != nullptr && delayOnParameter != nullptr)
+        fxSwitchState = std::make_unique<FXSwitchState<juce::AudioParameterBool, juce::AudioParameterBool, juce::ValueTree>> (
+            *reverbOnParameter, *delayOnParameter, guiState);
+
     channelParam = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (CHANNEL_ID.getParamID()));
+    if (channelParam != nullptr)
+        channelParam->addListener (this);
+
+    // Creation order is part of the saved state: saved module states are matched by node id.
+    pannerNode = processorGraph->createModule (7, 0.1, 0.1);
+    delayNode = processorGraph->createModule (8, 0.5, 0.5);
+    gainerNode = processorGraph->createModule (10, 0.5, 0.5);
+    for (auto* node : { &pannerNode, &delayNode, &gainerNode })
+        if (*node != nullptr)
+            (*node)->properties.set (nodeInstanceId, 0);
+    reverbNode = createModule (11, 0);
+    postEqNode = createModule (4, 0);
+
+    auto moduleOf = [] (const NodePtr& node) { return node != nullptr ? node->getProcessor() : nullptr; };
+    pannerProcessor = dynamic_cast<qv::PannerProcessor*> (moduleOf (pannerNode));
+    delayProcessor = dynamic_cast<qv::MaxonDelayProcessor*> (moduleOf (delayNode));
+    gainerProcessor = dynamic_cast<qv::GainerProcessor*> (moduleOf (gainerNode));
+    reverbProcessor = dynamic_cast<ReverbModule*> (moduleOf (reverbNode));
+    postEqProcessor = dynamic_cast<qv::SimpleEQProcessor*> (moduleOf (postEqNode));
+
+    if (reverbOnParameter != nullptr)
+        reverbOnParameter->addListener (this);
+
+    loadDefaultModulesSettings();
+    rewireGraph();
+    initializeModules();
+
+    onPluginWasBypassed = [this] {
+        if (reverbProcessor != nullptr)
+            reverbProcessor->reset();
+        if (delayProcessor != nullptr)
+            delayProcessor->reset();
+    };
 }
 
 ToneDialProcessor::~ToneDialProcessor()
 {
     juce::Logger::writeToLog ("ToneDialProcessor destructor");
+    if (reverbOnParameter != nullptr)
+        reverbOnParameter->removeListener (this);
+    if (channelParam != nullptr)
+        channelParam->removeListener (this);
+    juce::Logger::writeToLog ("ToneDialProcessor destructor end");
 }
 
 juce::AudioProcessorEditor* ToneDialProcessor::createEditor()
@@ -22,6 +98,7 @@ juce::AudioProcessorEditor* ToneDialProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+//==============================================================================
 TessikProcessorBase::ParameterList ToneDialProcessor::createProductParameters()
 {
     auto list = ToneDialProcessorBase::createFamilyParameters();
@@ -51,6 +128,176 @@ juce::AudioProcessorValueTreeState::ParameterLayout ToneDialProcessor::createPar
     return layout;
 }
 
+ToneDialProcessorBase::ModuleConstructors ToneDialProcessor::createProductModuleConstructors (ToneDialProcessor& owner)
+{
+    auto constructors = ToneDialProcessorBase::createFamilyModuleConstructors();
+    auto* processor = &owner;
+
+    constructors.emplace (5, [] { return CabProcessor::createWithBuiltInCabinets(); });
+    constructors.emplace (11, [processor] {
+        ReverbModule::ExposedParameters exposed;
+        exposed.mix = processor->parameters.getParameter (REVERB_WET_ID.getParamID());
+        exposed.size = processor->parameters.getParameter (REVERB_SIZE_ID.getParamID());
+        return std::make_unique<ReverbModule> (exposed);
+    });
+    constructors.emplace (7, [processor] {
+        auto* pan = dynamic_cast<juce::AudioParameterFloat*> (processor->parameters.getParameter (qv::PannerProcessor::PAN_ID.getParamID()));
+        jassert (pan != nullptr);
+        return std::make_unique<qv::PannerProcessor> (*pan);
+    });
+    constructors.emplace (8, [processor] { return std::make_unique<qv::MaxonDelayProcessor> (processor->parameters, processor->tempoBpm); });
+    constructors.emplace (10, [] { return std::make_unique<qv::GainerProcessor> (juce::NormalisableRange<float> (-12.0f, 12.0f, 0.1f, 1.0f), 0.0f); });
+    return constructors;
+}
+
+//==============================================================================
+void ToneDialProcessor::loadDefaultModulesSettings()
+{
+    juce::Logger::writeToLog ("entering loadDefaultModulesSettings (derived tonedial)");
+
+    loadDefaultDocument (postEqProcessor, "PostEQ.xml");
+    loadDefaultDocument (reverbProcessor, "Reverb.xml");
+    loadDefaultDocument (delayProcessor, "Delay.xml");
+
+    guiState.setProperty (AmpProcessor::ampClipperInId, -1.5, nullptr);
+    guiState.setProperty (AmpProcessor::ampClipperOutId, 1.0, nullptr);
+    guiState.setProperty (AmpProcessor::ampDspOutId, 3.0, nullptr);
+    guiState.setProperty (Ostrel1Processor::ostrelDriveId, 22.0, nullptr);
+    guiState.setProperty (Ostrel1Processor::ostrelAmountId, (double) 0.32f, nullptr);
+    guiState.setProperty (Ostrel1Processor::ostrelOutBoostId, 3.0, nullptr);
+}
+
+void ToneDialProcessor::updateNodeChannelsAndConnections()
+{
+    juce::Logger::writeToLog ("entering updateNodeChannelsAndConnections (derived tonedial)");
+    ToneDialProcessorBase::updateNodeChannelsAndConnections();
+
+    const auto config = getChannelConfig();
+    const auto outs = getTotalNumOutputChannels();
+    recorder.setNumChannels (config == Mono ? 1 : 2);
+
+    if (reverbNode == nullptr || inputNode == nullptr || outputNode == nullptr || ostrelNode == nullptr || postEqNode == nullptr
+        || pannerNode == nullptr || delayNode == nullptr || gainerNode == nullptr)
+    {
+        juce::Logger::writeToLog ("updateNodeChannelsAndConnections: one of the nodes is nullptr");
+        return;
+    }
+
+    setNodeBuses (reverbNode, outs, outs);
+    const auto eqChannels = config == Stereo ? 2 : 1;
+    setNodeBuses (postEqNode, eqChannels, eqChannels);
+    placeNodeAfterOther (postEqNode, ampNode);
+    setNodeBuses (delayNode, config == Mono ? 1 : 3, outs);
+    setNodeBuses (pannerNode, 1, 2);
+    setNodeBuses (gainerNode, outs, outs);
+
+    removeOutputConnections (ostrelNode);
+
+    struct Wire
+    {
+        NodePtr* source;
+        int sourceChannel;
+        NodePtr* destination;
+        int destinationChannel;
+    };
+
+    auto& dyn = ostrelNode;
+    const std::vector<Wire> mono = { { &dyn, 0, &gainerNode, 0 }, { &dyn, 0, &delayNode, 0 }, { &dyn, 0, &reverbNode, 0 },
+                                     { &delayNode, 0, &outputNode, 0 }, { &gainerNode, 0, &outputNode, 0 },
+                                     { &reverbNode, 0, &outputNode, 0 } };
+    const std::vector<Wire> stereo = { { &dyn, 0, &gainerNode, 0 },      { &dyn, 0, &delayNode, 0 },      { &dyn, 0, &reverbNode, 0 },
+                                       { &dyn, 1, &gainerNode, 1 },      { &dyn, 1, &delayNode, 1 },      { &dyn, 0, &delayNode, 2 },
+                                       { &dyn, 1, &delayNode, 2 },       { &dyn, 1, &reverbNode, 1 },     { &delayNode, 0, &outputNode, 0 },
+                                       { &gainerNode, 0, &outputNode, 0 }, { &reverbNode, 0, &outputNode, 0 }, { &gainerNode, 1, &outputNode, 1 },
+                                       { &delayNode, 1, &outputNode, 1 }, { &reverbNode, 1, &outputNode, 1 } };
+    const std::vector<Wire> monoToStereo = {
+        { &dyn, 0, &pannerNode, 0 },         { &pannerNode, 0, &delayNode, 0 },  { &pannerNode, 1, &delayNode, 1 },
+        { &dyn, 0, &delayNode, 2 },          { &pannerNode, 0, &reverbNode, 0 }, { &pannerNode, 1, &reverbNode, 1 },
+        { &pannerNode, 0, &gainerNode, 0 },  { &pannerNode, 1, &gainerNode, 1 }, { &gainerNode, 0, &outputNode, 0 },
+        { &gainerNode, 1, &outputNode, 1 },  { &delayNode, 0, &outputNode, 0 },  { &delayNode, 1, &outputNode, 1 },
+        { &reverbNode, 0, &outputNode, 0 },  { &reverbNode, 1, &outputNode, 1 }
+    };
+
+    const auto& wires = config == Mono ? mono : (config == Stereo ? stereo : monoToStereo);
+    for (const auto& wire : wires)
+    {
+        auto& source = *wire.source;
+        auto& destination = *wire.destination;
+        if (! addGraphConnection ({ { source->nodeID, wire.sourceChannel }, { destination->nodeID, wire.destinationChannel } }))
+        {
+            std::cout << "Adding connection in ToneDialProcessor::updateNodeChannelsAndConnections: failure" << std::endl;
+            std::cout << "Connection source: " << source->getProcessor()->getName()
+                      << ", destination: " << destination->getProcessor()->getName()
+                      << ", source channel: " << wire.sourceChannel << ", destination channel: " << wire.destinationChannel
+                      << std::endl;
+        }
+    }
+
+    auto& graph = processorGraph->graph;
+    GraphPanelHelpers::distributeNodesVertically (graph);
+
+    auto setPosition = [] (NodePtr& node, std::optional<double> x, std::optional<double> y)
+    {
+        if (x)
+            node->properties.set ("x", *x);
+        if (y)
+            node->properties.set ("y", *y);
+    };
+    setPosition (pannerNode, {}, 0.68);
+    setPosition (reverbNode, 0.3, 0.68);
+    setPosition (delayNode, 0.7, 0.83);
+    setPosition (gainerNode, {}, 0.83);
+    setPosition (outputNode, {}, 0.95);
+    if (config != MonoToStereo)
+        setPosition (pannerNode, 0.1, {});
+}
+
+void ToneDialProcessor::initializeModules()
+{
+    juce::Logger::writeToLog ("entering initialize modules (derived tonedial)");
+    ToneDialProcessorBase::initializeModules();
+
+    if (reverbProcessor != nullptr)
+        reverbProcessor->setModuleName ("Reverb");
+    if (postEqProcessor != nullptr)
+        postEqProcessor->setModuleName ("Post EQ");
+
+    if (channelParam != nullptr)
+        channelParam->sendValueChangedMessageToListeners (channelParam->getValue());
+
+    refreshReverb();
+}
+
+int ToneDialProcessor::calculateToneDialLatency()
+{
+    const auto rate = processSpec.sampleRate;
+    auto near = [rate] (double row) { return std::abs (rate - row) < 0.0001; };
+
+    if (near (44100.0) || near (48000.0))
+        return 3;
+    if (near (176400.0) || near (192000.0))
+        return 13;
+    return 0;
+}
+
+void ToneDialProcessor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    ToneDialProcessorBase::parameterValueChanged (parameterIndex, newValue);
+
+    if (reverbProcessor != nullptr && reverbOnParameter != nullptr && parameterIndex == reverbOnParameter->getParameterIndex())
+        refreshReverb();
+}
+
+void ToneDialProcessor::refreshReverb()
+{
+    if (reverbProcessor == nullptr || reverbOnParameter == nullptr)
+        return;
+
+    if (auto* bypass = reverbProcessor->getBypassParameter())
+        bypass->setValueNotifyingHost (reverbOnParameter->getValue() < 0.5f ? 1.0f : 0.0f);
+}
+
+//==============================================================================
 void ToneDialProcessor::getChildClassStateInformation (juce::MemoryBlock& destination)
 {
     if (auto xml = additionalState.createXml())

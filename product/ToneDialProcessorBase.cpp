@@ -1,23 +1,112 @@
 #include "ToneDialProcessorBase.h"
 
-ToneDialProcessorBase::ToneDialProcessorBase (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-    : TessikProcessorBase (parameters),
-      parameters (*this, nullptr, "PARAMETERS", std::move (layout))
+#include "dsp/amp/AmpProcessor.h"
+#include "dsp/base/TessikProcessorModuleBase.h"
+#include "dsp/cab/CabProcessor.h"
+#include "dsp/eq/SimpleEQProcessor.h"
+#include "dsp/ostrel/Ostrel1Processor.h"
+#include "modules/QV_core/processor/HostRules.h"
+
+const juce::Identifier ToneDialProcessorBase::nodeInstanceId { "nodeInstanceId" };
+const juce::Identifier ToneDialProcessorBase::crossOver1Id { "crossOver1" };
+const juce::Identifier ToneDialProcessorBase::crossOver2Id { "crossOver2" };
+const juce::Identifier ToneDialProcessorBase::ampDspBypassId { "ampDspBypass" };
+const juce::Identifier ToneDialProcessorBase::ostrelBypassId { "ostrelBypass" };
+const juce::Identifier ToneDialProcessorBase::showReferenceImageId { "showReferenceImage" };
+const juce::Identifier ToneDialProcessorBase::inputPeakLId { "inputPeakL" };
+const juce::Identifier ToneDialProcessorBase::inputPeakRId { "inputPeakR" };
+const juce::Identifier ToneDialProcessorBase::postGatePeakLId { "postGatePeakL" };
+const juce::Identifier ToneDialProcessorBase::postGatePeakRId { "postGatePeakR" };
+const juce::Identifier ToneDialProcessorBase::outputPeakLId { "outputPeakL" };
+const juce::Identifier ToneDialProcessorBase::outputPeakRId { "outputPeakR" };
+const juce::Identifier ToneDialProcessorBase::meterDecayTimeId { "meterDecayTime" };
+
+namespace
 {
+using Connection = juce::AudioProcessorGraph::Connection;
+using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
+
+void setBypass (juce::AudioProcessor* module, bool bypassed)
+{
+    if (module != nullptr)
+        if (auto* bypass = module->getBypassParameter())
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+}
+
+juce::AudioChannelSet channelSetFor (int numChannels)
+{
+    return numChannels == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (numChannels);
+}
+} // namespace
+
+//==============================================================================
+ToneDialProcessorBase::ToneDialProcessorBase (std::unique_ptr<Quillnote::ModuleFactory> factory,
+                                              juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    : TessikProcessorBase (parameters),
+      parameters (*this, nullptr, "PARAMETERS", std::move (layout)),
+      moduleFactory (std::move (factory))
+{
+    fillGuiStateUpdateFunctions();
+    guiStateListener = std::make_unique<GuiStateListener> (guiState, guiStateUpdateFunctions);
+    channelConfigTimer.startTimerHz (30);
+
     juce::Logger::writeToLog ("entering tonedial processor base");
 
     if (wrapperType == wrapperType_Standalone)
         uiWidth = 1000;
 
+    initializeGraph();
     setLatencySamples (0);
     dspQualityParam = dynamic_cast<juce::AudioParameterChoice*> (parameters.getParameter (DspQualityParamId.getParamID()));
     setUltraQualityOn (true);
     addParameterListeners();
     setDefaultStereoSetting();
     setDefaultUltraQualitySetting();
+
+    for (auto* gate : { &monoGate, &stereoGate })
+    {
+        gate->setRatio (3.0f);
+        gate->setAttack (3.0f);
+        gate->setRelease (100.0f);
+        gate->setThreshold (-55.0f);
+    }
+
+    ampGainParam = parameters.getRawParameterValue (MAIN_GAIN_ID.getParamID());
+    powerParam = parameters.getRawParameterValue (PLUGIN_BYPASS_INVERSE_ID.getParamID());
+    gateEnableParam = parameters.getRawParameterValue (GATE_ON_ID.getParamID());
+    gateThresholdParam = parameters.getRawParameterValue (GATE_THRESHOLD_ID.getParamID());
+    inputVolumeParam = parameters.getRawParameterValue (INPUT_GAIN_ID.getParamID());
+    outputVolumeParam = parameters.getRawParameterValue (OUTPUT_GAIN_ID.getParamID());
+
+    irFormatManager.registerBasicFormats();
+
+    for (auto* id : { &inputPeakLId, &inputPeakRId, &outputPeakLId, &outputPeakRId, &postGatePeakLId, &postGatePeakRId })
+        guiState.setProperty (*id, 0.0, nullptr);
+    guiState.setProperty (meterDecayTimeId, 200.0, nullptr);
+
+    inputMeter.bindTo (guiState, inputPeakLId, inputPeakRId);
+    outputMeter.bindTo (guiState, outputPeakLId, outputPeakRId);
+    postGateMeter.bindTo (guiState, postGatePeakLId, postGatePeakRId);
+
+    guiState.setProperty (crossOver1Id, (double) 0.3f, nullptr);
+    guiState.setProperty (crossOver2Id, (double) 0.6f, nullptr);
+    guiState.setProperty (ampDspBypassId, false, nullptr);
+    guiState.setProperty (ostrelBypassId, false, nullptr);
+    guiState.setProperty (showReferenceImageId, false, nullptr);
+    guiState.setProperty (juce::Identifier (channelConfigPropertyId), (int) getChannelConfig(), nullptr);
+
+    initializeModules();
 }
 
-ToneDialProcessorBase::~ToneDialProcessorBase() = default;
+ToneDialProcessorBase::~ToneDialProcessorBase()
+{
+    juce::Logger::writeToLog ("entering ~tonedial processor base");
+    parameters.removeParameterListener (MAIN_GAIN_ID.getParamID(), this);
+    parameters.removeParameterListener (DspQualityParamId.getParamID(), this);
+
+    channelConfigTimer.stopTimer();
+    guiStateListener.reset();
+}
 
 TessikProcessorBase::ParameterList ToneDialProcessorBase::createFamilyParameters()
 {
@@ -34,9 +123,26 @@ TessikProcessorBase::ParameterList ToneDialProcessorBase::createFamilyParameters
     return list;
 }
 
+ToneDialProcessorBase::ModuleConstructors ToneDialProcessorBase::createFamilyModuleConstructors()
+{
+    ModuleConstructors constructors;
+    constructors.emplace (2, [] { return std::make_unique<AmpProcessor>(); });
+    constructors.emplace (3, [] { return std::make_unique<Ostrel1Processor>(); });
+    constructors.emplace (4, [] { return std::make_unique<qv::SimpleEQProcessor>(); });
+    constructors.emplace (0, [] {
+        return std::make_unique<juce::AudioProcessorGraph::AudioGraphIOProcessor> (
+            juce::AudioProcessorGraph::AudioGraphIOProcessor::audioInputNode);
+    });
+    constructors.emplace (1, [] {
+        return std::make_unique<juce::AudioProcessorGraph::AudioGraphIOProcessor> (
+            juce::AudioProcessorGraph::AudioGraphIOProcessor::audioOutputNode);
+    });
+    return constructors;
+}
+
 void ToneDialProcessorBase::setDefaultStereoSetting()
 {
-    TessikProcessorBase::setDefaultStereoSetting();
+    setMonoOn (! qv::HostRules::hostDefaultsToStereoInput (qv::HostRules::detectedHost(), wrapperType));
 }
 
 void ToneDialProcessorBase::setDefaultUltraQualitySetting()
@@ -45,50 +151,393 @@ void ToneDialProcessorBase::setDefaultUltraQualitySetting()
 }
 
 //==============================================================================
-void ToneDialProcessorBase::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
 {
-    setupSpec (sampleRate, (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock), (juce::uint32) getMaxChannels());
+    auto treeFloat = [this] (const juce::Identifier& id) { return (float) guiState.getProperty (id); };
+
+    guiStateUpdateFunctions[ampDspBypassId] = [this] (const juce::var&) {
+        setBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId));
+    };
+    guiStateUpdateFunctions[ostrelBypassId] = [this] (const juce::var&) {
+        setBypass (ostrelProcessor, (bool) guiState.getProperty (ostrelBypassId));
+    };
+    guiStateUpdateFunctions[juce::Identifier (channelConfigPropertyId)] = [this] (const juce::var&) {
+        juce::Logger::writeToLog ("Channel config changed to " + getChannelConfigDisplayString (getChannelConfig()));
+        rewireGraph();
+    };
+    guiStateUpdateFunctions[meterDecayTimeId] = [this] (const juce::var& value) { setDecayTimeOnMeters ((float) value); };
+    guiStateUpdateFunctions[AmpProcessor::ampClipperInId] = [this, treeFloat] (const juce::var& value) {
+        juce::Logger::writeToLog ("Setting clipper in to " + value.toString());
+        if (ampProcessor != nullptr)
+            ampProcessor->setClipperIOParams ((float) value, treeFloat (AmpProcessor::ampClipperOutId));
+    };
+    guiStateUpdateFunctions[AmpProcessor::ampClipperOutId] = [this, treeFloat] (const juce::var& value) {
+        juce::Logger::writeToLog ("Setting clipper out to " + value.toString());
+        if (ampProcessor != nullptr)
+            ampProcessor->setClipperIOParams (treeFloat (AmpProcessor::ampClipperInId), (float) value);
+    };
+    guiStateUpdateFunctions[AmpProcessor::ampDspOutId] = [this] (const juce::var& value) {
+        juce::Logger::writeToLog ("Setting amp dsp out to " + value.toString());
+        if (ampProcessor != nullptr)
+            ampProcessor->setGainParameters (0.0f, (float) value);
+    };
+    guiStateUpdateFunctions[CabProcessor::convolutionOutId] = [this] (const juce::var& value) {
+        juce::Logger::writeToLog ("Setting cab convolution out to " + value.toString());
+        if (cabProcessor != nullptr)
+            cabProcessor->setTrimDB ((float) value);
+    };
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelAmountId] = [this] (const juce::var& value) {
+        juce::Logger::writeToLog ("Setting ostrel amount to " + value.toString());
+        if (ostrelProcessor != nullptr)
+            ostrelProcessor->setAmount ((float) value);
+    };
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelDriveId] = [this, treeFloat] (const juce::var& value) {
+        juce::Logger::writeToLog ("Setting ostrel drive to " + value.toString());
+        if (ostrelProcessor != nullptr)
+            ostrelProcessor->setTrimDB ((float) value, treeFloat (Ostrel1Processor::ostrelOutBoostId));
+    };
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelOutBoostId] = [this, treeFloat] (const juce::var& value) {
+        juce::Logger::writeToLog ("Setting ostrel out boost to " + value.toString());
+        if (ostrelProcessor != nullptr)
+            ostrelProcessor->setTrimDB (treeFloat (Ostrel1Processor::ostrelDriveId), (float) value);
+    };
+}
+
+void ToneDialProcessorBase::ChannelConfigTimerCallback::timerCallback()
+{
+    const auto config = (int) owner.getChannelConfig();
+    if (config == lastChannelConfig)
+        return;
+
+    juce::Logger::writeToLog ("Channel config changed to "
+                              + getChannelConfigDisplayString ((ChannelConfig) config));
+    owner.rewireGraph();
+    lastChannelConfig = config;
+}
+
+void ToneDialProcessorBase::setDecayTimeOnMeters (float decayMs)
+{
+    inputMeter.setDecayTimeMs (decayMs);
+    outputMeter.setDecayTimeMs (decayMs);
+}
+
+//==============================================================================
+void ToneDialProcessorBase::initializeGraph()
+{
+    juce::Logger::writeToLog ("entering initialize graph");
+
+    processorGraph = std::make_unique<Quillnote::ProcessorGraph> (*moduleFactory, Quillnote::ProcessorGraph::GuiConfig {});
+    processorGraph->graph.setPlayConfigDetails (getTotalNumInputChannels(), getTotalNumOutputChannels(),
+                                                getSampleRate(), getBlockSize());
+    processorGraph->graph.setLatencySamples (getLatencySamples());
+
+    inputNode = createModule (0, 0);
+    outputNode = createModule (1, 0);
+    cabNode = createModule (5, 0);
+    ostrelNode = createModule (3, 0);
+    ampNode = createModule (2, 0);
+
+    auto moduleOf = [] (const NodePtr& node) { return node != nullptr ? node->getProcessor() : nullptr; };
+    ampProcessor = dynamic_cast<AmpProcessor*> (moduleOf (ampNode));
+    cabProcessor = dynamic_cast<CabProcessor*> (moduleOf (cabNode));
+    ostrelProcessor = dynamic_cast<Ostrel1Processor*> (moduleOf (ostrelNode));
+
+    rewireGraph();
+}
+
+ToneDialProcessorBase::NodePtr ToneDialProcessorBase::createModule (int factoryId, int instanceId)
+{
+    auto node = processorGraph->createModule (factoryId, 0.5, 0.5);
+    if (node != nullptr)
+        node->properties.set (nodeInstanceId, instanceId);
+    return node;
+}
+
+ToneDialProcessorBase::NodePtr ToneDialProcessorBase::getNode (int factoryId, int instanceId)
+{
+    for (auto* node : processorGraph->graph.getNodes())
+        if ((int) node->properties[juce::Identifier (Quillnote::ProcessorGraph::factoryId)] == factoryId
+            && (int) node->properties[nodeInstanceId] == instanceId)
+            return node;
+    return nullptr;
+}
+
+void ToneDialProcessorBase::initializeModules()
+{
+    juce::Logger::writeToLog ("entering initialize modules (base tonedial)");
+
+    setBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId));
+
+    if (cabProcessor != nullptr)
+    {
+        if (customIrBuffer.getNumSamples() > 0)
+            cabProcessor->setExternalImpulseResponse (customIrBuffer, customIrSampleRate, false);
+        cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), false);
+    }
+
+    setBypass (ostrelProcessor, (bool) guiState.getProperty (ostrelBypassId));
+
+    for (TessikProcessorModuleBase* module : { static_cast<TessikProcessorModuleBase*> (cabProcessor),
+                                               static_cast<TessikProcessorModuleBase*> (ostrelProcessor) })
+    {
+        if (module != nullptr)
+        {
+            module->fadeOutFlag = &inputIsSilent;
+            module->fadeOutTimeSeconds = 0.1;
+        }
+    }
+
+    if (ostrelProcessor != nullptr && cabProcessor != nullptr)
+        ostrelProcessor->linkedBypassParameter = cabProcessor->getSharedBypassParameter();
+
+    if (ampProcessor != nullptr)
+    {
+        ampProcessor->setPerformanceMode (! getIsUltraQualityOn());
+        ampProcessor->setUnidialParam (ampGainParam->load() * 0.1f, false);
+    }
+
+    parameters.addParameterListener (MAIN_GAIN_ID.getParamID(), this);
+    parameters.addParameterListener (DspQualityParamId.getParamID(), this);
+}
+
+//==============================================================================
+void ToneDialProcessorBase::rewireGraph()
+{
+    // Connections change with deferred updates and the rendering order is rebuilt once at the end, so the
+    // audio thread never renders a half-wired graph. Module layouts change under suspended processing
+    // (see setNodeBuses), because a module must not change shape in the middle of a block.
+    ++rewire.depth;
+    updateNodeChannelsAndConnections();
+
+    if (--rewire.depth > 0)
+        return;
+
+    auto& graph = processorGraph->graph;
+    const auto connections = graph.getConnections();
+    if (! connections.empty())
+    {
+        // JUCE 7.0.5 has no public rebuild: re-adding the last connection with a synchronous update
+        // builds the new rendering order in one step.
+        graph.removeConnection (connections.back(), UpdateKind::async);
+        graph.addConnection (connections.back(), UpdateKind::sync);
+    }
+
+    if (rewire.suspended)
+    {
+        rewire.suspended = false;
+        suspendProcessing (false);
+    }
+}
+
+void ToneDialProcessorBase::updateNodeChannelsAndConnections()
+{
+    juce::Logger::writeToLog ("entering updateNodeChannelsAndConnections (base tonedial)");
+
+    if (outputNode == nullptr || inputNode == nullptr || cabNode == nullptr || ostrelNode == nullptr || ampNode == nullptr)
+    {
+        juce::Logger::writeToLog ("One or more of the nodes is null, returning");
+        return;
+    }
+
+    auto& graph = processorGraph->graph;
+    for (const auto& connection : graph.getConnections())
+        graph.removeConnection (connection, UpdateKind::async);
+
+    const auto inputs = getIsMono() ? 1 : getTotalNumInputChannels();
+    graph.setPlayConfigDetails (inputs, getTotalNumOutputChannels(), getSampleRate(), getBlockSize());
+
+    const bool stereoPath = ! getIsMono() && getTotalNumInputChannels() > 1;
+    connectNodes (inputNode, ampNode, stereoPath);
+    connectNodes (ampNode, cabNode, stereoPath);
+    connectNodes (cabNode, ostrelNode, stereoPath);
+
+    if (getChannelConfig() == MonoToStereo)
+        connectNodesMonoToStereo (ostrelNode, outputNode, 1);
+    else
+        connectNodes (ostrelNode, outputNode, stereoPath);
+
+    GraphPanelHelpers::distributeNodesVertically (graph);
+}
+
+bool ToneDialProcessorBase::addGraphConnection (const Connection& connection)
+{
+    return processorGraph->graph.addConnection (connection, rewire.depth > 0 ? UpdateKind::async : UpdateKind::sync);
+}
+
+void ToneDialProcessorBase::connectNodes (NodePtr& source, NodePtr& destination, bool stereo)
+{
+    juce::Logger::writeToLog ("entering connectNodes (base tonedial)");
+
+    const auto inChannels = getIsMono() ? 1 : getTotalNumInputChannels();
+    const auto outChannels = stereo ? getTotalNumOutputChannels() : 1;
+
+    setNodeBuses (source, inChannels, outChannels);
+    setNodeBuses (destination, outChannels, destination->nodeID == outputNode->nodeID ? 0 : outChannels);
+
+    addGraphConnection ({ { source->nodeID, 0 }, { destination->nodeID, 0 } });
+    if (stereo)
+        addGraphConnection ({ { source->nodeID, 1 }, { destination->nodeID, 1 } });
+}
+
+void ToneDialProcessorBase::connectNodesMonoToStereo (NodePtr& source, NodePtr& destination, int sourceChannels)
+{
+    setNodeBuses (source, 1, sourceChannels);
+    setNodeBuses (destination, 2, destination->nodeID == outputNode->nodeID ? 0 : 2);
+
+    addGraphConnection ({ { source->nodeID, 0 }, { destination->nodeID, 0 } });
+    addGraphConnection ({ { source->nodeID, sourceChannels >= 2 ? 1 : 0 }, { destination->nodeID, 1 } });
+}
+
+void ToneDialProcessorBase::setNodeBuses (NodePtr& node, int numInputChannels, int numOutputChannels)
+{
+    if (node == nullptr)
+        return;
+
+    auto* module = node->getProcessor();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSetFor (numInputChannels));
+    layout.outputBuses.add (channelSetFor (numOutputChannels));
+
+    const auto current = module->getBusesLayout();
+    const bool unchanged = current.inputBuses.size() == 1 && current.outputBuses.size() == 1
+                        && current.getMainInputChannelSet() == layout.getMainInputChannelSet()
+                        && current.getMainOutputChannelSet() == layout.getMainOutputChannelSet();
+    if (unchanged)
+        return;
+
+    if (processingPrepared && rewire.depth > 0 && ! rewire.suspended)
+    {
+        suspendProcessing (true);
+        rewire.suspended = true;
+    }
+
+    module->setBusesLayout (layout);
+}
+
+void ToneDialProcessorBase::setNodeBuses (NodePtr& node)
+{
+    const auto n = getIsMono() ? 1 : getTotalNumInputChannels();
+    setNodeBuses (node, n, n);
+}
+
+void ToneDialProcessorBase::removeOutputConnections (NodePtr& node)
+{
+    auto& graph = processorGraph->graph;
+    for (const auto& connection : graph.getConnections())
+        if (connection.source.nodeID == node->nodeID)
+            graph.removeConnection (connection, rewire.depth > 0 ? UpdateKind::async : UpdateKind::sync);
+}
+
+void ToneDialProcessorBase::placeNodeAfterOther (NodePtr& node, NodePtr& other)
+{
+    auto& graph = processorGraph->graph;
+    const auto kind = rewire.depth > 0 ? UpdateKind::async : UpdateKind::sync;
+    const auto connections = graph.getConnections();
+
+    for (const auto& c : connections)
+    {
+        if (c.source.nodeID != other->nodeID)
+            continue;
+
+        graph.removeConnection (c, kind);
+        graph.addConnection ({ { other->nodeID, c.source.channelIndex }, { node->nodeID, c.destination.channelIndex } }, kind);
+    }
+
+    for (const auto& c : connections)
+        if (c.source.nodeID == other->nodeID)
+            graph.addConnection ({ { node->nodeID, c.source.channelIndex }, c.destination }, kind);
+
+    GraphPanelHelpers::distributeNodesVertically (graph);
+}
+
+void ToneDialProcessorBase::numChannelsChanged()
+{
+    TessikProcessorBase::numChannelsChanged();
+    rewireGraph();
+    guiState.setProperty (juce::Identifier (channelConfigPropertyId), (int) getChannelConfig(), nullptr);
+}
+
+//==============================================================================
+void ToneDialProcessorBase::parameterChanged (const juce::String& parameterID, float)
+{
+    if (ampProcessor == nullptr)
+        return;
+
+    if (parameterID == MAIN_GAIN_ID.getParamID())
+        ampProcessor->setUnidialParam (ampGainParam->load() * 0.1f, false);
+    else if (parameterID == DspQualityParamId.getParamID())
+        refreshUltraQualityMode();
+}
+
+void ToneDialProcessorBase::parameterValueChanged (int parameterIndex, float)
+{
+    if (channelParam != nullptr && ampProcessor != nullptr && parameterIndex == channelParam->getParameterIndex())
+        ampProcessor->setModelChoice (channelParam->getIndex());
+}
+
+void ToneDialProcessorBase::refreshUltraQualityMode()
+{
+    if (ampProcessor != nullptr)
+        ampProcessor->setPerformanceMode (! getIsUltraQualityOn() && ! isNonRealtime());
+}
+
+void ToneDialProcessorBase::setNonRealtime (bool isNonRealtime) noexcept
+{
+    TessikProcessorBase::setNonRealtime (isNonRealtime);
+    refreshUltraQualityMode();
 }
 
 void ToneDialProcessorBase::releaseResources()
 {
-}
-
-void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // One input widened to two outputs: the host hands us the second channel uninitialised.
-    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-
-    for (int ch = getTotalNumOutputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    processingPrepared = false;
+    monoGate.reset();
+    stereoGate.reset();
+    processorGraph->graph.releaseResources();
 }
 
 //==============================================================================
-void ToneDialProcessorBase::getStateInformation (juce::MemoryBlock& destData)
+namespace GraphPanelHelpers
 {
-    juce::XmlElement root ("ToneDialState");
-    root.setAttribute ("versionNumber", JucePlugin_VersionString);
-    root.setAttribute ("uiWidth", uiWidth);
-
-    if (auto parameterXml = parameters.copyState().createXml())
-        root.addChildElement (parameterXml.release());
-
-    copyXmlToBinary (root, destData);
-}
-
-void ToneDialProcessorBase::setStateInformation (const void* data, int sizeInBytes)
+void distributeNodesVertically (juce::AudioProcessorGraph& graph)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName ("ToneDialState"))
+    const auto connections = graph.getConnections();
+    std::set<juce::AudioProcessorGraph::NodeID> destinations;
+    for (const auto& c : connections)
+        destinations.insert (c.destination.nodeID);
+
+    juce::AudioProcessorGraph::Node* first = nullptr;
+    for (auto* node : graph.getNodes())
+        if (destinations.count (node->nodeID) == 0)
+        {
+            first = node;
+            break;
+        }
+
+    if (first == nullptr)
         return;
 
-    uiWidth = xml->getIntAttribute ("uiWidth", 1000);
+    std::vector<juce::AudioProcessorGraph::Node*> chain { first };
+    for (auto* current = first;;)
+    {
+        juce::AudioProcessorGraph::Node* next = nullptr;
+        for (const auto& c : connections)
+            if (c.source.nodeID == current->nodeID)
+                if ((next = graph.getNodeForId (c.destination.nodeID)) != nullptr)
+                    break;
 
-    if (auto* parameterXml = xml->getChildByName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*parameterXml));
+        // The graph refuses feedback loops, but a chain longer than the graph would mean one slipped in.
+        if (next == nullptr || chain.size() > (size_t) graph.getNumNodes())
+            break;
 
-    onSetStateUpdate();
+        chain.push_back (next);
+        current = next;
+    }
+
+    const auto step = 0.9 / (double) chain.size();
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        chain[i]->properties.set (juce::Identifier ("x"), 0.5);
+        chain[i]->properties.set (juce::Identifier ("y"), 0.1 + step * (double) i);
+    }
 }
+} // namespace GraphPanelHelpers

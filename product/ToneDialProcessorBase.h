@@ -1,25 +1,41 @@
 #pragma once
 
 #include "ToneDialParameters.h"
+#include "modules/QV_core/processor/LevelMeter.h"
 #include "modules/QV_core/processor/TessikProcessorBase.h"
+#include "modules/QV_core/ui/GuiStateListener.h"
+#include "processorgraph/ProcessorGraph.h"
 
-// The processor of the one-knob amplifier family: the parameter tree, the block processing and the
-// plug-in state shared by every product built on it.
+class AmpProcessor;
+class CabProcessor;
+class Ostrel1Processor;
+
+// The processor of the one-knob amplifier family: the parameter tree, the module graph with the family's
+// chain (input, amplifier, cabinet, cabinet dynamics, output), gates, meters, the power crossfade, the
+// custom impulse response and the plug-in state. Products add modules and wiring through the virtual hooks.
 class ToneDialProcessorBase : public TessikProcessorBase,
                               public juce::AudioProcessorValueTreeState::Listener,
                               public juce::AudioProcessorParameter::Listener
 {
 public:
-    explicit ToneDialProcessorBase (juce::AudioProcessorValueTreeState::ParameterLayout layout);
+    using NodePtr = juce::AudioProcessorGraph::Node::Ptr;
+    using ModuleConstructors = Quillnote::ModuleFactory::ConstructorMap;
+
+    ToneDialProcessorBase (std::unique_ptr<Quillnote::ModuleFactory> factory,
+                           juce::AudioProcessorValueTreeState::ParameterLayout layout);
     ~ToneDialProcessorBase() override;
 
     //==============================================================================
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     using TessikProcessorBase::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using TessikProcessorBase::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void setNonRealtime (bool isNonRealtime) noexcept override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    void numChannelsChanged() override;
 
     ParameterList getParameters() override { return createFamilyParameters(); }
     static ParameterList createFamilyParameters();
@@ -27,21 +43,115 @@ public:
     //==============================================================================
     virtual void getChildClassStateInformation (juce::MemoryBlock&) {}
     virtual void setChildClassStateInformation (const void*, int) {}
+    virtual int calculateToneDialLatency();
+    virtual void loadDefaultModulesSettings() {}
+    virtual void updateNodeChannelsAndConnections();
+    virtual void initializeModules();
+    virtual ModuleConstructors getModuleConstructors() { return createFamilyModuleConstructors(); }
+    static ModuleConstructors createFamilyModuleConstructors();
 
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    void initializeGraph();
+    NodePtr createModule (int factoryId, int instanceId);
     void setDefaultStereoSetting();
     void setDefaultUltraQualitySetting();
 
-    void parameterChanged (const juce::String&, float) override {}
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool) override {}
+    // Rewires the graph for the current channel configuration. The audio thread keeps rendering the old
+    // wiring until the new one is complete, and module layouts only change while processing is suspended.
+    void rewireGraph();
+
+    void connectNodes (NodePtr& source, NodePtr& destination, bool stereo);
+    void connectNodesMonoToStereo (NodePtr& source, NodePtr& destination, int sourceChannels);
+    void setNodeBuses (NodePtr& node, int numInputChannels, int numOutputChannels);
+    void setNodeBuses (NodePtr& node);
+    void removeOutputConnections (NodePtr& node);
+    void placeNodeAfterOther (NodePtr& node, NodePtr& other);
+    // Adds a connection as part of the current rewiring; false when the graph refuses it.
+    bool addGraphConnection (const juce::AudioProcessorGraph::Connection& connection);
+    NodePtr getNode (int factoryId, int instanceId);
+
+    void setDecayTimeOnMeters (float decayMs);
+    void refreshUltraQualityMode();
+    void setToneDialLatency();
+    void setCabIrValue (int value);
+    void crossFadeBuffers (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet, bool fadeToOff);
+
+    //==============================================================================
+    static const juce::Identifier nodeInstanceId;
+    static const juce::Identifier crossOver1Id, crossOver2Id, ampDspBypassId, ostrelBypassId, showReferenceImageId,
+        inputPeakLId, inputPeakRId, postGatePeakLId, postGatePeakRId, outputPeakLId, outputPeakRId, meterDecayTimeId;
+
+    struct ChannelConfigTimerCallback : public juce::Timer
+    {
+        explicit ChannelConfigTimerCallback (ToneDialProcessorBase& processor) : owner (processor) {}
+        void timerCallback() override;
+
+        ToneDialProcessorBase& owner;
+        int lastChannelConfig = 0;
+    };
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     std::function<void()> onSetStateUpdate = [] {};
+    qv::TreeConnectedLevelMeterProcessor<2> inputMeter { false, 60.0f };
+    qv::TreeConnectedLevelMeterProcessor<2> outputMeter { false, 60.0f };
+    qv::TreeConnectedLevelMeterProcessor<2> postGateMeter { true, 60.0f };
     std::atomic<double> tempoBpm { 120.0 };
+    std::atomic<bool> inputIsSilent { false };
+    juce::String customIrPath;
+    juce::AudioFormatManager irFormatManager;
+    juce::AudioBuffer<float> customIrBuffer;
+    double customIrSampleRate = 0.0;
+    std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };
+    HalcyraBuffer workBuffer, crossfadeBuffer, metronomeBuffer;
+    juce::dsp::NoiseGate<float> monoGate, stereoGate;
+    std::unique_ptr<Quillnote::ModuleFactory> moduleFactory;
+    std::unique_ptr<Quillnote::ProcessorGraph> processorGraph;
+    AmpProcessor* ampProcessor = nullptr;
+    CabProcessor* cabProcessor = nullptr;
+    Ostrel1Processor* ostrelProcessor = nullptr;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> latencyDelay { 100 };
+    NodePtr inputNode, outputNode, ampNode, cabNode, ostrelNode;
+    std::function<void()> onPluginWasBypassed = [] { juce::Logger::writeToLog ("Plugin was bypassed and just faded out."); };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> powerDryGain { 0.0f }, powerWetGain { 1.0f };
+    std::atomic<float>* powerParam = nullptr;
+    std::atomic<float>* ampGainParam = nullptr;
     juce::AudioParameterChoice* channelParam = nullptr;
+    std::atomic<float>* gateEnableParam = nullptr;
+    std::atomic<float>* gateThresholdParam = nullptr;
+    std::atomic<float>* inputVolumeParam = nullptr;
+    std::atomic<float>* outputVolumeParam = nullptr;
+    float lastGateThreshold = -130.0f;
+    float lastInputVolumeDb = -100.0f, lastOutputVolumeDb = -100.0f;
     int uiWidth = 891;
+    std::atomic<int> cabIrValue { 0 }, appliedCabIrValue { 0 };
+    GuiStateListener::UpdateFunctions guiStateUpdateFunctions;
+    std::unique_ptr<GuiStateListener> guiStateListener;
+    ChannelConfigTimerCallback channelConfigTimer { *this };
 
 private:
+    void fillGuiStateUpdateFunctions();
+    void processPowerOff (juce::AudioBuffer<float>& buffer);
+    void readTempo();
+    static float decibelsToGain (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f; }
+
+    struct RewireState
+    {
+        int depth = 0;
+        bool suspended = false;
+    } rewire;
+
+    bool processingPrepared = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneDialProcessorBase)
 };
+
+namespace GraphPanelHelpers
+{
+// Lays the chain that starts at the first node without inputs out top to bottom, for the graph editor.
+void distributeNodesVertically (juce::AudioProcessorGraph& graph);
+} // namespace GraphPanelHelpers

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+// Memory of the two effect switches behind the front panel's single FX switch: switching FX off and on
+// again brings back whichever effects were on, or both when none was.
+template <typename ReverbParameter, typename DelayParameter, typename Tree>
+class FXSwitchState
+{
+public:
+    enum FXType
+    {
+        delay = 0,
+        reverb = 1
+    };
+
+    FXSwitchState (ReverbParameter& reverbOnToUse, DelayParameter& delayOnToUse, Tree& treeToUse)
+        : reverbOn (reverbOnToUse), delayOn (delayOnToUse), tree (treeToUse)
+    {
+        if (! tree.hasProperty (lastReverbStateId))
+            tree.setProperty (lastReverbStateId, reverbOn.getValue() >= 0.5f, nullptr);
+        if (! tree.hasProperty (lastDelayStateId))
+            tree.setProperty (lastDelayStateId, delayOn.getValue() >= 0.5f, nullptr);
+    }
+
+    void setFxState (bool on)
+    {
+        if (! on)
+        {
+            reverbOn.setValueNotifyingHost (0.0f);
+            delayOn.setValueNotifyingHost (0.0f);
+            return;
+        }
+
+        const bool lastReverb = tree.getProperty (lastReverbStateId);
+        const bool lastDelay = tree.getProperty (lastDelayStateId);
+
+        if (lastReverb || lastDelay)
+        {
+            reverbOn.setValueNotifyingHost (lastReverb ? 1.0f : 0.0f);
+            delayOn.setValueNotifyingHost (lastDelay ? 1.0f : 0.0f);
+        }
+        else
+        {
+            reverbOn.setValueNotifyingHost (1.0f);
+            delayOn.setValueNotifyingHost (1.0f);
+            tree.setProperty (lastReverbStateId, true, nullptr);
+            tree.setProperty (lastDelayStateId, true, nullptr);
+        }
+    }
+
+    void updateStoredState (FXType type, bool on)
+    {
+        if (type == reverb)
+        {
+            tree.setProperty (lastReverbStateId, on, nullptr);
+            tree.setProperty (lastDelayStateId, delayOn.getValue() >= 0.5f, nullptr);
+        }
+        else
+        {
+            tree.setProperty (lastDelayStateId, on, nullptr);
+            tree.setProperty (lastReverbStateId, reverbOn.getValue() >= 0.5f, nullptr);
+        }
+    }
+
+    inline static const juce::Identifier lastReverbStateId { "lastReverbState" };
+    inline static const juce::Identifier lastDelayStateId { "lastDelayState" };
+
+private:
+    ReverbParameter& reverbOn;
+    DelayParameter& delayOn;
+    Tree& tree;
+};

@@ -1,0 +1,354 @@
+// The audio path of the family processor: prepare, the block orchestration and the power crossfade.
+#include "ToneDialProcessorBase.h"
+
+#include "dsp/amp/AmpProcessor.h"
+#include "dsp/cab/CabProcessor.h"
+#include "modules/QV_core/processor/HostRules.h"
+
+namespace
+{
+bool rateMatches (double rate, double row) noexcept
+{
+    return std::abs (rate - row) < 0.0001;
+}
+
+// Copies the processed working buffer into a host-shaped buffer. A one-channel destination takes channel 0
+// only: the working buffer's second channel carries nothing the host asked for then.
+void copyToHostShape (juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& destination, int numSamples)
+{
+    juce::AudioBuffer<float> source (work.getArrayOfWritePointers(),
+                                     destination.getNumChannels() == 1 ? 1 : work.getNumChannels(), numSamples);
+    if (work.hasBeenCleared())
+        source.clear();
+    copyBufferForAllChannelConfigsFromTo (source, destination);
+}
+} // namespace
+
+int ToneDialProcessorBase::calculateToneDialLatency()
+{
+    const auto rate = processSpec.sampleRate;
+    if (rateMatches (rate, 44100.0) || rateMatches (rate, 48000.0))
+        return 8;
+    if (rateMatches (rate, 88200.0))
+        return 12;
+    if (rateMatches (rate, 176400.0))
+        return 18;
+    if (rateMatches (rate, 192000.0))
+        return 20;
+    return 0;
+}
+
+void ToneDialProcessorBase::setToneDialLatency()
+{
+    const auto latency = calculateToneDialLatency();
+    setLatencySamples (latency);
+    latencyDelay.reset();
+    latencyDelay.prepare (processSpec);
+    latencyDelay.setDelay ((float) latency);
+}
+
+void ToneDialProcessorBase::setCabIrValue (int value)
+{
+    juce::Logger::writeToLog ("Setting cabIrValue to " + juce::String (value));
+    cabIrValue.store (value);
+}
+
+//==============================================================================
+void ToneDialProcessorBase::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    juce::Logger::writeToLog ("entering prepareToPlay (base tonedial)");
+
+    samplesPerBlock = juce::jmax (1, samplesPerBlock);
+    setupSpec (sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) juce::jmax (1, getMaxChannels()));
+
+    const auto channels = (int) processSpec.numChannels;
+    // Sized for the largest shape a block can take here, so the block path never allocates.
+    workBuffer.buffer.setSize (juce::jmax (2, channels), samplesPerBlock, false, true, true);
+    crossfadeBuffer.buffer.setSize (juce::jmax (2, channels), samplesPerBlock, false, true, true);
+    metronomeBuffer.buffer.setSize (juce::jmax (2, channels), samplesPerBlock, false, true, true);
+
+    const auto rampLength = (int) std::floor (0.2 * sampleRate);
+    for (auto* smoother : { &powerDryGain, &powerWetGain })
+        smoother->reset (rampLength);
+
+    // A run that starts with the power off starts silent-processed: straight in the off state.
+    const bool powerOn = powerParam->load() >= 0.5f;
+    powerDryGain.setCurrentAndTargetValue (powerOn ? 0.0f : 1.0f);
+    powerWetGain.setCurrentAndTargetValue (powerOn ? 1.0f : 0.0f);
+
+    const auto latency = calculateToneDialLatency();
+    setLatencySamples (latency);
+    latencyDelay.reset();
+    latencyDelay.prepare (processSpec);
+    latencyDelay.setDelay ((float) latency);
+
+    monoGate.reset();
+    monoGate.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 1 });
+    stereoGate.reset();
+    stereoGate.prepare (processSpec);
+
+    inputMeter.prepare (processSpec);
+    postGateMeter.prepare (processSpec);
+    outputMeter.prepare (processSpec);
+
+    lastInputVolumeDb = inputVolumeParam->load();
+    lastOutputVolumeDb = outputVolumeParam->load();
+
+    appliedCabIrValue.store (cabIrValue.load());
+    if (cabProcessor != nullptr)
+        cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), true);
+
+    refreshUltraQualityMode();
+    if (ampProcessor != nullptr)
+        ampProcessor->setUnidialParam (ampGainParam->load() * 0.1f, true);
+
+    rewireGraph();
+    processorGraph->graph.prepareToPlay (sampleRate, samplesPerBlock);
+
+    tuner.pitchMPM.setSampleRate ((float) (int) sampleRate);
+
+    if (wrapperType == wrapperType_Standalone)
+    {
+        recorder.setSampleRate (processSpec.sampleRate);
+        metronome.setup (processSpec.sampleRate, samplesPerBlock);
+    }
+
+    processingPrepared = true;
+}
+
+void ToneDialProcessorBase::readTempo()
+{
+    if (wrapperType == wrapperType_Standalone)
+    {
+        const auto bpm = metronome.getBpm();
+        if (bpm != (int) tempoBpm.load())
+            tempoBpm.store ((double) bpm);
+        return;
+    }
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            const auto bpm = position->getBpm().orFallback (120.0);
+            const auto current = tempoBpm.load();
+            if (std::isnan (bpm) || bpm < current || bpm > current)
+                tempoBpm.store (bpm);
+        }
+    }
+}
+
+void ToneDialProcessorBase::processPowerOff (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto channels = juce::jmin (buffer.getNumChannels(), (int) processSpec.numChannels);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch); // also marks the buffer as holding audio
+        for (int i = 0; i < numSamples; ++i)
+        {
+            latencyDelay.pushSample (ch, data[i]);
+            data[i] = latencyDelay.popSample (ch);
+        }
+    }
+
+    if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 2 && numSamples > 0)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+}
+
+void ToneDialProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (buffer.getNumSamples() == 0)
+        return;
+
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    processPowerOff (buffer);
+}
+
+void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto n = buffer.getNumSamples();
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+
+    if (n == 0)
+        return;
+
+    if (numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize)
+    {
+        // Nothing to process, or a host that breaks its own block-size promise: silence, never stale data.
+        buffer.clear();
+        return;
+    }
+
+    for (int ch = numInputs; ch < numOutputs && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    const bool powerOn = powerParam->load() >= 0.5f;
+    if (! powerOn && powerWetGain.getCurrentValue() <= 0.0f)
+    {
+        processPowerOff (buffer);
+        return;
+    }
+
+    readTempo();
+
+    // The working copy of the input, shaped by the channel configuration.
+    const auto config = getChannelConfig();
+    workBuffer.setBufferConfig (n, config == Mono ? 1 : 2);
+    auto& work = workBuffer.buffer;
+    const auto minus6dB = std::pow (10.0f, -0.3f);
+
+    if (numInputs >= 2 && (config == MonoToStereo || numOutputs == 1))
+    {
+        // Two inputs folded to mono at -6 dB. The host buffer stays as it came, so the dry side of a power
+        // fade has the same level as the power-off path.
+        work.copyFrom (0, 0, buffer, 0, 0, n, minus6dB);
+        work.addFrom (0, 0, buffer, 1, 0, n, minus6dB);
+    }
+    else
+    {
+        workBuffer.copyAdaptiveFrom (buffer);
+    }
+
+    // The dry signal, delayed by the reported latency, always runs through the delay line, so a power
+    // fade meets the power-off path without a jump or stale samples.
+    for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), (int) processSpec.numChannels); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            latencyDelay.pushSample (ch, data[i]);
+            data[i] = latencyDelay.popSample (ch);
+        }
+    }
+
+    tuner.addData (work);
+
+    const auto inputDb = inputVolumeParam->load();
+    work.applyGainRamp (0, n, decibelsToGain (lastInputVolumeDb), decibelsToGain (inputDb));
+    lastInputVolumeDb = inputDb;
+
+    juce::dsp::AudioBlock<float> workBlock (work.getArrayOfWritePointers(), (size_t) work.getNumChannels(), (size_t) n);
+    inputMeter.analyseBlock (workBlock);
+    constexpr float silenceThreshold = 1.1920929e-7f;
+    inputIsSilent.store (inputMeter.getPeakLevel (0) < silenceThreshold && inputMeter.getPeakLevel (1) < silenceThreshold);
+
+    if (gateEnableParam->load() > 0.5f)
+    {
+        const auto threshold = gateThresholdParam->load();
+        if (threshold < lastGateThreshold || threshold > lastGateThreshold)
+        {
+            monoGate.setThreshold (threshold);
+            stereoGate.setThreshold (threshold);
+            lastGateThreshold = threshold;
+        }
+
+        if (work.getNumChannels() == 1)
+        {
+            auto* data = work.getWritePointer (0);
+            for (int i = 0; i < n; ++i)
+                data[i] = monoGate.processSample (0, data[i]);
+        }
+        else
+        {
+            for (int ch = 0; ch < work.getNumChannels(); ++ch)
+            {
+                auto* data = work.getWritePointer (ch);
+                for (int i = 0; i < n; ++i)
+                    data[i] = stereoGate.processSample (ch, data[i]);
+            }
+        }
+    }
+
+    postGateMeter.analyseBlock (workBlock);
+
+    const auto requestedCab = cabIrValue.load();
+    if (appliedCabIrValue.load() != requestedCab)
+    {
+        appliedCabIrValue.store (requestedCab);
+        if (cabProcessor != nullptr)
+            cabProcessor->setSelectedImpulseResponse (requestedCab, false);
+    }
+
+    processorGraph->graph.processBlock (work, midi);
+
+    const auto outputDb = outputVolumeParam->load();
+    work.applyGainRamp (0, n, decibelsToGain (lastOutputVolumeDb), decibelsToGain (outputDb));
+    lastOutputVolumeDb = outputDb;
+
+    if (! powerOn || powerWetGain.getCurrentValue() < 1.0f)
+    {
+        crossfadeBuffer.setBufferConfig (n, buffer.getNumChannels());
+        copyToHostShape (work, crossfadeBuffer.buffer, n);
+        crossFadeBuffers (buffer, crossfadeBuffer.buffer, ! powerOn);
+    }
+    else
+    {
+        copyToHostShape (work, buffer, n);
+    }
+
+    if (qv::HostRules::isLogic (qv::HostRules::detectedHost()) && config == MonoToStereo)
+        buffer.applyGain (std::pow (10.0f, 0.15f));
+
+    juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(), (size_t) n);
+    outputMeter.analyseBlock (hostBlock);
+
+    if (wrapperType == wrapperType_Standalone)
+    {
+        if (recorder.isRecording())
+            recorder.addSamples (buffer.getArrayOfReadPointers(), n);
+
+        if (metronome.getIsTappingTempo())
+            metronome.processTapTempo (buffer);
+
+        if (metronome.getIsPlaying())
+        {
+            metronomeBuffer.setBufferConfig (n, buffer.getNumChannels());
+            metronome.process (metronomeBuffer.buffer);
+            buffer.addFrom (0, 0, metronomeBuffer.buffer, 0, 0, n);
+            if (buffer.getNumChannels() >= 2)
+                buffer.addFrom (1, 0, metronomeBuffer.buffer, juce::jmin (1, metronomeBuffer.buffer.getNumChannels() - 1), 0, n);
+        }
+    }
+}
+
+void ToneDialProcessorBase::crossFadeBuffers (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet, bool fadeToOff)
+{
+    auto* watched = &powerWetGain;
+
+    if (fadeToOff)
+    {
+        if (powerWetGain.getTargetValue() > 0.0f)
+        {
+            powerDryGain.setTargetValue (1.0f);
+            powerWetGain.setTargetValue (0.0f);
+        }
+        watched = &powerDryGain;
+    }
+    else if (powerDryGain.getTargetValue() > 0.0f)
+    {
+        powerDryGain.setTargetValue (0.0f);
+        powerWetGain.setTargetValue (1.0f);
+    }
+
+    if (watched->getCurrentValue() >= 1.0f)
+        return;
+
+    const auto numSamples = dry.getNumSamples();
+    powerDryGain.applyGain (dry, numSamples);
+    powerWetGain.applyGain (wet, numSamples);
+
+    if (! wet.hasBeenCleared())
+        for (int ch = 0; ch < dry.getNumChannels(); ++ch)
+            dry.addFrom (ch, 0, wet, juce::jmin (ch, wet.getNumChannels() - 1), 0, numSamples);
+
+    if (fadeToOff && powerDryGain.getCurrentValue() >= 1.0f && onPluginWasBypassed)
+        onPluginWasBypassed();
+}
