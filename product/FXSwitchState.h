@@ -18,9 +18,9 @@ public:
         : reverbOn (reverbOnToUse), delayOn (delayOnToUse), tree (treeToUse)
     {
         if (! tree.hasProperty (lastReverbStateId))
-            tree.setProperty (lastReverbStateId, reverbOn.getValue() >= 0.5f, nullptr);
+            tree.setProperty (lastReverbStateId, isOn (reverbOn), nullptr);
         if (! tree.hasProperty (lastDelayStateId))
-            tree.setProperty (lastDelayStateId, delayOn.getValue() >= 0.5f, nullptr);
+            tree.setProperty (lastDelayStateId, isOn (delayOn), nullptr);
     }
 
     void setFxState (bool on)
@@ -54,12 +54,12 @@ public:
         if (type == reverb)
         {
             tree.setProperty (lastReverbStateId, on, nullptr);
-            tree.setProperty (lastDelayStateId, delayOn.getValue() >= 0.5f, nullptr);
+            tree.setProperty (lastDelayStateId, isOn (delayOn), nullptr);
         }
         else
         {
             tree.setProperty (lastDelayStateId, on, nullptr);
-            tree.setProperty (lastReverbStateId, reverbOn.getValue() >= 0.5f, nullptr);
+            tree.setProperty (lastReverbStateId, isOn (reverbOn), nullptr);
         }
     }
 
@@ -67,6 +67,12 @@ public:
     inline static const juce::Identifier lastDelayStateId { "lastDelayState" };
 
 private:
+    template <typename Parameter>
+    static bool isOn (const Parameter& parameter)
+    {
+        return static_cast<const juce::AudioProcessorParameter&> (parameter).getValue() >= 0.5f;
+    }
+
     ReverbParameter& reverbOn;
     DelayParameter& delayOn;
     Tree& tree;

@@ -263,7 +263,7 @@ void ToneDialProcessor::initializeModules()
         postEqProcessor->setModuleName ("Post EQ");
 
     if (channelParam != nullptr)
-        channelParam->sendValueChangedMessageToListeners (channelParam->getValue());
+        channelParam->sendValueChangedMessageToListeners (channelParam->convertTo0to1 ((float) channelParam->getIndex()));
 
     refreshReverb();
 }
@@ -294,7 +294,7 @@ void ToneDialProcessor::refreshReverb()
         return;
 
     if (auto* bypass = reverbProcessor->getBypassParameter())
-        bypass->setValueNotifyingHost (reverbOnParameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        bypass->setValueNotifyingHost (reverbOnParameter->get() ? 0.0f : 1.0f);
 }
 
 //==============================================================================

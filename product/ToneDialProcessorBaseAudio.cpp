@@ -105,7 +105,7 @@ void ToneDialProcessorBase::prepareToPlay (double sampleRate, int samplesPerBloc
     rewireGraph();
     processorGraph->graph.prepareToPlay (sampleRate, samplesPerBlock);
 
-    tuner.pitchMPM.setSampleRate ((float) (int) sampleRate);
+    tuner.pitchDetector.setSampleRate ((float) (int) sampleRate);
 
     if (wrapperType == wrapperType_Standalone)
     {
@@ -209,8 +209,8 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         // Two inputs folded to mono at -6 dB. The host buffer stays as it came, so the dry side of a power
         // fade has the same level as the power-off path.
-        work.copyFrom (0, 0, buffer, 0, 0, n, minus6dB);
-        work.addFrom (0, 0, buffer, 1, 0, n, minus6dB);
+        work.copyFrom (0, 0, buffer.getReadPointer (0), n, minus6dB);
+        work.addFrom (0, 0, buffer.getReadPointer (1), n, minus6dB);
     }
     else
     {
