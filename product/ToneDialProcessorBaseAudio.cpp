@@ -3,6 +3,7 @@
 
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/cab/CabProcessor.h"
+#include "modules/QV_core/practice/PracticeBlockTail.h"
 #include "modules/QV_core/processor/HostRules.h"
 
 namespace
@@ -65,7 +66,7 @@ void ToneDialProcessorBase::prepareToPlay (double sampleRate, int samplesPerBloc
     // Sized for the largest shape a block can take here, so the block path never allocates.
     workBuffer.buffer.setSize (juce::jmax (2, channels), samplesPerBlock, false, true, true);
     crossfadeBuffer.buffer.setSize (juce::jmax (2, channels), samplesPerBlock, false, true, true);
-    metronomeBuffer.buffer.setSize (juce::jmax (2, channels), samplesPerBlock, false, true, true);
+    metronomeBuffer.setBufferConfig (samplesPerBlock, juce::jmax (2, channels));
 
     const auto rampLength = (int) std::floor (0.2 * sampleRate);
     for (auto* smoother : { &powerDryGain, &powerWetGain })
@@ -300,23 +301,9 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(), (size_t) n);
     outputMeter.analyseBlock (hostBlock);
 
+    // Standalone only: the recorder takes the output before the metronome's clicks are added.
     if (wrapperType == wrapperType_Standalone)
-    {
-        if (recorder.isRecording())
-            recorder.addSamples (buffer.getArrayOfReadPointers(), n);
-
-        if (metronome.getIsTappingTempo())
-            metronome.processTapTempo (buffer);
-
-        if (metronome.getIsPlaying())
-        {
-            metronomeBuffer.setBufferConfig (n, buffer.getNumChannels());
-            metronome.process (metronomeBuffer.buffer);
-            buffer.addFrom (0, 0, metronomeBuffer.buffer, 0, 0, n);
-            if (buffer.getNumChannels() >= 2)
-                buffer.addFrom (1, 0, metronomeBuffer.buffer, juce::jmin (1, metronomeBuffer.buffer.getNumChannels() - 1), 0, n);
-        }
-    }
+        qv::recordThenMixClicks (recorder, metronome, metronomeBuffer, buffer);
 }
 
 void ToneDialProcessorBase::crossFadeBuffers (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet, bool fadeToOff)
