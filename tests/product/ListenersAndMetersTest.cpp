@@ -29,8 +29,8 @@ TEST (FamilyListeners, TheKnobReachesBothAmplifiersAtATenthOfItsValue)
     for (const float knob : { 0.0f, 4.0f, 10.0f })
     {
         setParameter (*processor, "Amp-Gain", knob);
-        EXPECT_NEAR (processor->ampProcessor->getDsp (0).getUnidialParam(), knob * 0.1f, 1.0e-6f);
-        EXPECT_NEAR (processor->ampProcessor->getDsp (1).getUnidialParam(), knob * 0.1f, 1.0e-6f);
+        EXPECT_NEAR (processor->ampProcessor->getDsp (0).getKnobValue(), knob * 0.1f, 1.0e-6f);
+        EXPECT_NEAR (processor->ampProcessor->getDsp (1).getKnobValue(), knob * 0.1f, 1.0e-6f);
     }
 }
 
@@ -38,9 +38,9 @@ TEST (FamilyListeners, ThePedalSwitchChoosesTheEngine)
 {
     auto processor = makeProcessor (2, 2);
     setParameter (*processor, "Channel", 0.0f);
-    EXPECT_EQ (processor->ampProcessor->getDsp (0).getRequestedModelChoice(), 0);
+    EXPECT_EQ (processor->ampProcessor->getDsp (0).getRequestedEngineIndex(), 0);
     setParameter (*processor, "Channel", 1.0f);
-    EXPECT_EQ (processor->ampProcessor->getDsp (1).getRequestedModelChoice(), 1);
+    EXPECT_EQ (processor->ampProcessor->getDsp (1).getRequestedEngineIndex(), 1);
 }
 
 TEST (FamilyListeners, ReverbSwitchDrivesTheReverbBypass)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/eq/SimpleEQProcessor.h"
 #include "product/ToneDialProcessor.h"
 
 #include <gtest/gtest.h>
