@@ -230,6 +230,10 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
     }
 
+    // One input widened to two outputs: the dry side carries the input on both, as the power-off path does.
+    if (numInputs == 1 && buffer.getNumChannels() >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
     tuner.addData (work);
 
     const auto inputDb = inputVolumeParam->load();

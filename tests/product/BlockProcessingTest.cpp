@@ -108,7 +108,8 @@ TEST (BlockProcessing, SwitchingPowerOnMidFadeReversesFromTheCurrentGain)
     setParameter (*processor, "Bypass", 1.0f);
     fillGuitarLike (block, 5 * 512, 48000.0);
     processor->processBlock (block, midi);
-    EXPECT_NEAR (processor->powerWetGain.getCurrentValue(), wetBefore + 512.0f / 9600.0f, 1.0e-4f);
+    // The reversal ramps from where the fade was, over the full ramp length.
+    EXPECT_NEAR (processor->powerWetGain.getCurrentValue(), wetBefore + (1.0f - wetBefore) * 512.0f / 9600.0f, 1.0e-4f);
 }
 
 TEST (BlockProcessing, HostBypassGivesTheDelayedInputAtOnce)
@@ -131,6 +132,9 @@ TEST (BlockProcessing, MonoToStereoTreatsLeftAndRightInputsAlike)
 {
     auto left = makeProcessor (2, 2);
     auto right = makeProcessor (2, 2);
+    // The routing is under test, not the amplifier's sound: bypass the amplifier so any model will do.
+    for (auto* p : { left.get(), right.get() })
+        p->guiState.setProperty ("ampDspBypass", true, nullptr);
     ASSERT_EQ (left->getChannelConfig(), TessikProcessorBase::MonoToStereo);
 
     juce::AudioBuffer<float> inLeft (2, 48000), inRight (2, 48000), outLeft, outRight;
@@ -177,6 +181,7 @@ TEST (BlockProcessing, LayoutsWithoutInputsGiveSilenceAndTwoInputsToOneOutputKee
     // Only the right input carries signal: a folded mono output still plays it.
     auto twoToOne = makeProcessor (2, 1);
     twoToOne->setMonoOn (false);
+    twoToOne->guiState.setProperty ("ampDspBypass", true, nullptr);
     juce::AudioBuffer<float> input (2, 24000), output;
     fillGuitarLike (input, 0, 48000.0);
     input.clear (0, 0, 24000);
