@@ -48,6 +48,10 @@ juce::String vst3IdFor (const juce::String& parameterId)
 float processBlocks (juce::AudioPluginInstance& instance, int numChannels, int blockSize, int numBlocks,
                      const std::function<void (juce::AudioBuffer<float>&, int)>& fill)
 {
+    // A plug-in finishes some of its preparation on the host's message loop (JUCE's processor graph
+    // builds its rendering order there when prepared from another thread), as a DAW's loop would run it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
     float peak = 0.0f;
