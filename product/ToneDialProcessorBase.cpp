@@ -272,7 +272,8 @@ void ToneDialProcessorBase::initializeModules()
     {
         if (customIrBuffer.getNumSamples() > 0)
             cabProcessor->setExternalImpulseResponse (customIrBuffer, customIrSampleRate, false);
-        cabProcessor->setSelectedImpulseResponse (cabIrValue.load(), false);
+        // The choice itself reaches the cabinet through the audio side's hand-over, like every cabinet change.
+        appliedCabIrValue.store (-1);
     }
 
     setBypass (ostrelProcessor, (bool) guiState.getProperty (ostrelBypassId));
@@ -405,7 +406,8 @@ void ToneDialProcessorBase::setNodeBuses (NodePtr& node, int numInputChannels, i
     if (unchanged)
         return;
 
-    if (processingPrepared && rewire.depth > 0 && ! rewire.suspended)
+    // A caller that has already suspended processing (a state restore) keeps it suspended until it is done.
+    if (processingPrepared && rewire.depth > 0 && ! rewire.suspended && ! isSuspended())
     {
         suspendProcessing (true);
         rewire.suspended = true;

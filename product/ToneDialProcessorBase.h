@@ -35,6 +35,17 @@ public:
     void setNonRealtime (bool isNonRealtime) noexcept override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Converts a document written before the state had a version number into a "ToneDialState"
+    // document; null when the data is not readable.
+    virtual std::unique_ptr<juce::XmlElement> setLegacyStateInformation (const void* data, int sizeInBytes);
+    // Copies the module states of a saved "FILTERGRAPH" into the live modules of the same node id and type.
+    void loadGraphState (juce::XmlElement& graphXml);
+    // Loads a user's impulse-response WAV file (at most 15 s; the first second is used) and selects it.
+    // False, with the matching error flag raised, when the file is refused; the current response stays.
+    bool setCustomIRPath (juce::StringRef path);
+    juce::String getCustomIRPath() const;
+    void resetNeedsToDisplayCustomIrError();
     void numChannelsChanged() override;
 
     ParameterList getParameters() override { return createFamilyParameters(); }
@@ -135,6 +146,8 @@ public:
 
 private:
     void fillGuiStateUpdateFunctions();
+    // Takes the custom impulse response of a state; a refused one leaves none.
+    void restoreEmbeddedImpulseResponse (const juce::String& wavData, double sampleRate);
     void processPowerOff (juce::AudioBuffer<float>& buffer);
     void readTempo();
     static float decibelsToGain (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f; }

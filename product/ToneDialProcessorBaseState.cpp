@@ -1,26 +1,130 @@
-// The plug-in state of the family processor: the "ToneDialState" document.
+// The plug-in state of the family processor: the "ToneDialState" document, the conversion of documents
+// written before it had a version number, and the user's custom impulse response.
+//
+// Everything read here comes from a host project and is treated as untrusted: a document that cannot be
+// read changes nothing, and the parts of a readable one that make no sense fall back to safe values.
 #include "ToneDialProcessorBase.h"
 
+#include "dsp/base/TessikProcessorModuleBase.h"
+#include "dsp/cab/CabProcessor.h"
+#include "product/ImpulseResponseData.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+const juce::Identifier rootTag { "ToneDialState" };
+const char* const versionNumberAttr = "versionNumber";
+const char* const uiWidthAttr = "uiWidth";
+const char* const monoOnAttr = "monoOn";
+const char* const cabIrValueAttr = "cabIrValue";
+const char* const ultraQualityOnAttr = "ultraQualityOn";
+const char* const customIrPathAttr = "customIrPath";
+const char* const customIrWavDataAttr = "customIrWavData";
+const char* const customIrSampleRateAttr = "customIrSampleRate";
+const char* const childStateAttr = "childState";
+
+constexpr int defaultUiWidth = 1000;
+constexpr int noCabinet = 1;
+constexpr int customCabinet = 2;
+constexpr int numCabinetChoices = 5;
+
+// The product's own state is a small document; anything far larger is not one of ours.
+constexpr size_t maxChildStateBytes = 1 << 20;
+
+// A user's impulse-response file may be at most 15 s long; even many channels of 32-bit samples at a high
+// rate stay well below this, so a larger file is refused before any reader sees it.
+constexpr juce::int64 maxImpulseResponseFileBytes = 128 * 1024 * 1024;
+
+// Only a regular file (not a directory, device, pipe or socket, which could block or never end) of a
+// sane size is opened as an impulse response.
+bool isRegularFileOfAcceptableSize (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    struct stat info {};
+    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    return (juce::int64) info.st_size <= maxImpulseResponseFileBytes;
+}
+
+bool isRegularFile (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    struct stat info {};
+    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+// Keeps the host's saved parameter values that are usable: a "PARAM" with an id and a finite value.
+// A value that is not a number would otherwise reach the DSP through the parameter; dropping the entry
+// leaves that parameter as it was.
+juce::ValueTree sanitisedParameterState (const juce::XmlElement& parametersXml)
+{
+    auto tree = juce::ValueTree::fromXml (parametersXml);
+
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+        const auto& value = child.getProperty ("value");
+        const bool usable = child.hasProperty ("id") && ! value.isVoid() && std::isfinite ((double) value);
+
+        if (! usable)
+            tree.removeChild (i, nullptr);
+    }
+
+    return tree;
+}
+
+// True when the module keeps its state in the module base's tree, so the base's checked restore applies;
+// modules with their own state format (the delay and reverb keep their own parameter trees) check the
+// blob themselves in setStateInformation.
+bool keepsStateInModuleTree (TessikProcessorModuleBase& module)
+{
+    juce::MemoryBlock ownState;
+    module.getStateInformation (ownState);
+    const auto xml = juce::parseXML (ownState.toString());
+    return xml != nullptr && xml->getTagName() == module.getModuleState().getType().toString();
+}
+
+// Runs a function when leaving the scope, whichever way it is left.
+template <typename Function>
+struct ScopeExit
+{
+    ~ScopeExit() { function(); }
+    Function function;
+};
+
+template <typename Function>
+ScopeExit (Function) -> ScopeExit<Function>;
+} // namespace
+
+//==============================================================================
 void ToneDialProcessorBase::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::Logger::writeToLog ("entering getStateInformation (base tonedial)");
 
-    juce::XmlElement root ("ToneDialState");
-    root.setAttribute ("versionNumber", JucePlugin_VersionString);
+    juce::XmlElement root (rootTag);
+    root.setAttribute (versionNumberAttr, JucePlugin_VersionString);
 
     if (auto parameterXml = parameters.copyState().createXml())
         root.addChildElement (parameterXml.release());
 
-    root.setAttribute ("uiWidth", uiWidth);
-    root.setAttribute ("monoOn", getIsMono() ? 1 : 0);
-    root.setAttribute ("cabIrValue", cabIrValue.load());
-    root.setAttribute ("ultraQualityOn", getIsUltraQualityOn() ? 1 : 0);
-    root.setAttribute ("customIrPath", customIrPath);
+    root.setAttribute (uiWidthAttr, uiWidth);
+    root.setAttribute (monoOnAttr, getIsMono() ? 1 : 0);
+    root.setAttribute (cabIrValueAttr, cabIrValue.load());
+    root.setAttribute (ultraQualityOnAttr, getIsUltraQualityOn() ? 1 : 0);
+    root.setAttribute (customIrPathAttr, customIrPath);
+    root.setAttribute (customIrWavDataAttr, audioBufferToBase64 (customIrBuffer, customIrSampleRate));
+    root.setAttribute (customIrSampleRateAttr, customIrSampleRate);
 
     juce::MemoryBlock childState;
     getChildClassStateInformation (childState);
     if (childState.getSize() > 0)
-        root.setAttribute ("childState", childState.toBase64Encoding());
+        root.setAttribute (childStateAttr, childState.toBase64Encoding());
 
     if (auto graphXml = processorGraph->createXml())
         root.addChildElement (graphXml.release());
@@ -30,29 +134,293 @@ void ToneDialProcessorBase::getStateInformation (juce::MemoryBlock& destData)
 
 void ToneDialProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
+    juce::Logger::writeToLog ("entering setStateInformation at " + juce::Time::getCurrentTime().toISO8601 (true));
+
+    // The host gets silence until the whole state is in place, and processing resumes on every path.
     suspendProcessing (true);
+    const ScopeExit resume { [this] { suspendProcessing (false); } };
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName ("ToneDialState"))
+    if (data == nullptr || sizeInBytes <= 0)
     {
-        uiWidth = xml->getIntAttribute ("uiWidth", 1000);
-        setMonoOn (xml->getBoolAttribute ("monoOn", true));
-        cabIrValue.store (xml->getIntAttribute ("cabIrValue", 0));
-        setUltraQualityOn (xml->getBoolAttribute ("ultraQualityOn", true));
-
-        if (auto* parameterXml = xml->getChildByName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*parameterXml));
-
-        rewireGraph();
-        initializeModules();
-        refreshChannelConfig();
-
-        juce::MemoryBlock childState;
-        if (childState.fromBase64Encoding (xml->getStringAttribute ("childState")) && childState.getSize() > 0)
-            setChildClassStateInformation (childState.getData(), (int) childState.getSize());
-
-        onSetStateUpdate();
+        juce::Logger::writeToLog ("Error: stateXml is null. Can not load state.");
+        return;
     }
 
-    suspendProcessing (false);
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+    {
+        juce::Logger::writeToLog ("Error: stateXml is null. Can not load state.");
+        return;
+    }
+
+    if (! xml->hasAttribute (versionNumberAttr))
+    {
+        juce::Logger::writeToLog ("Loading legacy state");
+        xml = setLegacyStateInformation (data, sizeInBytes);
+        if (xml == nullptr)
+            return;
+    }
+
+    if (! xml->hasTagName (rootTag.toString()))
+    {
+        juce::Logger::writeToLog ("Error: state root is " + xml->getTagName() + ", not " + rootTag.toString());
+        return;
+    }
+
+    uiWidth = xml->getIntAttribute (uiWidthAttr, defaultUiWidth);
+    setMonoOn (xml->getBoolAttribute (monoOnAttr, true));
+
+    auto cabinet = xml->getIntAttribute (cabIrValueAttr, 0);
+    if (! juce::isPositiveAndBelow (cabinet, numCabinetChoices))
+    {
+        juce::Logger::writeToLog ("Error: unknown cabinet choice " + juce::String (cabinet) + " in the state, using the default");
+        cabinet = 0;
+    }
+
+    setUltraQualityOn (xml->getBoolAttribute (ultraQualityOnAttr, true));
+    customIrPath = xml->getStringAttribute (customIrPathAttr);
+    restoreEmbeddedImpulseResponse (xml->getStringAttribute (customIrWavDataAttr),
+                                    xml->getDoubleAttribute (customIrSampleRateAttr, 0.0));
+
+    if (cabinet == customCabinet && customIrBuffer.getNumSamples() == 0)
+    {
+        // The custom response is gone or was refused: play no cabinet rather than a response the user
+        // did not choose, and let the editor say that the response could not be loaded.
+        juce::Logger::writeToLog ("Error: the state selects the custom IR but holds none that can be used");
+        cabinet = noCabinet;
+        customIrLoadError = true;
+    }
+
+    setCabIrValue (cabinet);
+
+    const auto* parametersXml = xml->getChildByName (parameters.state.getType().toString());
+    juce::Logger::writeToLog (juce::String ("Loading param tree, found: ") + (parametersXml != nullptr ? "yes" : "no"));
+    if (parametersXml != nullptr)
+        parameters.replaceState (sanitisedParameterState (*parametersXml));
+
+    auto* graphXml = xml->getChildByName (Quillnote::ProcessorGraph::graphAttrName);
+    juce::Logger::writeToLog (juce::String ("Loading graph state, found: ") + (graphXml != nullptr ? "yes" : "no"));
+    if (graphXml != nullptr)
+    {
+        juce::Logger::writeToLog ("Loading graph state");
+        loadGraphState (*graphXml);
+    }
+
+    rewireGraph();
+    initializeModules();
+    refreshChannelConfig();
+
+    // The child state goes in before the editor is told, so the editor shows the restored child state.
+    const auto childText = xml->getStringAttribute (childStateAttr);
+    if (childText.isNotEmpty())
+    {
+        juce::MemoryBlock childState;
+        if (ImpulseResponseData::decodeBase64Text (childText, maxChildStateBytes, childState) && childState.getSize() > 0)
+            setChildClassStateInformation (childState.getData(), (int) childState.getSize());
+        else
+            juce::Logger::writeToLog ("Error: the child state does not decode");
+    }
+
+    if (onSetStateUpdate)
+        onSetStateUpdate();
+}
+
+void ToneDialProcessorBase::restoreEmbeddedImpulseResponse (const juce::String& wavData, double sampleRate)
+{
+    customIrBuffer.setSize (0, 0);
+    customIrSampleRate = 0.0;
+
+    if (wavData.isEmpty())
+        return;
+
+    if (! ImpulseResponseData::isUsableSampleRate (sampleRate))
+    {
+        juce::Logger::writeToLog ("Error: the saved IR has an unusable sample rate: " + juce::String (sampleRate));
+        return;
+    }
+
+    auto decoded = base64ToAudioBuffer (wavData, sampleRate);
+    if (decoded.getNumSamples() == 0)
+    {
+        juce::Logger::writeToLog ("Error: the saved IR was refused");
+        return;
+    }
+
+    customIrBuffer = std::move (decoded);
+    customIrSampleRate = sampleRate;
+}
+
+std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformation (const void* data, int sizeInBytes)
+{
+    const auto old = getXmlFromBinary (data, sizeInBytes);
+    if (old == nullptr)
+    {
+        juce::Logger::writeToLog ("Error: oldStateXml is null. Can not load state.");
+        return nullptr;
+    }
+
+    juce::Logger::writeToLog ("old state:" + old->toString());
+
+    auto parametersXml = std::make_unique<juce::XmlElement> (parameters.state.getType().toString());
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+
+    for (auto* child : old->getChildIterator())
+    {
+        if (! child->hasTagName ("PARAM"))
+            continue;
+
+        auto* param = parametersXml->createNewChildElement ("PARAM");
+        param->setAttribute ("id", child->getStringAttribute ("id"));
+        param->setAttribute ("value", child->getDoubleAttribute ("value", 0.0));
+    }
+
+    root->addChildElement (parametersXml.release());
+
+    for (int i = 0; i < old->getNumAttributes(); ++i)
+        root->setAttribute (old->getAttributeName (i), old->getAttributeValue (i));
+
+    if (old->hasAttribute (customIrPathAttr))
+    {
+        const auto path = old->getStringAttribute (customIrPathAttr);
+        const bool customSelected = root->getIntAttribute (cabIrValueAttr, 0) == customCabinet;
+
+        // The old form knows the response by its path only. It is opened only when the document actually
+        // selects it, so a project cannot make the plug-in read arbitrary files; setCustomIRPath opens
+        // nothing but a regular file of sane size through the WAV reader.
+        if (customSelected)
+        {
+            if (setCustomIRPath (path))
+            {
+                root->setAttribute (customIrWavDataAttr, audioBufferToBase64 (customIrBuffer, customIrSampleRate));
+                root->setAttribute (customIrSampleRateAttr, customIrSampleRate);
+            }
+            else
+            {
+                root->setAttribute (cabIrValueAttr, noCabinet);
+            }
+        }
+        else if (! isRegularFile (path))
+        {
+            root->removeAttribute (customIrPathAttr);
+        }
+    }
+
+    juce::Logger::writeToLog ("new state tree: " + root->toString());
+    return root;
+}
+
+void ToneDialProcessorBase::loadGraphState (juce::XmlElement& graphXml)
+{
+    if (! graphXml.hasTagName (Quillnote::ProcessorGraph::graphAttrName))
+    {
+        juce::Logger::writeToLog ("No graph state found in XML");
+        return;
+    }
+
+    // The saved modules are built in a graph of their own; only their states move into the live modules,
+    // whose nodes and connections stay as they are.
+    Quillnote::ProcessorGraph savedGraph (*moduleFactory, Quillnote::ProcessorGraph::GuiConfig { true, true, true });
+    if (! savedGraph.restoreFromXml (graphXml))
+    {
+        juce::Logger::writeToLog ("Error: the saved graph was refused, module states are left as they are");
+        return;
+    }
+
+    const juce::Identifier factoryIdKey { Quillnote::ProcessorGraph::factoryId };
+
+    for (auto* savedNode : savedGraph.graph.getNodes())
+    {
+        const auto savedFactoryId = savedNode->properties[factoryIdKey];
+        const auto instanceText = savedNode->properties[nodeInstanceId].toString();
+        auto* liveNode = processorGraph->graph.getNodeForId (savedNode->nodeID);
+
+        // A saved module only fits the live module of the same node id and the same type.
+        if (liveNode == nullptr || ! savedFactoryId.isInt() || (int) liveNode->properties[factoryIdKey] != (int) savedFactoryId)
+        {
+            juce::Logger::writeToLog ("Node not found in graph. Factory ID: " + savedFactoryId.toString()
+                                      + " Instance ID: " + instanceText);
+            continue;
+        }
+
+        auto* savedModule = savedNode->getProcessor();
+        auto* liveModule = liveNode->getProcessor();
+        juce::Logger::writeToLog ("Found Node of type: " + savedModule->getName() + " with instance ID: " + instanceText);
+
+        juce::MemoryBlock state;
+        savedModule->getStateInformation (state);
+        if (state.isEmpty())
+            continue;
+
+        if (auto* module = dynamic_cast<TessikProcessorModuleBase*> (liveModule); module != nullptr && keepsStateInModuleTree (*module))
+        {
+            if (! module->restoreModuleState (state.getData(), (int) state.getSize()))
+                juce::Logger::writeToLog (module->getName() + ": saved module state refused: " + module->getLastStateError());
+        }
+        else
+        {
+            liveModule->setStateInformation (state.getData(), (int) state.getSize());
+        }
+    }
+}
+
+//==============================================================================
+bool ToneDialProcessorBase::setCustomIRPath (juce::StringRef path)
+{
+    juce::Logger::writeToLog ("entering setCustomIRPath (base tonedial)");
+
+    const juce::String pathText (path);
+
+    if (! isRegularFileOfAcceptableSize (pathText))
+    {
+        juce::Logger::writeToLog ("Error: IR file does not exist");
+        customIrLoadError = true;
+        return false;
+    }
+
+    // Users choose WAV files; nothing else is opened.
+    juce::AudioFormatManager wavOnly;
+    wavOnly.registerFormat (new juce::WavAudioFormat(), true);
+
+    auto result = qv::readCustomImpulseResponseFile (juce::File (pathText), wavOnly);
+    if (! result.ok())
+    {
+        juce::Logger::writeToLog (result.message);
+
+        switch (result.error)
+        {
+            case qv::CustomIrError::tooLong: customIrTooLongError = true; break;
+            case qv::CustomIrError::readFailed: customIrReadError = true; break;
+            case qv::CustomIrError::loadFailed:
+            case qv::CustomIrError::none: customIrLoadError = true; break;
+        }
+
+        return false;
+    }
+
+    if (cabProcessor != nullptr && ! cabProcessor->setExternalImpulseResponse (result.ir.samples, result.ir.sampleRate, false))
+    {
+        juce::Logger::writeToLog ("Error: the cabinet refused the IR file");
+        customIrReadError = true;
+        return false;
+    }
+
+    customIrBuffer = std::move (result.ir.samples);
+    customIrSampleRate = result.ir.sampleRate;
+    customIrPath = pathText;
+
+    // The audio side hands the choice to the cabinet at its next block, as for every cabinet change.
+    setCabIrValue (customCabinet);
+    return true;
+}
+
+juce::String ToneDialProcessorBase::getCustomIRPath() const
+{
+    return customIrPath;
+}
+
+void ToneDialProcessorBase::resetNeedsToDisplayCustomIrError()
+{
+    customIrLoadError = false;
+    customIrReadError = false;
+    customIrTooLongError = false;
 }

@@ -1,0 +1,225 @@
+#include "StateTestHelpers.h"
+
+#include "dsp/cab/CabProcessor.h"
+#include "product/ImpulseResponseData.h"
+#include "product/ProcessorTestHelpers.h"
+
+using namespace statetest;
+
+namespace
+{
+void restore (ToneDialProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+// A processor with non-default settings, so that a refused restore is told apart from a reset.
+std::unique_ptr<ToneDialProcessor> makeCustomised()
+{
+    auto processor = makePrepared();
+    producttest::setParameter (*processor, "Amp-Gain", 6.5f);
+    producttest::setParameter (*processor, "Output-Volume", -4.0f);
+    processor->setCabIrValue (CabProcessor::leadCab);
+    processor->uiWidth = 1296;
+    return processor;
+}
+
+// Processing goes on after the restore: not suspended, finite output.
+void expectStillProcessing (ToneDialProcessor& processor)
+{
+    EXPECT_FALSE (processor.isSuspended());
+    EXPECT_TRUE (std::isfinite (processSome (processor, 2)));
+}
+
+std::unique_ptr<juce::XmlElement> validDocument()
+{
+    auto processor = makePrepared();
+    return documentOf (saveState (*processor));
+}
+} // namespace
+
+TEST (BadState, UnreadableDataChangesNothing)
+{
+    auto processor = makeCustomised();
+    const auto before = saveState (*processor);
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> cases;
+    cases.emplace_back ("empty", juce::MemoryBlock());
+
+    juce::Random random (42);
+    juce::MemoryBlock noise (4096);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+    cases.emplace_back ("random bytes", noise);
+
+    // JUCE's magic number followed by a length far beyond the data.
+    juce::MemoryBlock lying (16);
+    const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356), 0x7fffffffu };
+    lying.copyFrom (header, 0, sizeof (header));
+    cases.emplace_back ("lying length", lying);
+
+    juce::XmlElement wrongRoot ("SomeOtherPlugin");
+    wrongRoot.setAttribute ("versionNumber", "1.0.204");
+    wrongRoot.createNewChildElement ("PARAMETERS");
+    cases.emplace_back ("wrong root", wrap (wrongRoot));
+
+    for (const auto& [name, blob] : cases)
+    {
+        SCOPED_TRACE (name);
+        restore (*processor, blob);
+        expectStillProcessing (*processor);
+        EXPECT_EQ (saveState (*processor), before);
+    }
+    processor->setStateInformation (nullptr, 100);
+    expectStillProcessing (*processor);
+}
+
+TEST (BadState, BlobTruncatedAnywhereChangesNothing)
+{
+    const auto full = saveState (*makePrepared());
+    auto processor = makeCustomised();
+    const auto before = saveState (*processor);
+
+    for (size_t size = 0; size < full.getSize(); size += 10)
+    {
+        restore (*processor, juce::MemoryBlock (full.getData(), size));
+        ASSERT_FALSE (processor->isSuspended()) << size;
+    }
+
+    expectStillProcessing (*processor);
+    EXPECT_EQ (saveState (*processor), before);
+}
+
+TEST (BadState, UnusableCustomResponsesAreRefusedAndTheRestIsRestored)
+{
+    TempFolder temp;
+    const auto irFile = writeWav (temp.folder.getChildFile ("ok.wav"), 48000.0, 1, 4800);
+    auto source = makePrepared();
+    ASSERT_TRUE (source->setCustomIRPath (irFile.getFullPathName()));
+    producttest::setParameter (*source, "Amp-Gain", 3.0f);
+    const auto good = documentOf (saveState (*source));
+    ASSERT_NE (good, nullptr);
+    const auto goodData = good->getStringAttribute ("customIrWavData");
+
+    // Three channels of 32-bit float WAV, and a WAV twenty seconds long.
+    auto wavText = [] (int channels, int numSamples, double rate)
+    {
+        juce::MemoryBlock block;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (block, false), rate, (unsigned int) channels, 32, {}, 0));
+        juce::AudioBuffer<float> buffer (channels, numSamples);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+        writer.reset();
+        return block.toBase64Encoding();
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String data;
+        double rate;
+    };
+    const Case cases[] = {
+        { "negative rate", goodData, -48000.0 },
+        { "zero rate", goodData, 0.0 },
+        { "absurd rate", goodData, 1.0e12 },
+        { "not a number rate", goodData, std::numeric_limits<double>::quiet_NaN() },
+        { "huge declared payload", "2000000000." + goodData.fromFirstOccurrenceOf (".", false, false), 48000.0 },
+        { "negative declared payload", "-5." + goodData.fromFirstOccurrenceOf (".", false, false), 48000.0 },
+        { "payload over the cap", wavText (2, 1100000, 768000.0), 768000.0 },
+        { "three channels", wavText (3, 4800, 48000.0), 48000.0 },
+        { "twenty seconds", wavText (1, 20 * 8000, 8000.0), 8000.0 },
+        { "not a WAV", juce::MemoryBlock ("RIFFnonsense", 12).toBase64Encoding(), 48000.0 },
+        { "not Base64", "garbage", 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto document = std::make_unique<juce::XmlElement> (*good);
+        document->setAttribute ("customIrWavData", c.data);
+        document->setAttribute ("customIrSampleRate", c.rate);
+
+        auto processor = makePrepared();
+        restore (*processor, wrap (*document));
+        EXPECT_EQ (processor->customIrBuffer.getNumSamples(), 0);
+        EXPECT_EQ (processor->customIrSampleRate, 0.0);
+        // The state chose the custom response it cannot have: no cabinet, and the editor is told.
+        EXPECT_EQ (processor->cabIrValue.load(), CabProcessor::noCab);
+        EXPECT_TRUE (processor->customIrLoadError.load());
+        EXPECT_FLOAT_EQ (processor->parameters.getParameter ("Amp-Gain")->convertFrom0to1 (
+                             processor->parameters.getParameter ("Amp-Gain")->getValue()),
+                         3.0f);
+        expectStillProcessing (*processor);
+    }
+}
+
+TEST (BadState, DamagedPartsOfAReadableDocumentFallBackSafely)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::XmlElement&)> damage;
+        std::function<void (ToneDialProcessor&)> check;
+    };
+
+    const Case cases[] = {
+        { "bus index -1",
+          [] (juce::XmlElement& xml) {
+              for (auto* bus : xml.getChildByName ("FILTERGRAPH")->getChildByName ("FILTER")->getChildByName ("LAYOUT")
+                                   ->getChildByName ("INPUTS")->getChildWithTagNameIterator ("BUS"))
+                  bus->setAttribute ("index", -1);
+          },
+          [] (ToneDialProcessor& p) { EXPECT_EQ (p.processorGraph->graph.getNumNodes(), 10); } },
+        { "flood of filters",
+          [] (juce::XmlElement& xml) {
+              auto* graph = xml.getChildByName ("FILTERGRAPH");
+              const auto first = *graph->getChildByName ("FILTER");
+              for (int i = 0; i < 5000; ++i)
+                  graph->prependChildElement (new juce::XmlElement (first));
+          },
+          [] (ToneDialProcessor& p) { EXPECT_EQ (p.processorGraph->graph.getNumNodes(), 10); } },
+        { "parameter value that is not a number",
+          [] (juce::XmlElement& xml) {
+              for (auto* param : xml.getChildByName ("PARAMETERS")->getChildIterator())
+                  if (param->getStringAttribute ("id") == "Amp-Gain")
+                      param->setAttribute ("value", "nan");
+          },
+          [] (ToneDialProcessor& p) { EXPECT_TRUE (std::isfinite (p.parameters.getParameter ("Amp-Gain")->getValue())); } },
+        { "cabinet choice out of range",
+          [] (juce::XmlElement& xml) { xml.setAttribute ("cabIrValue", 99); },
+          [] (ToneDialProcessor& p) { EXPECT_EQ (p.cabIrValue.load(), 0); } },
+        { "child state with a huge declared size",
+          [] (juce::XmlElement& xml) { xml.setAttribute ("childState", "1999999999.abcdef"); },
+          [] (ToneDialProcessor& p) { EXPECT_FALSE ((bool) p.additionalState["goToElevenButtonState"]); } },
+        { "module state that is not XML",
+          [] (juce::XmlElement& xml) {
+              for (auto* filter : xml.getChildByName ("FILTERGRAPH")->getChildWithTagNameIterator ("FILTER"))
+                  {
+                  auto* state = filter->getChildByName ("STATE");
+                  state->deleteAllTextElements();
+                  state->addTextElement (juce::MemoryBlock ("<<<", 3).toBase64Encoding());
+              }
+          },
+          [] (ToneDialProcessor& p) { EXPECT_NE (p.postEqProcessor, nullptr); } },
+        { "no children at all",
+          [] (juce::XmlElement& xml) { xml.deleteAllChildElements(); },
+          [] (ToneDialProcessor& p) { EXPECT_EQ (p.processorGraph->graph.getNumNodes(), 10); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto document = validDocument();
+        ASSERT_NE (document, nullptr);
+        c.damage (*document);
+
+        auto processor = makePrepared();
+        restore (*processor, wrap (*document));
+        c.check (*processor);
+        expectStillProcessing (*processor);
+    }
+}

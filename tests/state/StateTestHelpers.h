@@ -1,0 +1,37 @@
+#pragma once
+
+#include "product/ToneDialProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace statetest
+{
+// A stereo processor prepared as a host prepares it.
+std::unique_ptr<ToneDialProcessor> makePrepared();
+
+juce::MemoryBlock saveState (ToneDialProcessor& processor);
+
+// The document inside a saved blob (null when the blob holds none).
+std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& blob);
+
+// The blob form JUCE's binary XML wrapper gives a document.
+juce::MemoryBlock wrap (const juce::XmlElement& xml);
+
+// Writes a WAV file of `channels` x `numSamples` (a decaying noise burst per channel) at `sampleRate`.
+juce::File writeWav (const juce::File& file, double sampleRate, int channels, juce::int64 numSamples, int bitsPerSample = 24);
+
+// Every host parameter's plain value by id.
+std::map<juce::String, float> parameterValues (ToneDialProcessor& processor);
+
+// Runs `numBlocks` blocks of a guitar-like stereo signal through the processor; the largest magnitude
+// of the output, or NaN as soon as a sample is not finite.
+float processSome (ToneDialProcessor& processor, int numBlocks = 4);
+
+// A folder of its own for each test, removed with the object.
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File folder;
+};
+} // namespace statetest
