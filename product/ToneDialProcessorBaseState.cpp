@@ -24,6 +24,8 @@ const char* const customIrWavDataAttr = "customIrWavData";
 const char* const customIrSampleRateAttr = "customIrSampleRate";
 const char* const childStateAttr = "childState";
 
+const char* const legacySettingAttrs[] = { uiWidthAttr, monoOnAttr, cabIrValueAttr, ultraQualityOnAttr, customIrPathAttr };
+
 constexpr int defaultUiWidth = 1000;
 constexpr int noCabinet = 1;
 constexpr int customCabinet = 2;
@@ -90,6 +92,27 @@ bool keepsStateInModuleTree (TessikProcessorModuleBase& module)
     return xml != nullptr && xml->getTagName() == module.getModuleState().getType().toString();
 }
 
+// JUCE's XML reader quietly accepts a document cut off inside a start tag (it returns the element with
+// the attributes read so far), so a truncated blob could reset every setting it lost. JUCE writes '>'
+// inside attribute values as an entity, so a complete document ends with a '>' and a cut one does not,
+// unless the cut falls right after a tag, which the reader itself refuses as unmatched tags.
+bool endsLikeACompleteDocument (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return false;
+
+    const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    auto length = juce::jmin ((juce::int64) sizeInBytes - 8, declared);
+    const auto* text = static_cast<const char*> (data) + 8;
+
+    while (length > 0 && (text[length - 1] == 0 || juce::CharacterFunctions::isWhitespace (text[length - 1])))
+        --length;
+
+    return length > 0 && text[length - 1] == '>';
+}
+
 // Runs a function when leaving the scope, whichever way it is left.
 template <typename Function>
 struct ScopeExit
@@ -146,7 +169,7 @@ void ToneDialProcessorBase::setStateInformation (const void* data, int sizeInByt
         return;
     }
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = endsLikeACompleteDocument (data, sizeInBytes) ? getXmlFromBinary (data, sizeInBytes) : nullptr;
     if (xml == nullptr)
     {
         juce::Logger::writeToLog ("Error: stateXml is null. Can not load state.");
@@ -261,6 +284,16 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
 
     juce::Logger::writeToLog ("old state:" + old->toString());
 
+    // Any root element may be an old state, but one with neither a parameter nor a setting is not one
+    // (a cut-off or foreign document often parses as such an element); it must not reset the plug-in.
+    const bool hasSettings = std::any_of (std::begin (legacySettingAttrs), std::end (legacySettingAttrs),
+                                          [&old] (const char* name) { return old->hasAttribute (name); });
+    if (! hasSettings && old->getChildByName ("PARAM") == nullptr)
+    {
+        juce::Logger::writeToLog ("Error: the old state holds neither parameters nor settings. Can not load state.");
+        return nullptr;
+    }
+
     auto parametersXml = std::make_unique<juce::XmlElement> (parameters.state.getType().toString());
     auto root = std::make_unique<juce::XmlElement> (rootTag);
 
@@ -272,6 +305,16 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
         auto* param = parametersXml->createNewChildElement ("PARAM");
         param->setAttribute ("id", child->getStringAttribute ("id"));
         param->setAttribute ("value", child->getDoubleAttribute ("value", 0.0));
+    }
+
+    // The old form keeps the quality setting as an attribute only. Restoring the parameters sets every
+    // parameter the document does not name to its default, which would undo the attribute, so the
+    // setting also becomes the quality parameter's saved value.
+    if (old->hasAttribute (ultraQualityOnAttr) && parametersXml->getChildByAttribute ("id", DspQualityParamId.getParamID()) == nullptr)
+    {
+        auto* quality = parametersXml->createNewChildElement ("PARAM");
+        quality->setAttribute ("id", DspQualityParamId.getParamID());
+        quality->setAttribute ("value", old->getBoolAttribute (ultraQualityOnAttr) ? 1.0 : 0.0);
     }
 
     root->addChildElement (parametersXml.release());

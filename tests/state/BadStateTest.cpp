@@ -63,6 +63,12 @@ TEST (BadState, UnreadableDataChangesNothing)
     wrongRoot.createNewChildElement ("PARAMETERS");
     cases.emplace_back ("wrong root", wrap (wrongRoot));
 
+    // Without a version number it would be an old state, but it holds no parameter and no setting.
+    juce::XmlElement foreign ("SomeOtherPlugin");
+    foreign.setAttribute ("gain", 3);
+    foreign.createNewChildElement ("PARAMETERS");
+    cases.emplace_back ("foreign document", wrap (foreign));
+
     for (const auto& [name, blob] : cases)
     {
         SCOPED_TRACE (name);
@@ -80,14 +86,19 @@ TEST (BadState, BlobTruncatedAnywhereChangesNothing)
     auto processor = makeCustomised();
     const auto before = saveState (*processor);
 
-    for (size_t size = 0; size < full.getSize(); size += 10)
+    // Every cut that loses part of the document itself (after the root's closing tag come only a line end
+    // and the text's terminating zero).
+    const std::string_view bytes (static_cast<const char*> (full.getData()), full.getSize());
+    const auto documentEnd = bytes.rfind ("</ToneDialState>");
+    ASSERT_NE (documentEnd, std::string_view::npos);
+    for (size_t size = 0; size < documentEnd; size += 10)
     {
         restore (*processor, juce::MemoryBlock (full.getData(), size));
         ASSERT_FALSE (processor->isSuspended()) << size;
+        ASSERT_EQ (saveState (*processor), before) << "cut at " << size;
     }
 
     expectStillProcessing (*processor);
-    EXPECT_EQ (saveState (*processor), before);
 }
 
 TEST (BadState, UnusableCustomResponsesAreRefusedAndTheRestIsRestored)

@@ -42,7 +42,11 @@ TEST (LegacyState, SelectedCustomResponseIsEmbeddedAndSettingsAndParametersConve
     EXPECT_TRUE (converted->getStringAttribute ("customIrWavData").isNotEmpty());
     EXPECT_EQ (converted->getDoubleAttribute ("customIrSampleRate"), 48000.0);
     ASSERT_NE (converted->getChildByName ("PARAMETERS"), nullptr);
-    EXPECT_EQ (converted->getChildByName ("PARAMETERS")->getNumChildElements(), 4); // other children are ignored
+    // Other children are ignored; the quality attribute also becomes the quality parameter.
+    EXPECT_EQ (converted->getChildByName ("PARAMETERS")->getNumChildElements(), 5);
+    const auto* quality = converted->getChildByName ("PARAMETERS")->getChildByAttribute ("id", "DSP-Quality");
+    ASSERT_NE (quality, nullptr);
+    EXPECT_EQ (quality->getDoubleAttribute ("value", -1.0), 0.0);
 
     auto fresh = makePrepared();
     restore (*fresh, legacy);

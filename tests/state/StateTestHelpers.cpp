@@ -60,7 +60,7 @@ juce::File writeWav (const juce::File& file, double sampleRate, int channels, ju
 std::map<juce::String, float> parameterValues (ToneDialProcessor& processor)
 {
     std::map<juce::String, float> values;
-    for (auto* parameter : processor.getParameters())
+    for (auto* parameter : static_cast<juce::AudioProcessor&> (processor).getParameters())
         if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             values[withId->getParameterID()] = withId->convertFrom0to1 (withId->getValue());
     return values;
