@@ -27,6 +27,8 @@ const char* const childStateAttr = "childState";
 const char* const legacySettingAttrs[] = { uiWidthAttr, monoOnAttr, cabIrValueAttr, ultraQualityOnAttr, customIrPathAttr };
 
 constexpr int defaultUiWidth = 1000;
+constexpr int minUiWidth = 81;
+constexpr int maxUiWidth = 16384;
 constexpr int noCabinet = 1;
 constexpr int customCabinet = 2;
 constexpr int numCabinetChoices = 5;
@@ -190,7 +192,10 @@ void ToneDialProcessorBase::setStateInformation (const void* data, int sizeInByt
         return;
     }
 
+    // The editor sizes its window and images from the width; keep it to what a screen can show.
     uiWidth = xml->getIntAttribute (uiWidthAttr, defaultUiWidth);
+    if (uiWidth < minUiWidth || uiWidth > maxUiWidth)
+        uiWidth = defaultUiWidth;
     setMonoOn (xml->getBoolAttribute (monoOnAttr, true));
 
     auto cabinet = xml->getIntAttribute (cabIrValueAttr, 0);

@@ -200,6 +200,9 @@ TEST (BadState, DamagedPartsOfAReadableDocumentFallBackSafely)
                       param->setAttribute ("value", "nan");
           },
           [] (ToneDialProcessor& p) { EXPECT_TRUE (std::isfinite (p.parameters.getParameter ("Amp-Gain")->getValue())); } },
+        { "editor width out of range",
+          [] (juce::XmlElement& xml) { xml.setAttribute ("uiWidth", 2000000000); },
+          [] (ToneDialProcessor& p) { EXPECT_EQ (p.uiWidth, 1000); } },
         { "cabinet choice out of range",
           [] (juce::XmlElement& xml) { xml.setAttribute ("cabIrValue", 99); },
           [] (ToneDialProcessor& p) { EXPECT_EQ (p.cabIrValue.load(), 0); } },

@@ -180,19 +180,25 @@ TEST (StateRestore, ChildStateIsInPlaceWhenTheEditorIsTold)
 {
     auto source = makePrepared();
     source->additionalState.setProperty ("goToElevenButtonState", true, nullptr);
+    // A different input mode, so the restore reshapes the graph's modules on its way.
+    source->setMonoOn (! source->getIsMono());
     const auto blob = saveState (*source);
 
     auto restored = makePrepared();
     int calls = 0;
-    bool lampSeenByEditor = false;
+    bool lampSeenByEditor = false, suspendedThroughout = false;
     restored->onSetStateUpdate = [&] {
         ++calls;
         lampSeenByEditor = (bool) restored->additionalState["goToElevenButtonState"];
+        suspendedThroughout = restored->isSuspended();
     };
     restored->setStateInformation (blob.getData(), (int) blob.getSize());
 
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (lampSeenByEditor);
+    EXPECT_TRUE (suspendedThroughout);
+    EXPECT_FALSE (restored->isSuspended());
+    EXPECT_EQ (restored->getIsMono(), source->getIsMono());
 }
 
 TEST (StateRestore, SavedModuleStateReachesOnlyALiveModuleOfTheSameType)
