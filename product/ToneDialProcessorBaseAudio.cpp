@@ -127,9 +127,9 @@ void ToneDialProcessorBase::readTempo()
         return;
     }
 
-    if (auto* playHead = getPlayHead())
+    if (auto* hostPlayHead = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = hostPlayHead->getPosition())
         {
             const auto bpm = position->getBpm().orFallback (120.0);
             const auto current = tempoBpm.load();
