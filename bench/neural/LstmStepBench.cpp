@@ -70,7 +70,18 @@ struct Weights
     }
 };
 
-float inputSample (int n) { return 0.5f * std::sin (0.01f * (float) n); }
+/** A precomputed input signal, so that the timed loops measure the step alone. */
+float inputSample (int n)
+{
+    static const std::vector<float> table = []
+    {
+        std::vector<float> t (1024);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = 0.5f * std::sin (0.01f * (float) i);
+        return t;
+    }();
+    return table[(size_t) (n & 1023)];
+}
 
 template <int H>
 std::unique_ptr<ScalarLstm<H>> makeScalar()

@@ -24,7 +24,7 @@ const char* isaName (Isa isa) noexcept;
 
 namespace detail
 {
-    using LstmStepFn = void (*) (const float* weights, const float* bias, float* h, float* c, float* hNext, const float* x) noexcept;
+    using LstmStepFn = void (*) (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept;
     using ArrayFn = void (*) (const float* in, float* out, int n) noexcept;
 
     /** LSTM steps compiled for AVX2/FMA; specialised for the shapes the library ships. */

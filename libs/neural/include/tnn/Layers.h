@@ -87,11 +87,10 @@ public:
     {
         std::fill (std::begin (outs), std::end (outs), 0.0f);
         std::fill (std::begin (cellState), std::end (cellState), 0.0f);
-        std::fill (std::begin (scratch), std::end (scratch), 0.0f);
     }
 
     /** One time step. */
-    inline void forward (const T* ins) noexcept { stepFn (weights, bias, outs, cellState, scratch, ins); }
+    inline void forward (const T* ins) noexcept { stepFn (weights, bias, outs, cellState, ins); }
 
     /** Chooses the code path; false (and no change) if this processor or shape lacks it. */
     bool setIsa (Isa newIsa) noexcept
@@ -135,7 +134,6 @@ private:
     alignas (32) float weights[(InSize + OutSize) * gateSize];
     alignas (32) float bias[gateSize];
     alignas (32) float cellState[OutSize];
-    alignas (32) float scratch[OutSize];
     detail::LstmStepFn stepFn = nullptr;
     Isa isa = Isa::baseline;
 };

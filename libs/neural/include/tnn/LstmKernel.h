@@ -6,11 +6,11 @@
 // recurrent kernel; each row holds 4H gate weights in the blocks input (i), forget (f),
 // cell candidate (g), output (o). The bias holds 4H values in the same blocks.
 //
-// The hidden units are handled in chunks of U = lanes * M units. For a chunk, the four gate
-// pre-activations of its units sit in 4M accumulator registers; each input value and each
-// previous hidden value is broadcast once and multiplied into all of them. The chunk then
-// applies the activations and the state update at once, writing the new hidden values to a
-// scratch row (later chunks still read the old hidden state).
+// The gate pre-activations are computed in chunks of U = lanes * M units: the four gates of a
+// chunk sit in 4M accumulator registers, and each input value and each previous hidden value is
+// broadcast once and multiplied into all of them. Only when every pre-activation is known are
+// the activations applied and the state updated, so the old hidden state is never overwritten
+// while it is still being read.
 
 #include "tnn/Simd.h"
 
@@ -36,8 +36,13 @@ struct LstmKernel
     static constexpr int U = L * M;
     static constexpr int G = 4 * H;
 
-    static void step (const float* weights, const float* bias, float* h, float* c, float* hNext, const float* x) noexcept
+    static void step (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
     {
+        // Phase 1: all gate pre-activations. Phase 2: the activations and the state update for
+        // every unit. Keeping the phases apart gives the processor many independent activation
+        // chains at once instead of one chunk's worth between matrix products.
+        alignas (64) float z[G];
+
         for (int u0 = 0; u0 < H; u0 += U)
         {
             V acc[4][M];
@@ -73,22 +78,24 @@ struct LstmKernel
             }
 
 #pragma GCC unroll 4
-            for (int j = 0; j < M; ++j)
-            {
-                const int u = u0 + j * L;
-                const V i = MathsProvider::template sigmoid<V> (acc[0][j]);
-                const V f = MathsProvider::template sigmoid<V> (acc[1][j]);
-                const V g = MathsProvider::template tanh<V> (acc[2][j]);
-                const V o = MathsProvider::template sigmoid<V> (acc[3][j]);
-                const V cNew = f * V::load (c + u) + i * g;
-                cNew.store (c + u);
-                (o * MathsProvider::template tanh<V> (cNew)).store (hNext + u);
-            }
+            for (int g = 0; g < 4; ++g)
+#pragma GCC unroll 4
+                for (int j = 0; j < M; ++j)
+                    acc[g][j].store (z + g * H + u0 + j * L);
         }
 
-#pragma GCC unroll 8
+#pragma GCC unroll 2
         for (int u = 0; u < H; u += L)
-            V::load (hNext + u).store (h + u);
+        {
+            const V i = MathsProvider::template sigmoid<V> (V::load (z + u));
+            const V f = MathsProvider::template sigmoid<V> (V::load (z + H + u));
+            const V g = MathsProvider::template tanh<V> (V::load (z + 2 * H + u));
+            const V o = MathsProvider::template sigmoid<V> (V::load (z + 3 * H + u));
+            const V cNew = f * V::load (c + u) + i * g;
+            cNew.store (c + u);
+            (o * MathsProvider::template tanh<V> (cNew)).store (h + u);
+        }
+
     }
 };
 
