@@ -62,7 +62,7 @@ public:
         (buffer[n] * inputGain[n], condition[n]). Nothing happens for numSamples <= 0. */
     void process (float* buffer, const float* condition, const float* inputGain, int numSamples) noexcept
     {
-        float input[numInputs];
+        float input[(size_t) numInputs];
         for (int n = 0; n < numSamples; ++n)
         {
             input[0] = buffer[n] * inputGain[n];

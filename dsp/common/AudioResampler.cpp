@@ -34,25 +34,4 @@ void AudioResampler::processSamplesDown (juce::dsp::AudioBlock<float>& block)
     resampler.processDown (hostChannels.data(), numChannels, (int) block.getNumSamples());
 }
 
-void AudioResampler::process (juce::dsp::AudioBlock<float>& block,
-                              const std::function<void (juce::dsp::AudioBlock<float>&)>& processFunction)
-{
-    if (resampler.isPassThrough())
-    {
-        processFunction (block);
-        return;
-    }
-
-    const auto total = block.getNumSamples();
-    const auto piece = (size_t) juce::jmax (1, resampler.getBlockSize());
-
-    for (size_t start = 0; start < total; start += piece)
-    {
-        auto sub = block.getSubBlock (start, juce::jmin (piece, total - start));
-        auto up = processSamplesUp (sub);
-        processFunction (up);
-        processSamplesDown (sub);
-    }
-}
-
 } // namespace qv

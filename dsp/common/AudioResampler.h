@@ -36,11 +36,30 @@ public:
 
     /** Converts the block to the internal rate, calls processFunction on the converted block
         (it works in place) and converts the result back into the block. With equal rates the
-        function gets the host block itself. Allocates nothing. A block longer than the prepared
-        size is processed in pieces of the prepared size; channels beyond the prepared count are
-        left as they are. */
-    void process (juce::dsp::AudioBlock<float>& block,
-                  const std::function<void (juce::dsp::AudioBlock<float>&)>& processFunction);
+        function gets the host block itself. Any callable taking juce::dsp::AudioBlock<float>& is
+        accepted (a std::function too); a lambda is called directly, so nothing is allocated. A
+        block longer than the prepared size is processed in pieces of the prepared size;
+        channels beyond the prepared count are left as they are. */
+    template <typename ProcessFunction>
+    void process (juce::dsp::AudioBlock<float>& block, ProcessFunction&& processFunction)
+    {
+        if (resampler.isPassThrough())
+        {
+            processFunction (block);
+            return;
+        }
+
+        const auto total = block.getNumSamples();
+        const auto piece = (size_t) juce::jmax (1, resampler.getBlockSize());
+
+        for (size_t start = 0; start < total; start += piece)
+        {
+            auto sub = block.getSubBlock (start, juce::jmin (piece, total - start));
+            auto up = processSamplesUp (sub);
+            processFunction (up);
+            processSamplesDown (sub);
+        }
+    }
 
     /** The up conversion alone: the internal-rate block, valid until processSamplesDown. */
     juce::dsp::AudioBlock<float> processSamplesUp (juce::dsp::AudioBlock<float>& block);

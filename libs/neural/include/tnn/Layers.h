@@ -123,7 +123,7 @@ public:
         std::copy (cell, cell + OutSize, cellState);
     }
 
-    alignas (32) T outs[OutSize];
+    alignas (32) T outs[(size_t) OutSize];
 
 private:
     static void copyRow (const std::vector<T>& src, float* dst) noexcept
@@ -131,9 +131,9 @@ private:
         std::copy_n (src.begin(), std::min (src.size(), (size_t) gateSize), dst);
     }
 
-    alignas (32) float weights[(InSize + OutSize) * gateSize];
-    alignas (32) float bias[gateSize];
-    alignas (32) float cellState[OutSize];
+    alignas (32) float weights[(size_t) ((InSize + OutSize) * gateSize)];
+    alignas (32) float bias[(size_t) gateSize];
+    alignas (32) float cellState[(size_t) OutSize];
     detail::LstmStepFn stepFn = nullptr;
     Isa isa = Isa::baseline;
 };
@@ -196,7 +196,7 @@ public:
         else
         {
             // Several outputs: accumulate whole output vectors, one broadcast input at a time.
-            V acc[outPadded / 4];
+            V acc[(size_t) (outPadded / 4)];
             for (int o = 0; o < outPadded; o += 4)
                 acc[o / 4] = V::load (b + o);
 
@@ -213,7 +213,7 @@ public:
     }
 
     static constexpr int outPadded = detail::roundUpToFour (OutSize);
-    alignas (16) T outs[outPadded];
+    alignas (16) T outs[(size_t) outPadded];
 
 private:
     static constexpr int weightCount = OutSize == 1 ? detail::roundUpToFour (InSize) : InSize * outPadded;
@@ -226,8 +226,8 @@ private:
             return w[input * outPadded + output];
     }
 
-    alignas (16) float w[weightCount];
-    alignas (16) float b[outPadded];
+    alignas (16) float w[(size_t) weightCount];
+    alignas (16) float b[(size_t) outPadded];
 };
 
 /** Element-wise tanh with the given activation provider. */
@@ -247,7 +247,7 @@ public:
         detail::ActivationKernel<simd::F4, MathsProvider>::tanh (ins, outs, Size);
     }
 
-    alignas (16) T outs[detail::roundUpToFour (Size)];
+    alignas (16) T outs[(size_t) detail::roundUpToFour (Size)];
 };
 
 template <typename Layer>

@@ -41,11 +41,11 @@ struct LstmKernel
         // Phase 1: all gate pre-activations. Phase 2: the activations and the state update for
         // every unit. Keeping the phases apart gives the processor many independent activation
         // chains at once instead of one chunk's worth between matrix products.
-        alignas (64) float z[G];
+        alignas (64) float z[(size_t) G];
 
         for (int u0 = 0; u0 < H; u0 += U)
         {
-            V acc[4][M];
+            V acc[4][(size_t) M];
 
 #pragma GCC unroll 4
             for (int g = 0; g < 4; ++g)
@@ -113,7 +113,7 @@ struct ActivationKernel
 
         if (i < n)
         {
-            float tmp[L] = {};
+            float tmp[(size_t) L] = {};
             for (int t = 0; t < n - i; ++t)
                 tmp[t] = in[i + t];
             fn (V::load (tmp)).store (tmp);
