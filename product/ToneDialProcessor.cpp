@@ -271,11 +271,10 @@ void ToneDialProcessor::initializeModules()
 int ToneDialProcessor::calculateToneDialLatency()
 {
     const auto rate = processSpec.sampleRate;
-    auto near = [rate] (double row) { return std::abs (rate - row) < 0.0001; };
 
-    if (near (44100.0) || near (48000.0))
+    if (rateMatches (rate, 44100.0) || rateMatches (rate, 48000.0))
         return 3;
-    if (near (176400.0) || near (192000.0))
+    if (rateMatches (rate, 176400.0) || rateMatches (rate, 192000.0))
         return 13;
     return 0;
 }

@@ -55,6 +55,8 @@ public:
     virtual void getChildClassStateInformation (juce::MemoryBlock&) {}
     virtual void setChildClassStateInformation (const void*, int) {}
     virtual int calculateToneDialLatency();
+    // Whether a sample rate is a row of a latency table (within 0.0001 Hz).
+    static bool rateMatches (double rate, double row) noexcept;
     virtual void loadDefaultModulesSettings() {}
     virtual void updateNodeChannelsAndConnections();
     virtual void initializeModules();

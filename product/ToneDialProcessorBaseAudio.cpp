@@ -8,11 +8,6 @@
 
 namespace
 {
-bool rateMatches (double rate, double row) noexcept
-{
-    return std::abs (rate - row) < 0.0001;
-}
-
 // Copies the processed working buffer into a host-shaped buffer. A one-channel destination takes channel 0
 // only: the working buffer's second channel carries nothing the host asked for then.
 void copyToHostShape (juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& destination, int numSamples)
@@ -24,6 +19,11 @@ void copyToHostShape (juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& 
     copyBufferForAllChannelConfigsFromTo (source, destination);
 }
 } // namespace
+
+bool ToneDialProcessorBase::rateMatches (double rate, double row) noexcept
+{
+    return std::abs (rate - row) < 0.0001;
+}
 
 int ToneDialProcessorBase::calculateToneDialLatency()
 {
