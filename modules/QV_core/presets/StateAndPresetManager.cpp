@@ -1,37 +1,755 @@
 #include "StateAndPresetManager.h"
 
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+const juce::Identifier StateAndPresetManager::presetStateID { "PARAMETERS" };
+const juce::Identifier StateAndPresetManager::presetNameID { "PresetName" };
+const juce::Identifier StateAndPresetManager::currentPresetIdID { "PresetID" };
+const juce::Identifier StateAndPresetManager::presetWasModifiedID { "presetWasModified" };
+const juce::Identifier StateAndPresetManager::aSnapshotPresetNameID { "aSnapshotPresetName" };
+const juce::Identifier StateAndPresetManager::bSnapshotPresetNameID { "bSnapshotPresetName" };
+const juce::Identifier StateAndPresetManager::aSnapshotWasModifiedID { "aSnapshotWasModified" };
+const juce::Identifier StateAndPresetManager::bSnapshotWasModifiedID { "bSnapshotWasModified" };
 const juce::Identifier StateAndPresetManager::isPresetBeingLoadedId { "isPresetBeingLoaded" };
 
-StateAndPresetManager::StateAndPresetManager (juce::AudioProcessorValueTreeState& parametersToUse,
-                                              juce::UndoManager& undoManagerToUse)
-    : parameters (parametersToUse), undoManager (undoManagerToUse)
+juce::Array<juce::File> StateAndPresetManager::userPresetFolders;
+juce::StringArray StateAndPresetManager::userPresetFolderNames;
+juce::Array<juce::StringArray> StateAndPresetManager::userPresetNamesByFolders;
+juce::Array<juce::File> StateAndPresetManager::allPresetFilesAvailable;
+juce::Array<StateAndPresetManager*> StateAndPresetManager::allManagers;
+juce::CriticalSection StateAndPresetManager::sharedResourcesLock;
+StateAndPresetManager::DateSorter::TimeSource StateAndPresetManager::DateSorter::timeSource;
+
+namespace
 {
-}
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+const juce::String loadPresetTransaction { "Load preset" };
+const juce::String gateThresholdId { "Gate-Threshold" };
+constexpr int defaultPresetId = 1;
+constexpr int resetPresetId = 2;
+constexpr int firstUserPresetId = 3;
 
-void StateAndPresetManager::initDefaultPreset()
+// Every "*.xml" file under a folder, following links into folders not seen before. JUCE's cycle check
+// compares a link's target with the paths it walked by name, so a link back above the folder where the
+// scan started is followed again at every level; comparing real paths stops that.
+juce::Array<juce::File> findPresetFilesUnder (const juce::File& top)
 {
-    undoManager.beginNewTransaction ("Load preset");
+    juce::Array<juce::File> found;
+    std::set<std::filesystem::path> visited;
+    std::vector<juce::File> pending { top };
 
-    isLoading = true;
-    if (onStateLoadingStart)
-        onStateLoadingStart();
-
-    loadDefaultPreset();
-
-    for (int i = 0; i < 2; ++i)
+    while (! pending.empty())
     {
-        const juce::ScopedLock sl (snapshotLocks[i]);
-        snapshots[i] = parameters.copyState();
-        snapshotPresetNames[i] = currentPresetName;
+        const auto folder = pending.back();
+        pending.pop_back();
+
+        std::error_code error;
+        const auto realPath = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+        if (error || ! visited.insert (realPath).second)
+            continue;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            if (entry.isDirectory())
+                pending.push_back (entry.getFile());
+            else if (entry.getFile().getFileName().matchesWildcard ("*.xml", ! juce::File::areFileNamesCaseSensitive()))
+                found.add (entry.getFile());
+        }
     }
 
-    isLoading = false;
+    return found;
+}
+} // namespace
+
+//==============================================================================
+StateAndPresetManager::StateAndPresetManager (juce::AudioProcessor& processorToUse,
+                                              juce::AudioProcessorValueTreeState& parameterTreeToUse, const juce::StringArray&,
+                                              juce::UndoManager& undoManagerToUse, juce::ValueTree statusTreeToUse)
+    : statusTree (std::move (statusTreeToUse)), processor (processorToUse), undoManager (undoManagerToUse),
+      parameterTree (parameterTreeToUse), aSnapshotTree (parameterTreeToUse.copyState()),
+      bSnapshotTree (parameterTreeToUse.copyState())
+{
+    statusTree.setProperty (isPresetBeingLoadedId, false, nullptr);
+    undoManager.addChangeListener (this);
+}
+
+StateAndPresetManager::~StateAndPresetManager()
+{
+    undoManager.removeChangeListener (this);
+
+    const juce::ScopedLock sl (sharedResourcesLock);
+    allManagers.removeAllInstancesOf (this);
+}
+
+//==============================================================================
+bool StateAndPresetManager::loadDefaultPreset()
+{
+    undoManager.beginNewTransaction (loadPresetTransaction);
+    return false;
+}
+
+bool StateAndPresetManager::loadZeroPreset()
+{
+    undoManager.beginNewTransaction (loadPresetTransaction);
+    return false;
+}
+
+bool StateAndPresetManager::loadStockPreset (const juce::String&)
+{
+    return false;
+}
+
+void StateAndPresetManager::saveStateAdditional (std::unique_ptr<juce::XmlElement>&, bool) {}
+void StateAndPresetManager::loadStateAdditional (std::unique_ptr<juce::XmlElement>&, bool) {}
+
+//==============================================================================
+juce::String& StateAndPresetManager::currentSnapshotPresetName() noexcept
+{
+    return currentSnapshotIsA.load() ? aSnapshotPresetName : bSnapshotPresetName;
+}
+
+const juce::String& StateAndPresetManager::currentSnapshotPresetName() const noexcept
+{
+    return currentSnapshotIsA.load() ? aSnapshotPresetName : bSnapshotPresetName;
+}
+
+bool& StateAndPresetManager::currentSnapshotWasModified() noexcept
+{
+    return currentSnapshotIsA.load() ? aSnapshotWasModified : bSnapshotWasModified;
+}
+
+bool StateAndPresetManager::currentSnapshotWasModified() const noexcept
+{
+    return currentSnapshotIsA.load() ? aSnapshotWasModified : bSnapshotWasModified;
+}
+
+juce::String StateAndPresetManager::getCurrentPresetName() const
+{
+    return currentSnapshotPresetName();
+}
+
+juce::String StateAndPresetManager::getDisplayPresetName() const
+{
+    return currentSnapshotWasModified() ? currentSnapshotPresetName() + "*" : currentSnapshotPresetName();
+}
+
+void StateAndPresetManager::copyParametersTo (juce::ValueTree& dest)
+{
+    const juce::ScopedLock sl (stateLock);
+    dest = parameterTree.copyState();
+}
+
+void StateAndPresetManager::logElapsed (const juce::String& what, double startMs)
+{
+    juce::Logger::writeToLog (what + " took " + juce::String (juce::Time::getMillisecondCounterHiRes() - startMs) + " ms.");
+}
+
+void StateAndPresetManager::setPresetBeingLoaded (bool isBeingLoaded)
+{
+    statusTree.setProperty (isPresetBeingLoadedId, isBeingLoaded, nullptr);
+}
+
+//==============================================================================
+void StateAndPresetManager::getStateInformation (juce::MemoryBlock& dest, bool isHostState)
+{
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock sl (stateLock);
+        state = parameterTree.copyState();
+    }
+
+    state.setProperty (presetNameID, currentSnapshotPresetName(), nullptr);
+
+    if (! isHostState)
+        for (int i = state.getNumChildren(); --i >= 0;)
+            if (saveIgnoreList.contains (state.getChild (i).getProperty (idProperty).toString()))
+                state.removeChild (i, nullptr);
+
+    auto document = std::make_unique<juce::XmlElement> ("STATE");
+
+    if (isHostState)
+    {
+        document->setAttribute (currentPresetIdID, currentPresetId);
+        document->setAttribute ("lastUIWidth", lastUIWidth);
+        document->setAttribute (presetWasModifiedID, (int) presetWasModified);
+        document->setAttribute ("currentSnapshotIsA", (int) currentSnapshotIsA.load());
+        document->setAttribute (aSnapshotPresetNameID, aSnapshotPresetName);
+        document->setAttribute (bSnapshotPresetNameID, bSnapshotPresetName);
+        document->setAttribute (aSnapshotWasModifiedID, (int) aSnapshotWasModified);
+        document->setAttribute (bSnapshotWasModifiedID, (int) bSnapshotWasModified);
+    }
+
+    if (auto parameters = state.createXml())
+    {
+        parameters->setTagName (presetStateID);
+        document->addChildElement (parameters.release());
+    }
+
+    if (isHostState)
+    {
+        const juce::ScopedLock sl (stateLock);
+
+        for (auto [tree, tag] : { std::pair { &aSnapshotTree, "aSnapshot" }, std::pair { &bSnapshotTree, "bSnapshot" } })
+        {
+            if (auto snapshot = tree->createXml())
+            {
+                snapshot->setTagName (tag);
+                document->addChildElement (snapshot.release());
+            }
+        }
+    }
+
+    saveStateAdditional (document, isHostState);
+    juce::AudioProcessor::copyXmlToBinary (*document, dest);
+}
+
+juce::ValueTree StateAndPresetManager::snapshotFromXml (const juce::XmlElement& element) const
+{
+    // The stored tag names the snapshot; the tree keeps the parameter state's own type so that switching to
+    // it does not rename the live state.
+    juce::ValueTree snapshot (parameterTree.state.getType());
+    snapshot.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (element), nullptr);
+    return snapshot;
+}
+
+void StateAndPresetManager::applyParameters (const juce::XmlElement& savedParameters, ParameterSource source)
+{
+    auto saved = juce::ValueTree::fromXml (savedParameters);
+
+    if (source == ParameterSource::preset)
+    {
+        // A preset never changes the gate threshold: it belongs to the player's rig, not to the sound.
+        const auto gate = saved.getChildWithProperty (idProperty, gateThresholdId);
+        saved.removeChild (gate, nullptr);
+    }
+
+    const auto live = parameterTree.state;
+
+    for (const auto& liveChild : live)
+    {
+        const auto id = liveChild.getProperty (idProperty).toString();
+        const auto savedChild = saved.getChildWithProperty (idProperty, id);
+
+        if (! savedChild.isValid() || ! savedChild.hasProperty (valueProperty))
+            continue;
+
+        if (source == ParameterSource::preset && loadIgnoreList.contains (id))
+            continue;
+
+        auto* parameter = parameterTree.getParameter (id);
+        const auto value = (float) savedChild.getProperty (valueProperty);
+
+        // A damaged document can hold text that reads as infinity or NaN; such a value would reach the DSP.
+        if (parameter == nullptr || ! std::isfinite (value))
+            continue;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        parameter->endChangeGesture();
+    }
+}
+
+void StateAndPresetManager::setStateInformation (const void* data, int size, bool isHostState, juce::String presetName)
+{
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+
+    if (auto document = juce::AudioProcessor::getXmlFromBinary (data, size))
+    {
+        isRestoringState = isHostState;
+        const juce::ScopedLock sl (stateLock);
+
+        if (isHostState)
+        {
+            currentSnapshotIsA.exchange (document->getBoolAttribute ("currentSnapshotIsA", true));
+            if (refreshSnapshotButtons)
+                refreshSnapshotButtons();
+
+            const auto currentIsA = currentSnapshotIsA.load();
+            if (auto* inactive = document->getChildByName (currentIsA ? "bSnapshot" : "aSnapshot"))
+                (currentIsA ? bSnapshotTree : aSnapshotTree) = snapshotFromXml (*inactive);
+        }
+
+        if (auto* savedParameters = document->getChildByName (presetStateID))
+        {
+            isLoadingPreset = ! isHostState;
+
+            if (! isHostState)
+            {
+                if (onStateLoadingStart)
+                    onStateLoadingStart();
+                setPresetBeingLoaded (true);
+            }
+
+            loadStateAdditional (document, isHostState);
+
+            if (isHostState)
+            {
+                lastUIWidth = document->getIntAttribute ("lastUIWidth", 1350);
+
+                if (document->hasAttribute (aSnapshotPresetNameID))
+                    aSnapshotPresetName = document->getStringAttribute (aSnapshotPresetNameID);
+                aSnapshotWasModified = document->getBoolAttribute (aSnapshotWasModifiedID, false);
+
+                if (document->hasAttribute (bSnapshotPresetNameID))
+                    bSnapshotPresetName = document->getStringAttribute (bSnapshotPresetNameID);
+                bSnapshotWasModified = document->getBoolAttribute (bSnapshotWasModifiedID, false);
+
+                currentPresetId = document->getIntAttribute (currentPresetIdID, 0);
+            }
+            else
+            {
+                if (presetName.isEmpty())
+                    presetName = "Default";
+
+                presetWasModified = false;
+                currentSnapshotWasModified() = false;
+                currentSnapshotPresetName() = presetName;
+            }
+
+            applyParameters (*savedParameters, isHostState ? ParameterSource::hostState : ParameterSource::preset);
+        }
+    }
+
+    isRestoringState = false;
+    isLoadingPreset = false;
+
+    if (isHostState)
+    {
+        // The parameter tree writes the restored values into itself on its next timer tick, recorded on the
+        // undo manager; writing them now keeps that tick from putting a step before the restore back.
+        parameterTree.copyState();
+        undoManager.clearUndoHistory();
+    }
+    else
+    {
+        if (onStateLoadingEnd)
+            onStateLoadingEnd();
+        setPresetBeingLoaded (false);
+    }
+
+    logElapsed ("StateAndPresetManager::setStateInformation", startMs);
+}
+
+void StateAndPresetManager::loadState (const void* data, int size)
+{
+    const juce::ScopedLock pl (presetLock);
+    const juce::ScopedValueSetter<bool> ignoreChanges (ignoreUndoManagerChanges, true);
+
+    auto document = juce::AudioProcessor::getXmlFromBinary (data, size);
+    if (document == nullptr)
+        return;
+
+    const juce::ScopedLock sl (stateLock);
+    if (onStateLoadingStart)
+        onStateLoadingStart();
+    loadStateAdditional (document, true);
+
+    if (auto* savedParameters = document->getChildByName (presetStateID))
+        applyParameters (*savedParameters, ParameterSource::hostState);
+
+    isRestoringState = false;
+    isLoadingPreset = false;
     if (onStateLoadingEnd)
         onStateLoadingEnd();
 }
 
+//==============================================================================
+bool StateAndPresetManager::loadPreset (int id, const juce::String& name)
+{
+    currentPresetId = id;
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+
+    const auto numUserPresets = [this]
+    {
+        const juce::ScopedLock sl (presetLock);
+        return (int) presetFiles.size();
+    }();
+
+    const auto result =
+        (id >= resetPresetId && id <= numUserPresets + resetPresetId) ? loadExternalPreset (name) : loadStockPreset (name);
+    logElapsed ("StateAndPresetManager::loadPreset", startMs);
+    return result;
+}
+
+void StateAndPresetManager::initDefaultPreset()
+{
+    undoManager.beginNewTransaction (loadPresetTransaction);
+    loadDefaultPreset();
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        aSnapshotTree = parameterTree.copyState();
+    }
+    {
+        const juce::ScopedLock sl (stateLock);
+        bSnapshotTree = parameterTree.copyState();
+    }
+
+    aSnapshotPresetName = defaultPresetName;
+    bSnapshotPresetName = defaultPresetName;
+}
+
+void StateAndPresetManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &undoManager || ignoreUndoManagerChanges || (bool) statusTree.getProperty (isPresetBeingLoadedId, false))
+        return;
+
+    if (undoManager.getCurrentTransactionName() != loadPresetTransaction)
+        modifiedCurrentPreset();
+}
+
 void StateAndPresetManager::modifiedCurrentPreset()
 {
-    if (! isLoading)
-        currentPresetModified = true;
+    const auto quiet = ! (isRestoringState || isLoadingPreset || isSwitchingSnapshot);
+
+    if (! quiet || (presetWasModified && currentSnapshotWasModified()))
+        return;
+
+    presetWasModified = true;
+    currentSnapshotWasModified() = true;
+}
+
+//==============================================================================
+void StateAndPresetManager::switchToSnapshot (SnapshotID target)
+{
+    const auto toB = target == snapshotB;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        (toB ? aSnapshotTree : bSnapshotTree) = parameterTree.copyState();
+    }
+    {
+        const juce::ScopedLock sl (stateLock);
+        parameterTree.replaceState ((toB ? bSnapshotTree : aSnapshotTree).createCopy());
+        currentSnapshotIsA.exchange (! toB);
+    }
+}
+
+void StateAndPresetManager::duplicateSnapshot (SnapshotID current)
+{
+    const auto fromA = current == snapshotA;
+    const juce::ScopedLock sl (stateLock);
+
+    auto& source = fromA ? aSnapshotTree : bSnapshotTree;
+    source = parameterTree.copyState();
+    (fromA ? bSnapshotTree : aSnapshotTree) = source.createCopy();
+
+    (fromA ? bSnapshotPresetName : aSnapshotPresetName) = fromA ? aSnapshotPresetName : bSnapshotPresetName;
+    (fromA ? bSnapshotWasModified : aSnapshotWasModified) = fromA ? aSnapshotWasModified : bSnapshotWasModified;
+}
+
+bool StateAndPresetManager::loadBuiltInPreset (int id, const juce::String& name)
+{
+    // The default and reset settings come from their own hooks: loading them by name would look for a stock
+    // preset or a user file of that name and leave the parameters as they are.
+    if (id != defaultPresetId && id != resetPresetId)
+        return loadPreset (id, name);
+
+    currentPresetId = id;
+    if (! (id == defaultPresetId ? loadDefaultPreset() : loadZeroPreset()))
+        return false;
+
+    currentSnapshotPresetName() = name;
+    return true;
+}
+
+void StateAndPresetManager::startLoadPresetAction (int id, const juce::String& name)
+{
+    auto action = std::make_unique<LoadNewPresetAction>();
+    action->previousPresetId = currentPresetId;
+    action->previousPresetName = currentSnapshotPresetName();
+    action->newPresetId = id;
+    action->newPresetName = name;
+    getStateInformation (action->lastState, true);
+
+    action->loadPreset = [this] (int presetId, juce::String presetName)
+    {
+        setPresetBeingLoaded (true);
+        loadBuiltInPreset (presetId, presetName);
+        setPresetBeingLoaded (false);
+    };
+
+    action->loadLastState = [this] (juce::MemoryBlock state, int presetId, juce::String presetName)
+    {
+        setPresetBeingLoaded (true);
+        loadState (state.getData(), (int) state.getSize());
+        currentPresetId = presetId;
+        currentSnapshotPresetName() = presetName;
+        setPresetBeingLoaded (false);
+    };
+
+    undoManager.beginNewTransaction (loadPresetTransaction);
+    undoManager.perform (action.release());
+}
+
+bool StateAndPresetManager::LoadNewPresetAction::perform()
+{
+    loadPreset (newPresetId, newPresetName);
+    return true;
+}
+
+bool StateAndPresetManager::LoadNewPresetAction::undo()
+{
+    if (previousPresetName.endsWith ("*"))
+        loadLastState (lastState, previousPresetId, previousPresetName);
+    else
+        loadPreset (previousPresetId, previousPresetName);
+
+    return true;
+}
+
+//==============================================================================
+juce::File StateAndPresetManager::getPresetDirectory()
+{
+    // Fixed for the life of the process on first use (not at load, so a program can settle its home first).
+    static const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                   .getChildFile ("Tessik Audio")
+                                   .getChildFile ("Tonedial - RZT 450 Gnarler")
+                                   .getChildFile ("My Presets");
+    return folder;
+}
+
+int StateAndPresetManager::DateSorter::compareElements (const juce::File& first, const juce::File& second)
+{
+    const auto timeOf = [] (const juce::File& file) { return timeSource ? timeSource (file) : file.getCreationTime(); };
+    const auto firstTime = timeOf (first), secondTime = timeOf (second);
+
+    if (firstTime != secondTime)
+        return firstTime < secondTime ? -1 : 1;
+
+    return first.getFullPathName().compare (second.getFullPathName());
+}
+
+void StateAndPresetManager::DateSorter::setTimeSource (TimeSource source)
+{
+    timeSource = std::move (source);
+}
+
+void StateAndPresetManager::setupAllPresets()
+{
+    stockPresetNames.clear();
+    addStockPresetData();
+
+    const auto folder = getPresetDirectory();
+    if (! folder.exists())
+        folder.createDirectory();
+
+    DateSorter sorter;
+    auto folders = folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::noCycles);
+    folders.sort (sorter, true);
+
+    juce::StringArray folderNames;
+    juce::Array<juce::StringArray> namesByFolders;
+
+    for (const auto& subFolder : folders)
+    {
+        folderNames.add (subFolder.getFileName());
+
+        auto files = findPresetFilesUnder (subFolder);
+        files.sort (sorter, true);
+
+        juce::StringArray names;
+        for (const auto& file : files)
+            names.add (file.getFileNameWithoutExtension());
+
+        namesByFolders.add (names);
+    }
+
+    auto scan = findPresetFilesUnder (folder);
+
+    const juce::ScopedLock sl (sharedResourcesLock);
+    userPresetFolders = folders;
+    userPresetFolderNames = folderNames;
+    userPresetNamesByFolders = namesByFolders;
+
+    if (scan != allPresetFilesAvailable)
+    {
+        scan.sort (sorter, true);
+        allPresetFilesAvailable = scan;
+
+        for (auto* manager : allManagers)
+            manager->presetFilesAvailableChanged();
+    }
+
+    allManagers.addIfNotAlreadyThere (this);
+    presetFilesAvailableChanged();
+}
+
+void StateAndPresetManager::presetFilesAvailableChanged()
+{
+    const juce::ScopedLock sl (presetLock);
+    presetFiles.clear();
+
+    for (const auto& file : allPresetFilesAvailable)
+        presetFiles.emplace_back (file.getFileNameWithoutExtension(), file);
+}
+
+juce::File StateAndPresetManager::findPresetFile (const juce::String& name)
+{
+    const juce::ScopedLock sl (presetLock);
+
+    for (const auto& [presetName, file] : presetFiles)
+        if (presetName == name)
+            return file;
+
+    return {};
+}
+
+juce::StringArray StateAndPresetManager::getPresetList()
+{
+    const juce::ScopedLock sl (presetLock);
+    juce::StringArray names;
+
+    for (const auto& entry : presetFiles)
+        names.add (entry.first);
+
+    return names;
+}
+
+juce::Array<juce::StringArray> StateAndPresetManager::getUserPresetsInFoldersList()
+{
+    const juce::ScopedLock sl (sharedResourcesLock);
+    return userPresetNamesByFolders;
+}
+
+juce::StringArray StateAndPresetManager::getUserPresetFolderNames()
+{
+    const juce::ScopedLock sl (sharedResourcesLock);
+    return userPresetFolderNames;
+}
+
+bool StateAndPresetManager::writePresetFile (const juce::File& file, const juce::MemoryBlock& data) const
+{
+    if (file.create().failed())
+        return false;
+
+    juce::FileOutputStream stream (file, 16384);
+    if (! stream.openedOk())
+        return false;
+
+    stream.setPosition (0);
+    if (stream.truncate().failed() || ! stream.write (data.getData(), data.getSize()))
+        return false;
+
+    stream.flush();
+    return stream.getStatus().wasOk();
+}
+
+bool StateAndPresetManager::storePreset (const juce::String& requestedName, bool keepExisting)
+{
+    const juce::ScopedLock sl (presetLock);
+
+    if (presetWasModified)
+        return false;
+
+    // The name becomes a file name inside the preset folder: no separators, no "." or "..".
+    const auto name = juce::File::createLegalFileName (requestedName);
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+
+    currentSnapshotPresetName() = name;
+
+    juce::MemoryBlock data;
+    getStateInformation (data, false);
+
+    auto file = findPresetFile (name);
+    const auto isNew = file == juce::File();
+
+    if (! isNew && keepExisting)
+        return false;
+
+    if (isNew)
+        file = getPresetDirectory().getChildFile (name + ".xml");
+
+    const auto existedBefore = file.exists();
+    if (! writePresetFile (file, data))
+    {
+        if (isNew && ! existedBefore)
+            file.deleteFile();
+        return false;
+    }
+
+    if (isNew)
+    {
+        const juce::ScopedLock shared (sharedResourcesLock);
+        allPresetFilesAvailable.add (file);
+        presetFilesAvailableChanged();
+    }
+
+    return true;
+}
+
+bool StateAndPresetManager::storePreset (const juce::File& file, bool insidePresetFolder)
+{
+    const juce::ScopedLock sl (presetLock);
+
+    if (presetWasModified)
+        return false;
+
+    const auto name = file.getFileNameWithoutExtension();
+    const auto previousNames = std::pair { aSnapshotPresetName, bSnapshotPresetName };
+    const auto previousId = currentPresetId;
+    currentSnapshotPresetName() = name;
+
+    juce::MemoryBlock data;
+    getStateInformation (data, false);
+    currentPresetId = -1;
+
+    const auto existed = findPresetFile (name) != juce::File();
+
+    if (! writePresetFile (file, data))
+    {
+        // Nothing was saved, so the current preset stays what it was.
+        std::tie (aSnapshotPresetName, bSnapshotPresetName) = previousNames;
+        currentPresetId = previousId;
+        return false;
+    }
+
+    if (! existed && insidePresetFolder)
+    {
+        const juce::ScopedLock shared (sharedResourcesLock);
+        allPresetFilesAvailable.add (file);
+        setupAllPresets();
+
+        for (int j = (int) presetFiles.size(); --j >= 0;)
+        {
+            if (presetFiles[(size_t) j].first == name)
+            {
+                currentPresetId = j + firstUserPresetId;
+                break;
+            }
+        }
+    }
+
+    if (! insidePresetFolder)
+        std::tie (aSnapshotPresetName, bSnapshotPresetName) = previousNames;
+
+    return true;
+}
+
+bool StateAndPresetManager::loadExternalPreset (const juce::String& name)
+{
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const juce::ScopedLock sl (presetLock);
+    logElapsed ("Acquiring lock in StateAndPresetManager::loadExternalPreset", startMs);
+
+    const auto file = findPresetFile (name);
+    auto result = false;
+
+    if (file.existsAsFile())
+    {
+        const juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+        // No state document comes near 2 GB; a file that large is handed on as no data at all.
+        const auto fits = mapped.getSize() <= (size_t) std::numeric_limits<int>::max();
+        const juce::ScopedValueSetter<bool> ignoreChanges (ignoreUndoManagerChanges, true);
+        setStateInformation (fits ? mapped.getData() : nullptr, fits ? (int) mapped.getSize() : 0, false, name);
+        result = true;
+    }
+
+    logElapsed ("StateAndPresetManager::loadExternalPreset", startMs);
+    return result;
 }

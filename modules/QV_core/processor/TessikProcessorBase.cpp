@@ -262,8 +262,12 @@ void TessikProcessorBase::initializeStateAndPresetManager (StateAndPresetManager
 
 void TessikProcessorBase::flipSectionState (int index)
 {
-    jassert (stateAndPresetManager != nullptr && juce::isPositiveAndBelow (index, (int) sectionStates.size()));
+    if (! juce::isPositiveAndBelow (index, (int) sectionStates.size()))
+        return;
+
     auto& state = sectionStates[(size_t) index];
-    state.store (! state.load());
-    stateAndPresetManager->modifiedCurrentPreset();
+    state.exchange (! state.load());
+
+    if (stateAndPresetManager != nullptr)
+        stateAndPresetManager->modifiedCurrentPreset();
 }

@@ -1,0 +1,387 @@
+#include "PresetTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace presettest;
+
+namespace
+{
+class StateDocument : public testing::Test
+{
+protected:
+    StateDocument()
+    {
+        processor.manager.initDefaultPreset();
+        settle();
+        processor.undoManager.clearUndoHistory();
+    }
+
+    void settle() { presettest::settle (processor.parameters, processor.undoManager); }
+
+    juce::MemoryBlock stateOf (bool isHostState)
+    {
+        juce::MemoryBlock data;
+        manager().getStateInformation (data, isHostState);
+        return data;
+    }
+
+    void restore (const juce::MemoryBlock& data, bool isHostState, const juce::String& name = {})
+    {
+        manager().setStateInformation (data.getData(), (int) data.getSize(), isHostState, name);
+    }
+
+    // An ordinary edit, in its own undo transaction as a product's controls make it.
+    void edit (const juce::String& id, float value)
+    {
+        processor.undoManager.beginNewTransaction();
+        processor.set (id, value);
+        settle();
+    }
+
+    TestPresetManager& manager() { return processor.manager; }
+    bool isPresetBeingLoaded() { return (bool) processor.status.getProperty (StateAndPresetManager::isPresetBeingLoadedId); }
+
+    PresetTestProcessor processor;
+};
+
+juce::StringArray attributeNames (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.add (element.getAttributeName (i));
+    return names;
+}
+
+juce::StringArray childTags (const juce::XmlElement& element)
+{
+    juce::StringArray tags;
+    for (auto* child : element.getChildIterator())
+        tags.add (child->getTagName());
+    return tags;
+}
+
+std::unique_ptr<juce::XmlElement> hostDocument (const Values& values)
+{
+    auto document = std::make_unique<juce::XmlElement> ("STATE");
+    auto* parameters = document->createNewChildElement ("PARAMETERS");
+    for (const auto& [id, value] : values)
+    {
+        auto* parameter = parameters->createNewChildElement ("PARAM");
+        parameter->setAttribute ("id", id);
+        parameter->setAttribute ("value", value);
+    }
+    return document;
+}
+} // namespace
+
+TEST_F (StateDocument, BothFormsAreTheFrameworksBinaryXmlWrapper)
+{
+    for (const auto isHostState : { false, true })
+    {
+        const auto data = stateOf (isHostState);
+        ASSERT_GT (data.getSize(), 8u);
+        const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+        EXPECT_EQ (std::vector<int> (bytes, bytes + 4), (std::vector<int> { 0x56, 0x43, 0x32, 0x21 }));
+        ASSERT_NE (parseDocument (data), nullptr);
+    }
+}
+
+TEST_F (StateDocument, PresetFormIsABareStateWithNamedParameters)
+{
+    manager().saveIgnoreList.add (delayOnId);
+    const auto document = parseDocument (stateOf (false));
+
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getTagName(), "STATE");
+    EXPECT_EQ (document->getNumAttributes(), 0);
+    EXPECT_EQ (childTags (*document), juce::StringArray { "PARAMETERS" });
+
+    const auto* parameters = document->getChildByName ("PARAMETERS");
+    EXPECT_EQ (parameters->getStringAttribute ("PresetName"), "Default Preset");
+    juce::StringArray ids;
+    for (auto* parameter : parameters->getChildIterator())
+        ids.add (parameter->getStringAttribute ("id"));
+    ids.sort (false);
+    // The ignored parameter is left out of files.
+    EXPECT_EQ (ids, (juce::StringArray { gainId, channelId, gateThresholdId }));
+}
+
+TEST_F (StateDocument, HostFormCarriesEightAttributesInOrderThenParametersAndBothSnapshots)
+{
+    manager().saveIgnoreList.add (delayOnId);
+    manager().currentPresetId = 7;
+    manager().lastUIWidth = 990;
+    manager().bSnapshotPresetName = "Lead";
+    manager().bSnapshotWasModified = true;
+    manager().switchToSnapshot (StateAndPresetManager::snapshotB);
+
+    const auto document = parseDocument (stateOf (true));
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (attributeNames (*document),
+               (juce::StringArray { "PresetID", "lastUIWidth", "presetWasModified", "currentSnapshotIsA", "aSnapshotPresetName",
+                                    "bSnapshotPresetName", "aSnapshotWasModified", "bSnapshotWasModified" }));
+    EXPECT_EQ (document->getStringAttribute ("PresetID"), "7");
+    EXPECT_EQ (document->getStringAttribute ("lastUIWidth"), "990");
+    EXPECT_EQ (document->getStringAttribute ("presetWasModified"), "0");
+    EXPECT_EQ (document->getStringAttribute ("currentSnapshotIsA"), "0");
+    EXPECT_EQ (document->getStringAttribute ("aSnapshotPresetName"), "Default Preset");
+    EXPECT_EQ (document->getStringAttribute ("bSnapshotPresetName"), "Lead");
+    EXPECT_EQ (document->getStringAttribute ("bSnapshotWasModified"), "1");
+    EXPECT_EQ (childTags (*document), (juce::StringArray { "PARAMETERS", "aSnapshot", "bSnapshot" }));
+    EXPECT_EQ (document->getChildByName ("PARAMETERS")->getStringAttribute ("PresetName"), "Lead");
+    // The host keeps everything, ignored parameters included.
+    EXPECT_EQ (document->getChildByName ("PARAMETERS")->getNumChildElements(), 4);
+}
+
+TEST_F (StateDocument, HostRestoreWithoutAttributesGivesSnapshotAWidth1350AndPresetIdZero)
+{
+    manager().lastUIWidth = 700;
+    manager().currentPresetId = 9;
+    manager().switchToSnapshot (StateAndPresetManager::snapshotB);
+
+    restore (toBinary (*hostDocument ({ { gainId, 2.0f } })), true);
+
+    EXPECT_TRUE (manager().currentSnapshotIsA.load());
+    EXPECT_EQ (manager().lastUIWidth, 1350);
+    EXPECT_EQ (manager().currentPresetId, 0);
+    EXPECT_FLOAT_EQ (processor.get (gainId), 2.0f);
+}
+
+TEST_F (StateDocument, HostRoundTripRestoresSnapshotsNamesFlagsAndParameters)
+{
+    manager().loadPreset (10, "Crunch");
+    edit (gainId, 7.25f);
+    manager().switchToSnapshot (StateAndPresetManager::snapshotB);
+    manager().loadPreset (11, "Lead");
+    manager().lastUIWidth = 1111;
+    const auto saved = stateOf (true);
+    const auto live = processor.values();
+
+    PresetTestProcessor other;
+    other.manager.setStateInformation (saved.getData(), (int) saved.getSize(), true, {});
+
+    EXPECT_FALSE (other.manager.currentSnapshotIsA.load());
+    EXPECT_EQ (other.manager.getDisplayPresetName(), "Lead");
+    EXPECT_EQ (other.manager.aSnapshotPresetName, "Crunch");
+    EXPECT_TRUE (other.manager.aSnapshotWasModified);
+    EXPECT_EQ (other.manager.currentPresetId, 11);
+    EXPECT_EQ (other.manager.lastUIWidth, 1111);
+    EXPECT_EQ (other.values(), live);
+
+    // The inactive snapshot came back too: switching to it gives the edited "Crunch".
+    other.manager.switchToSnapshot (StateAndPresetManager::snapshotA);
+    EXPECT_FLOAT_EQ (other.get (gainId), 7.25f);
+    EXPECT_FLOAT_EQ (other.get (delayOnId), 1.0f);
+    // ... and the live state keeps its own type after taking a restored snapshot.
+    EXPECT_EQ (other.parameters.state.getType().toString(), "PARAMETERS");
+}
+
+TEST_F (StateDocument, PresetLoadsNeverChangeTheGateThresholdHostRestoresDo)
+{
+    edit (gateThresholdId, -70.0f);
+
+    manager().loadPreset (10, "Lead");
+    EXPECT_FLOAT_EQ (processor.get (gainId), 9.0f);
+    EXPECT_FLOAT_EQ (processor.get (gateThresholdId), -70.0f);
+
+    restore (toBinary (*hostDocument ({ { gateThresholdId, -30.0f } })), true);
+    EXPECT_FLOAT_EQ (processor.get (gateThresholdId), -30.0f);
+}
+
+TEST_F (StateDocument, PresetLoadSetsNameClearsFlagsAndSkipsTheLoadIgnoreList)
+{
+    edit (gainId, 3.0f);
+    ASSERT_TRUE (manager().presetWasModified);
+    manager().loadIgnoreList.add (channelId);
+
+    restore (presetDocument ({ { gainId, 8.0f }, { channelId, 1.0f } }, "Stored"), false, "");
+
+    EXPECT_EQ (manager().getDisplayPresetName(), "Default");
+    EXPECT_FALSE (manager().presetWasModified);
+    EXPECT_FALSE (manager().aSnapshotWasModified);
+    EXPECT_FLOAT_EQ (processor.get (gainId), 8.0f);
+    EXPECT_FLOAT_EQ (processor.get (channelId), 0.0f);
+
+    // Parameters the document does not hold keep their values.
+    restore (presetDocument ({ { channelId, 1.0f } }, "Partial"), false, "Partial");
+    EXPECT_FLOAT_EQ (processor.get (gainId), 8.0f);
+}
+
+TEST_F (StateDocument, HostRestoreClearsTheUndoHistoryAPresetLoadDoesNot)
+{
+    edit (gainId, 3.0f);
+    ASSERT_TRUE (processor.undoManager.canUndo());
+
+    manager().loadPreset (10, "Crunch");
+    settle();
+    EXPECT_TRUE (processor.undoManager.canUndo());
+
+    restore (toBinary (*hostDocument ({ { gainId, 1.0f } })), true);
+    settle();
+    // Also after the parameter tree has written the restored values into itself.
+    EXPECT_FALSE (processor.undoManager.canUndo());
+    EXPECT_FLOAT_EQ (processor.get (gainId), 1.0f);
+}
+
+TEST_F (StateDocument, HostRestoreDoesNotReadTheModifiedFlagOfTheDocument)
+{
+    auto document = hostDocument ({ { gainId, 4.0f } });
+    document->setAttribute ("presetWasModified", 1);
+    document->setAttribute ("aSnapshotWasModified", 1);
+    document->setAttribute ("aSnapshotPresetName", "Mine");
+
+    restore (toBinary (*document), true);
+
+    EXPECT_FALSE (manager().presetWasModified);
+    EXPECT_EQ (manager().getDisplayPresetName(), "Mine*");
+}
+
+TEST_F (StateDocument, DocumentWithoutParametersOnlyChoosesTheSnapshot)
+{
+    juce::XmlElement document ("STATE");
+    document.setAttribute ("currentSnapshotIsA", 0);
+    document.setAttribute ("lastUIWidth", 800);
+    auto* a = document.createNewChildElement ("aSnapshot");
+    auto* param = a->createNewChildElement ("PARAM");
+    param->setAttribute ("id", gainId);
+    param->setAttribute ("value", 1.5);
+
+    restore (toBinary (document), true);
+
+    EXPECT_FALSE (manager().currentSnapshotIsA.load());
+    EXPECT_EQ (manager().lastUIWidth, 1350);
+    EXPECT_FLOAT_EQ (processor.get (gainId), 5.0f);
+    manager().switchToSnapshot (StateAndPresetManager::snapshotA);
+    EXPECT_FLOAT_EQ (processor.get (gainId), 1.5f);
+}
+
+TEST_F (StateDocument, BadDataAppliesNothingAndStillRunsTheClosingSteps)
+{
+    const auto valid = stateOf (false);
+    auto truncated = valid;
+    truncated.setSize (valid.getSize() / 2);
+    auto wrongMagic = valid;
+    static_cast<juce::uint8*> (wrongMagic.getData())[0] ^= 0xff;
+    auto noLength = valid;
+    static_cast<juce::uint32*> (noLength.getData())[1] = 0;
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "empty", {} },
+        { "text", juce::MemoryBlock ("<STATE/>", 8) },
+        { "truncated", truncated },
+        { "not the wrapper's magic number", wrongMagic },
+        { "declared length zero", noLength },
+    };
+
+    int loadsEnded = 0;
+    manager().onStateLoadingEnd = [&] { ++loadsEnded; };
+
+    for (const auto& [name, data] : cases)
+    {
+        SCOPED_TRACE (name);
+        edit (gainId, 2.5f);
+        const auto before = processor.values();
+        const auto endedBefore = loadsEnded;
+
+        restore (data, false, "Broken");
+        EXPECT_EQ (processor.values(), before);
+        EXPECT_EQ (loadsEnded, endedBefore + 1);
+        EXPECT_FALSE (isPresetBeingLoaded());
+        EXPECT_FALSE (manager().isLoadingPreset);
+        EXPECT_EQ (manager().getCurrentPresetName(), "Default Preset");
+
+        restore (data, true);
+        EXPECT_EQ (processor.values(), before);
+        EXPECT_FALSE (manager().isRestoringState);
+        EXPECT_FALSE (processor.undoManager.canUndo());
+    }
+}
+
+TEST_F (StateDocument, ValuesThatAreNotNumbersAreSkipped)
+{
+    for (const auto* text : { "inf", "-inf", "nan", "1e999" })
+    {
+        SCOPED_TRACE (text);
+        ASSERT_FALSE (std::isfinite (juce::String (text).getFloatValue())) << "the case must reach the check";
+
+        auto document = hostDocument ({ { gainId, 3.0f } });
+        auto* gain = document->getChildByName ("PARAMETERS")->getChildByAttribute ("id", gainId);
+        gain->setAttribute ("value", text);
+        restore (toBinary (*document), true);
+        EXPECT_FLOAT_EQ (processor.get (gainId), 5.0f);
+    }
+}
+
+TEST_F (StateDocument, FuzzedDocumentsNeverLeaveParametersOutOfRange)
+{
+    manager().startLoadPresetAction (10, "Lead");
+    const auto valid = stateOf (true);
+    juce::Random random (33);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        auto data = valid;
+        auto* bytes = static_cast<juce::uint8*> (data.getData());
+        for (int flips = 1 + random.nextInt (6); --flips >= 0;)
+            bytes[random.nextInt ((int) data.getSize())] = (juce::uint8) random.nextInt (256);
+
+        restore (data, (round % 2) == 0, "Fuzz");
+
+        EXPECT_FALSE (isPresetBeingLoaded());
+        for (const auto& [id, value] : processor.values())
+        {
+            const auto range = processor.parameters.getParameterRange (id);
+            EXPECT_TRUE (std::isfinite (value) && value >= range.start && value <= range.end) << id << " = " << value;
+        }
+    }
+}
+
+//==============================================================================
+TEST_F (StateDocument, FirstEditMarksThePresetFurtherEditsChangeNothing)
+{
+    manager().startLoadPresetAction (10, "Crunch");
+    settle();
+    EXPECT_EQ (manager().getDisplayPresetName(), "Crunch");
+
+    edit (gainId, 1.0f);
+    EXPECT_EQ (manager().getDisplayPresetName(), "Crunch*");
+    EXPECT_TRUE (manager().presetWasModified);
+
+    edit (gainId, 2.0f);
+    EXPECT_EQ (manager().getDisplayPresetName(), "Crunch*");
+    EXPECT_EQ (manager().getCurrentPresetName(), "Crunch");
+}
+
+TEST_F (StateDocument, TheParameterTreesOwnTimerMarksTheEdit)
+{
+    processor.undoManager.beginNewTransaction();
+    processor.set (gainId, 1.0f);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (! manager().presetWasModified && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (manager().getDisplayPresetName(), "Default Preset*");
+}
+
+TEST_F (StateDocument, EditsInsideALoadPresetTransactionAreNotMarked)
+{
+    manager().startLoadPresetAction (10, "Crunch");
+    processor.set (gainId, 1.0f);
+    settle();
+    EXPECT_EQ (manager().getDisplayPresetName(), "Crunch");
+
+    // Nor anything while a load is announced or the manager ignores its undo manager.
+    processor.status.setProperty (StateAndPresetManager::isPresetBeingLoadedId, true, nullptr);
+    edit (gainId, 2.0f);
+    processor.status.setProperty (StateAndPresetManager::isPresetBeingLoadedId, false, nullptr);
+    EXPECT_FALSE (manager().presetWasModified);
+
+    for (auto* guard : { &manager().isRestoringState, &manager().isLoadingPreset, &manager().isSwitchingSnapshot })
+    {
+        *guard = true;
+        manager().modifiedCurrentPreset();
+        *guard = false;
+        EXPECT_FALSE (manager().presetWasModified);
+    }
+}
