@@ -12,11 +12,7 @@ namespace
 class PresetFiles : public testing::Test
 {
 protected:
-    PresetFiles()
-    {
-        folder.deleteRecursively();
-        processor.manager.initDefaultPreset();
-    }
+    PresetFiles() { folder.deleteRecursively(); }
 
     ~PresetFiles() override
     {

@@ -109,6 +109,21 @@ void ParameterAccess::set (const juce::String& id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+void ParameterAccess::settle()
+{
+    parameterTree.copyState();
+    if (parameterTree.undoManager != nullptr)
+        parameterTree.undoManager->dispatchPendingMessages();
+}
+
+void ParameterAccess::edit (const juce::String& id, float value)
+{
+    if (parameterTree.undoManager != nullptr)
+        parameterTree.undoManager->beginNewTransaction();
+    set (id, value);
+    settle();
+}
+
 Values ParameterAccess::values() const
 {
     Values result;
@@ -122,6 +137,9 @@ PresetTestProcessor::PresetTestProcessor()
     : ParameterAccess (parameters), parameters (*this, &undoManager, "PARAMETERS", createLayout()),
       manager (*this, parameters, undoManager, status)
 {
+    manager.initDefaultPreset();
+    settle();
+    undoManager.clearUndoHistory();
 }
 
 PresetTestProcessor::~PresetTestProcessor() = default;
@@ -135,9 +153,4 @@ PresetTestBaseProcessor::PresetTestBaseProcessor()
 
 PresetTestBaseProcessor::~PresetTestBaseProcessor() = default;
 
-void settle (juce::AudioProcessorValueTreeState& tree, juce::UndoManager& undoManager)
-{
-    tree.copyState();
-    undoManager.dispatchPendingMessages();
-}
 } // namespace presettest

@@ -61,10 +61,17 @@ struct ParameterAccess
     void set (const juce::String& id, float value);
     Values values() const;
 
+    // Lets the parameter tree write its values into its state (recorded on the undo manager, as its timer
+    // does) and delivers the undo manager's change messages.
+    void settle();
+    // An ordinary edit, in its own undo transaction as a product's controls make it, settled.
+    void edit (const juce::String& id, float value);
+
     juce::AudioProcessorValueTreeState& parameterTree;
 };
 
-// A plain processor that owns its undo manager.
+// A plain processor that owns its undo manager. Like a product once it has wired its manager, it starts on
+// the default preset in both snapshots with an empty undo history.
 class PresetTestProcessor : public juce::AudioProcessor, public ParameterAccess
 {
 public:
@@ -111,8 +118,4 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     TestPresetManager manager;
 };
-
-// Lets the parameter tree write its values into its state (recorded on the undo manager, as its timer
-// does) and delivers the undo manager's change messages.
-void settle (juce::AudioProcessorValueTreeState& tree, juce::UndoManager& undoManager);
 } // namespace presettest

@@ -8,7 +8,7 @@ TEST (PresetWiring, TheProcessorBaseConnectsLoadsTheDefaultIntoBothSnapshotsAndC
 {
     PresetTestBaseProcessor processor;
     auto& manager = processor.manager;
-    settle (processor.parameters, processor.undoManager);
+    processor.settle();
 
     EXPECT_EQ (processor.stateAndPresetManager, &manager);
     EXPECT_TRUE (processor.stateLoadingStarted.load());

@@ -12,38 +12,22 @@ constexpr int crunchId = 10, leadId = 11;
 class Snapshots : public testing::Test
 {
 protected:
-    Snapshots()
-    {
-        processor.manager.initDefaultPreset();
-        settle();
-        processor.undoManager.clearUndoHistory();
-    }
-
-    void settle() { presettest::settle (processor.parameters, processor.undoManager); }
-
-    void edit (const juce::String& id, float value)
-    {
-        processor.undoManager.beginNewTransaction();
-        processor.set (id, value);
-        settle();
-    }
-
     void load (int id, const juce::String& name)
     {
         manager().startLoadPresetAction (id, name);
-        settle();
+        processor.settle();
     }
 
     void undo()
     {
         ASSERT_TRUE (processor.undoManager.undo());
-        settle();
+        processor.settle();
     }
 
     void redo()
     {
         ASSERT_TRUE (processor.undoManager.redo());
-        settle();
+        processor.settle();
     }
 
     Values valuesOf (const juce::ValueTree& tree) const
@@ -62,17 +46,17 @@ protected:
 
 TEST_F (Snapshots, SwitchingAToBAndBackIsExact)
 {
-    edit (gainId, 7.3f);
-    edit (gateThresholdId, -61.7f);
-    edit (channelId, 1.0f);
+    processor.edit (gainId, 7.3f);
+    processor.edit (gateThresholdId, -61.7f);
+    processor.edit (channelId, 1.0f);
     const auto a = processor.values();
 
     manager().switchToSnapshot (StateAndPresetManager::snapshotB);
     EXPECT_FALSE (manager().currentSnapshotIsA.load());
     EXPECT_EQ (processor.values(), defaultPresetValues());
 
-    edit (gainId, 2.2f);
-    edit (delayOnId, 1.0f);
+    processor.edit (gainId, 2.2f);
+    processor.edit (delayOnId, 1.0f);
     const auto b = processor.values();
 
     manager().switchToSnapshot (StateAndPresetManager::snapshotA);
@@ -88,12 +72,12 @@ TEST_F (Snapshots, SwitchingAToBAndBackIsExact)
 TEST_F (Snapshots, NamesAndModifiedFlagsStayWithTheirSnapshot)
 {
     load (crunchId, "Crunch");
-    edit (gainId, 1.0f);
+    processor.edit (gainId, 1.0f);
     ASSERT_EQ (manager().getDisplayPresetName(), "Crunch*");
 
     manager().isSwitchingSnapshot = true;
     manager().switchToSnapshot (StateAndPresetManager::snapshotB);
-    settle();
+    processor.settle();
     manager().isSwitchingSnapshot = false;
     EXPECT_EQ (manager().getDisplayPresetName(), "Default Preset");
 
@@ -104,7 +88,7 @@ TEST_F (Snapshots, NamesAndModifiedFlagsStayWithTheirSnapshot)
 TEST_F (Snapshots, CopyGivesTheOtherSnapshotTreeNameAndFlagAndLeavesTheLiveState)
 {
     load (leadId, "Lead");
-    edit (gainId, 3.3f);
+    processor.edit (gainId, 3.3f);
     const auto live = processor.values();
 
     for (const auto current : { StateAndPresetManager::snapshotA, StateAndPresetManager::snapshotB })
@@ -189,7 +173,7 @@ TEST_F (Snapshots, UndoOfAUserPresetLoadReadsItsFileAgain)
     const auto folder = StateAndPresetManager::getPresetDirectory();
     folder.deleteRecursively();
     manager().setupAllPresets();
-    edit (gainId, 4.4f);
+    processor.edit (gainId, 4.4f);
     manager().presetWasModified = false;
     ASSERT_TRUE (manager().storePreset ("Mine", false));
 
@@ -211,7 +195,7 @@ TEST_F (Snapshots, UndoOfAUserPresetLoadReadsItsFileAgain)
 TEST_F (Snapshots, EditsBeforeALoadAreNotBroughtBackByUndo)
 {
     load (crunchId, "Crunch");
-    edit (gainId, 1.25f);
+    processor.edit (gainId, 1.25f);
     load (leadId, "Lead");
 
     undo();

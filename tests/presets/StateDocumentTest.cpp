@@ -9,15 +9,6 @@ namespace
 class StateDocument : public testing::Test
 {
 protected:
-    StateDocument()
-    {
-        processor.manager.initDefaultPreset();
-        settle();
-        processor.undoManager.clearUndoHistory();
-    }
-
-    void settle() { presettest::settle (processor.parameters, processor.undoManager); }
-
     juce::MemoryBlock stateOf (bool isHostState)
     {
         juce::MemoryBlock data;
@@ -28,14 +19,6 @@ protected:
     void restore (const juce::MemoryBlock& data, bool isHostState, const juce::String& name = {})
     {
         manager().setStateInformation (data.getData(), (int) data.getSize(), isHostState, name);
-    }
-
-    // An ordinary edit, in its own undo transaction as a product's controls make it.
-    void edit (const juce::String& id, float value)
-    {
-        processor.undoManager.beginNewTransaction();
-        processor.set (id, value);
-        settle();
     }
 
     TestPresetManager& manager() { return processor.manager; }
@@ -150,7 +133,7 @@ TEST_F (StateDocument, HostRestoreWithoutAttributesGivesSnapshotAWidth1350AndPre
 TEST_F (StateDocument, HostRoundTripRestoresSnapshotsNamesFlagsAndParameters)
 {
     manager().loadPreset (10, "Crunch");
-    edit (gainId, 7.25f);
+    processor.edit (gainId, 7.25f);
     manager().switchToSnapshot (StateAndPresetManager::snapshotB);
     manager().loadPreset (11, "Lead");
     manager().lastUIWidth = 1111;
@@ -178,7 +161,7 @@ TEST_F (StateDocument, HostRoundTripRestoresSnapshotsNamesFlagsAndParameters)
 
 TEST_F (StateDocument, PresetLoadsNeverChangeTheGateThresholdHostRestoresDo)
 {
-    edit (gateThresholdId, -70.0f);
+    processor.edit (gateThresholdId, -70.0f);
 
     manager().loadPreset (10, "Lead");
     EXPECT_FLOAT_EQ (processor.get (gainId), 9.0f);
@@ -190,7 +173,7 @@ TEST_F (StateDocument, PresetLoadsNeverChangeTheGateThresholdHostRestoresDo)
 
 TEST_F (StateDocument, PresetLoadSetsNameClearsFlagsAndSkipsTheLoadIgnoreList)
 {
-    edit (gainId, 3.0f);
+    processor.edit (gainId, 3.0f);
     ASSERT_TRUE (manager().presetWasModified);
     manager().loadIgnoreList.add (channelId);
 
@@ -209,15 +192,15 @@ TEST_F (StateDocument, PresetLoadSetsNameClearsFlagsAndSkipsTheLoadIgnoreList)
 
 TEST_F (StateDocument, HostRestoreClearsTheUndoHistoryAPresetLoadDoesNot)
 {
-    edit (gainId, 3.0f);
+    processor.edit (gainId, 3.0f);
     ASSERT_TRUE (processor.undoManager.canUndo());
 
     manager().loadPreset (10, "Crunch");
-    settle();
+    processor.settle();
     EXPECT_TRUE (processor.undoManager.canUndo());
 
     restore (toBinary (*hostDocument ({ { gainId, 1.0f } })), true);
-    settle();
+    processor.settle();
     // Also after the parameter tree has written the restored values into itself.
     EXPECT_FALSE (processor.undoManager.canUndo());
     EXPECT_FLOAT_EQ (processor.get (gainId), 1.0f);
@@ -279,7 +262,7 @@ TEST_F (StateDocument, BadDataAppliesNothingAndStillRunsTheClosingSteps)
     for (const auto& [name, data] : cases)
     {
         SCOPED_TRACE (name);
-        edit (gainId, 2.5f);
+        processor.edit (gainId, 2.5f);
         const auto before = processor.values();
         const auto endedBefore = loadsEnded;
 
@@ -340,14 +323,14 @@ TEST_F (StateDocument, FuzzedDocumentsNeverLeaveParametersOutOfRange)
 TEST_F (StateDocument, FirstEditMarksThePresetFurtherEditsChangeNothing)
 {
     manager().startLoadPresetAction (10, "Crunch");
-    settle();
+    processor.settle();
     EXPECT_EQ (manager().getDisplayPresetName(), "Crunch");
 
-    edit (gainId, 1.0f);
+    processor.edit (gainId, 1.0f);
     EXPECT_EQ (manager().getDisplayPresetName(), "Crunch*");
     EXPECT_TRUE (manager().presetWasModified);
 
-    edit (gainId, 2.0f);
+    processor.edit (gainId, 2.0f);
     EXPECT_EQ (manager().getDisplayPresetName(), "Crunch*");
     EXPECT_EQ (manager().getCurrentPresetName(), "Crunch");
 }
@@ -368,12 +351,12 @@ TEST_F (StateDocument, EditsInsideALoadPresetTransactionAreNotMarked)
 {
     manager().startLoadPresetAction (10, "Crunch");
     processor.set (gainId, 1.0f);
-    settle();
+    processor.settle();
     EXPECT_EQ (manager().getDisplayPresetName(), "Crunch");
 
     // Nor anything while a load is announced or the manager ignores its undo manager.
     processor.status.setProperty (StateAndPresetManager::isPresetBeingLoadedId, true, nullptr);
-    edit (gainId, 2.0f);
+    processor.edit (gainId, 2.0f);
     processor.status.setProperty (StateAndPresetManager::isPresetBeingLoadedId, false, nullptr);
     EXPECT_FALSE (manager().presetWasModified);
 
