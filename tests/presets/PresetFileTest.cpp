@@ -359,3 +359,16 @@ TEST_F (PresetFiles, ExportingOutsideTheFolderLeavesTheCurrentPreset)
     EXPECT_EQ (manager().currentPresetId, 11);
     EXPECT_EQ (manager().getCurrentPresetName(), "Default Preset");
 }
+
+TEST_F (PresetFiles, EqualNamesInTwoFoldersLoadTheOldest)
+{
+    writePreset ("Newer/Same.xml", { { gainId, 2.0f } });
+    writePreset ("Older/Same.xml", { { gainId, 1.0f } });
+    StateAndPresetManager::DateSorter::setTimeSource (
+        [] (const juce::File& file) { return juce::Time (file.getFullPathName().contains ("Older") ? 1000 : 2000); });
+    manager().setupAllPresets();
+
+    EXPECT_EQ (manager().getPresetList(), (juce::StringArray { "Same", "Same" }));
+    EXPECT_TRUE (manager().loadPreset (4, "Same")) << "by name, whatever the id";
+    EXPECT_FLOAT_EQ (processor.get (gainId), 1.0f);
+}

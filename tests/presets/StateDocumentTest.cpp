@@ -368,3 +368,70 @@ TEST_F (StateDocument, EditsInsideALoadPresetTransactionAreNotMarked)
         EXPECT_FALSE (manager().presetWasModified);
     }
 }
+
+//==============================================================================
+namespace
+{
+// A product that keeps more than parameters in its documents.
+struct ManagerWithExtraState : TestPresetManager
+{
+    using TestPresetManager::TestPresetManager;
+
+    void saveStateAdditional (std::unique_ptr<juce::XmlElement>& state, bool isHostState) override
+    {
+        state->createNewChildElement ("EXTRA")->setAttribute ("host", (int) isHostState);
+    }
+
+    void loadStateAdditional (std::unique_ptr<juce::XmlElement>& state, bool isHostState) override
+    {
+        const auto* extra = state->getChildByName ("EXTRA");
+        loaded.push_back ({ isHostState, extra != nullptr ? extra->getIntAttribute ("host", -1) : -1 });
+    }
+
+    std::vector<std::pair<bool, int>> loaded;
+};
+} // namespace
+
+TEST_F (StateDocument, TheProductAddsAndReadsItsOwnStateInBothForms)
+{
+    ManagerWithExtraState product (processor, processor.parameters, processor.undoManager, processor.status);
+
+    for (const auto isHostState : { true, false })
+    {
+        juce::MemoryBlock data;
+        product.getStateInformation (data, isHostState);
+        const auto document = parseDocument (data);
+        ASSERT_NE (document, nullptr);
+        EXPECT_EQ (childTags (*document).strings.getLast(), "EXTRA");
+        EXPECT_EQ (document->getChildByName ("EXTRA")->getIntAttribute ("host"), (int) isHostState);
+
+        product.setStateInformation (data.getData(), (int) data.getSize(), isHostState, "Extra");
+    }
+
+    product.loadState (stateOf (true).getData(), (int) stateOf (true).getSize());
+    EXPECT_EQ (product.loaded, (std::vector<std::pair<bool, int>> { { true, 1 }, { false, 0 }, { true, -1 } }));
+}
+
+TEST_F (StateDocument, LoadStateAppliesOnlyTheParameters)
+{
+    processor.edit (gateThresholdId, -20.0f);
+    processor.edit (gainId, 8.0f);
+    const auto saved = stateOf (true);
+    const auto savedValues = processor.values();
+
+    manager().loadPreset (10, "Crunch");
+    manager().switchToSnapshot (StateAndPresetManager::snapshotB);
+    manager().currentPresetId = 4;
+    processor.edit (gateThresholdId, -80.0f);
+    const auto aTree = manager().snapshotTree (StateAndPresetManager::snapshotA);
+
+    manager().loadState (saved.getData(), (int) saved.getSize());
+    processor.settle();
+
+    // All parameters, the gate threshold included; no snapshot, name, flag or id.
+    EXPECT_EQ (processor.values(), savedValues);
+    EXPECT_FALSE (manager().currentSnapshotIsA.load());
+    EXPECT_EQ (manager().currentPresetId, 4);
+    EXPECT_EQ (manager().getDisplayPresetName(), "Default Preset*");
+    EXPECT_TRUE (manager().snapshotTree (StateAndPresetManager::snapshotA).isEquivalentTo (aTree));
+}
