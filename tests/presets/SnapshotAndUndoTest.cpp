@@ -50,6 +50,9 @@ TEST_F (Snapshots, SwitchingAToBAndBackIsExact)
     processor.edit (gateThresholdId, -61.7f);
     processor.edit (channelId, 1.0f);
     const auto a = processor.values();
+    juce::ValueTree copy;
+    manager().copyParametersTo (copy);
+    EXPECT_EQ (valuesOf (copy), a);
 
     manager().switchToSnapshot (StateAndPresetManager::snapshotB);
     EXPECT_FALSE (manager().currentSnapshotIsA.load());
