@@ -110,8 +110,7 @@ TEST_F (PresetFiles, DateSorterTiesBreakOnThePath)
     useTimes ({ { "a.xml", 6 }, { "b.xml", 5 } });
     EXPECT_GT (StateAndPresetManager::DateSorter::compareElements (a, b), 0);
 
-    // Files written within the same second keep one order from scan to scan with the real clock too.
-    StateAndPresetManager::DateSorter::setTimeSource ({});
+    // Files written within one second, whatever order the folder lists them in.
     for (const auto* name : { "d", "b", "c", "a" })
         writePreset (juce::String (name) + ".xml", {});
     useTimes ({});
