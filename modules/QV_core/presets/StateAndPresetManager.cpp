@@ -581,6 +581,8 @@ void StateAndPresetManager::setupAllPresets()
 
 void StateAndPresetManager::presetFilesAvailableChanged()
 {
+    // Usually called with the shared lock held already; taking it again keeps direct calls safe too.
+    const juce::ScopedLock shared (sharedResourcesLock);
     const juce::ScopedLock sl (presetLock);
     presetFiles.clear();
 
