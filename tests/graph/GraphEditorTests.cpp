@@ -659,6 +659,11 @@ TEST_F (EditorFixture, TheWindowHookBelongsToTheLatestPanelAndDiesWithAnyPanel)
     }
     EXPECT_FALSE ((bool) graph.openModuleWindow);
 
+    // The earlier panel going also leaves no hook, whoever installed it.
+    GraphDocumentComponent later (graph);
+    editor = nullptr;
+    EXPECT_FALSE ((bool) graph.openModuleWindow);
+
     // A graph that allows no module windows gets none from the hook.
     Quillnote::ProcessorGraph noWindows (factory, { true, true, false });
     GraphDocumentComponent third (noWindows);
@@ -690,6 +695,48 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
         ++locksTaken;
 
     return realLock (mutex);
+}
+
+TEST (BoundedMpscQueue, HandsOverEveryItemOnceInEachProducersOrderAndRefusesWhenFull)
+{
+    Quillnote::BoundedMpscQueue<int, 1024> queue;
+    constexpr int producers = 3, perProducer = 20000;
+
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p)
+        threads.emplace_back ([&queue, p]
+        {
+            for (int i = 0; i < perProducer; ++i)
+                while (! queue.push (p * perProducer + i))
+                    std::this_thread::yield();
+        });
+
+    std::vector<int> next (producers, 0);
+    int received = 0, item = 0;
+
+    while (received < producers * perProducer)
+    {
+        if (! queue.pop (item))
+            continue;
+
+        const auto p = item / perProducer;
+        ASSERT_EQ (item % perProducer, next[(size_t) p]) << "producer " << p;
+        ++next[(size_t) p];
+        ++received;
+    }
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_FALSE (queue.pop (item));
+
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_TRUE (queue.push (i));
+
+    EXPECT_FALSE (queue.push (-1));
+    ASSERT_TRUE (queue.pop (item));
+    EXPECT_EQ (item, 0);
+    EXPECT_TRUE (queue.push (1024));
 }
 
 TEST_F (EditorFixture, TheDebugLogWritesOneLinePerChangeAndGesture)
