@@ -561,6 +561,46 @@ TEST_F (EditorFixture, AWindowOpensWhereItWasAndRecordsWhereItMoves)
     EXPECT_EQ ((int) g->properties["uiLastY_Generic"], 145);
 }
 
+TEST_F (EditorFixture, EachWindowTypeHasItsContent)
+{
+    auto g = add (gammaId, 0.3, 0.3);
+    auto a = add (alphaId, 0.6, 0.3);
+
+    enum class Content { own, generic, programs, debug, none };
+
+    struct Case
+    {
+        NodePtr node;
+        Type type;
+        Content content;
+    };
+
+    const Case cases[] {
+        { g, Type::Normal, Content::own },
+        { a, Type::Normal, Content::generic }, // no editor of its own
+        { g, Type::Generic, Content::generic },
+        { g, Type::Programs, Content::programs },
+        { g, Type::Debug, Content::debug },
+        { g, static_cast<Type> (4), Content::none },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.type);
+        std::unique_ptr<juce::AudioProcessorEditor> content (ModuleWindow::createProcessorEditor (*c.node->getProcessor(), c.type));
+
+        const auto kind = content == nullptr                                                              ? Content::none
+                          : dynamic_cast<juce::GenericAudioProcessorEditor*> (content.get()) != nullptr       ? Content::generic
+                          : dynamic_cast<ModuleWindow::ProgramAudioProcessorEditor*> (content.get()) != nullptr ? Content::programs
+                          : dynamic_cast<Quillnote::ModuleDebugWindow*> (content.get()) != nullptr             ? Content::debug
+                                                                                                                : Content::own;
+        EXPECT_EQ (kind, c.content);
+
+        if (content != nullptr)
+            c.node->getProcessor()->editorBeingDeleted (content.get());
+    }
+}
+
 TEST_F (EditorFixture, TheGenericEditorKeepsItsLimitsInsideTheWindowFrame)
 {
     auto g = add (gammaId, 0.3, 0.3);
