@@ -360,20 +360,31 @@ GraphEditorPanel::PluginComponent::PluginComponent (GraphEditorPanel& owner, Nod
     shadow.setShadowProperties (juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 3, { 0, 1 }));
     setComponentEffect (&shadow);
 
-    if (auto node = graph.graph.getNodeForId (pluginID))
-        if (auto* bypass = node->getProcessor()->getBypassParameter())
-            bypass->addListener (this);
+    listenToBypassOf (graph.graph.getNodeForId (pluginID));
 
     setSize (150, 60);
 }
 
 GraphEditorPanel::PluginComponent::~PluginComponent()
 {
-    if (auto node = graph.graph.getNodeForId (pluginID))
-        if (auto* bypass = node->getProcessor()->getBypassParameter())
+    listenToBypassOf (nullptr);
+    setComponentEffect (nullptr);
+}
+
+void GraphEditorPanel::PluginComponent::listenToBypassOf (NodePtr node)
+{
+    if (node == listenedNode)
+        return;
+
+    if (listenedNode != nullptr)
+        if (auto* bypass = listenedNode->getProcessor()->getBypassParameter())
             bypass->removeListener (this);
 
-    setComponentEffect (nullptr);
+    listenedNode = std::move (node);
+
+    if (listenedNode != nullptr)
+        if (auto* bypass = listenedNode->getProcessor()->getBypassParameter())
+            bypass->addListener (this);
 }
 
 void GraphEditorPanel::PluginComponent::mouseDown (const juce::MouseEvent& e)
@@ -477,6 +488,9 @@ void GraphEditorPanel::PluginComponent::update()
 
     if (node == nullptr)
         return;
+
+    // A restored document brings a new node under the same id.
+    listenToBypassOf (node);
 
     auto& processor = *node->getProcessor();
 

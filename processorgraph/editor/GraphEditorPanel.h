@@ -156,6 +156,11 @@ public:
         std::unique_ptr<juce::FileChooser> fileChooser;
 
     private:
+        /** The node whose bypass parameter this box listens to; held, so that its processor outlives the
+            registration even when the graph has dropped the node. */
+        NodePtr listenedNode;
+
+        void listenToBypassOf (NodePtr node);
         void showWindow (ModuleWindow::Type type);
         void toggleBypass();
         void testStateSaveLoad();

@@ -686,6 +686,15 @@ TEST_F (EditorFixture, ARestoredDocumentReopensItsWindowsThroughThePanel)
     EXPECT_EQ (window->getPosition(), juce::Point<int> (140, 90));
     EXPECT_EQ (window->getNode()->nodeID, g->nodeID);
     EXPECT_NE (window->getNode(), g); // a new node of the same id
+
+    // The box of that id follows the new module's bypass, not the old one's.
+    pump();
+    auto& sameBox = *panel->getComponentForPlugin (g->nodeID);
+    sameBox.cancelPendingUpdate();
+    g->getProcessor()->getBypassParameter()->setValueNotifyingHost (1.0f);
+    EXPECT_FALSE (sameBox.isUpdatePending());
+    window->getNode()->getProcessor()->getBypassParameter()->setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (sameBox.isUpdatePending());
 }
 
 TEST_F (EditorFixture, TheWindowHookBelongsToTheLatestPanelAndDiesWithAnyPanel)
