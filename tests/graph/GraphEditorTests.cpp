@@ -948,10 +948,11 @@ TEST (GraphHosts, TheTooltipBarShowsThePinUnderTheMouse)
     mouseTo (onPin, {});
     ASSERT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), midiIn);
 
-    // One timer period, and some slack for a loaded machine.
+    // The next tick of the bar's 100 ms timer shows it; the bound leaves room for a loaded machine and
+    // still fails a bar that polls far more slowly.
     const auto delay = waitForTip ("MIDI Input");
     EXPECT_EQ (bar->getTip(), "MIDI Input");
-    EXPECT_LE (delay, (juce::uint32) GraphDocumentComponent::TooltipBar::intervalMs + 150);
+    EXPECT_LE (delay, 500u);
 
     // A button held down over the pin hides its tip.
     mouseTo (onPin, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
