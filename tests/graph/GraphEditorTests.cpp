@@ -962,6 +962,19 @@ TEST (GraphHosts, TheTooltipBarShowsThePinUnderTheMouse)
     waitForTip ("MIDI Input");
     EXPECT_EQ (bar->getTip(), "MIDI Input");
 
+    // So does a modal component elsewhere that blocks the window.
+    {
+        juce::Component blocker;
+        blocker.setBounds (1000, 1000, 20, 20);
+        blocker.addToDesktop (0);
+        blocker.enterModalState (false);
+        waitForTip ({});
+        EXPECT_TRUE (bar->getTip().isEmpty());
+        blocker.exitModalState (0);
+    }
+    waitForTip ("MIDI Input");
+    EXPECT_EQ (bar->getTip(), "MIDI Input");
+
     // Away from every pin the bar empties.
     mouseTo (panel->getScreenBounds().getTopLeft() + juce::Point<int> (3, 3), {});
     waitForTip ({});
