@@ -27,6 +27,9 @@ file(GLOB_RECURSE TONEDIAL_HEADERS CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/processorgraph/*.h"
     "${CMAKE_CURRENT_SOURCE_DIR}/product/*.h"
     "${CMAKE_CURRENT_SOURCE_DIR}/dsp/*.h")
+# The graph editor is a library of its own (processorgraph/editor/CMakeLists.txt).
+list(FILTER TONEDIAL_SOURCES EXCLUDE REGEX "/processorgraph/editor/")
+list(FILTER TONEDIAL_HEADERS EXCLUDE REGEX "/processorgraph/editor/")
 target_sources(Tonedial PRIVATE ${TONEDIAL_SOURCES} ${TONEDIAL_HEADERS})
 target_include_directories(Tonedial PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 

@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-scripts/build.sh
+# graph_dev is built here so that it cannot rot unnoticed.
+scripts/build.sh -DTONEDIAL_BUILD_GRAPH_DEV=ON
 
 jobs="${TONEDIAL_JOBS:-$(nproc)}"
 if [ -z "${DISPLAY:-}" ]; then
