@@ -11,6 +11,28 @@
  #define UI_ART_TABLE ArtTable
 #endif
 
+namespace
+{
+std::vector<uitest::ManifestRow> presentRows (std::initializer_list<const char*> formats)
+{
+    std::vector<uitest::ManifestRow> rows;
+    for (const auto& row : uitest::readManifest())
+        for (const auto* format : formats)
+            if (row.present && row.format == format)
+                rows.push_back (row);
+    EXPECT_FALSE (rows.empty()) << "the manifest lists none of these formats";
+    return rows;
+}
+
+struct Resource
+{
+    explicit Resource (const juce::String& identifier) : data (UiArt::getNamedResource (identifier.toRawUTF8(), size)) {}
+
+    int size = 0;
+    const char* data;
+};
+} // namespace
+
 TEST (UI_ART_TABLE, HoldsExactlyThePresentManifestEntries)
 {
     std::set<juce::String> expected;
@@ -28,15 +50,12 @@ TEST (UI_ART_TABLE, HoldsExactlyThePresentManifestEntries)
 
 TEST (UI_ART_TABLE, EveryPictureDecodesAtItsSizeAndAlpha)
 {
-    for (const auto& row : uitest::readManifest())
+    for (const auto& row : presentRows ({ "png", "jpg" }))
     {
-        if (! row.present || ! (row.format == "png" || row.format == "jpg"))
-            continue;
         SCOPED_TRACE (row.identifier);
-        int size = 0;
-        const auto* data = UiArt::getNamedResource (row.identifier.toRawUTF8(), size);
-        ASSERT_NE (data, nullptr);
-        const auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        const Resource resource (row.identifier);
+        ASSERT_NE (resource.data, nullptr);
+        const auto image = juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size);
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), (int) row.width);
         EXPECT_EQ (image.getHeight(), (int) row.height);
@@ -46,15 +65,12 @@ TEST (UI_ART_TABLE, EveryPictureDecodesAtItsSizeAndAlpha)
 
 TEST (UI_ART_TABLE, EveryDrawingParsesWithItsAspect)
 {
-    for (const auto& row : uitest::readManifest())
+    for (const auto& row : presentRows ({ "svg" }))
     {
-        if (! row.present || row.format != "svg")
-            continue;
         SCOPED_TRACE (row.identifier);
-        int size = 0;
-        const auto* data = UiArt::getNamedResource (row.identifier.toRawUTF8(), size);
-        ASSERT_NE (data, nullptr);
-        const auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
+        const Resource resource (row.identifier);
+        ASSERT_NE (resource.data, nullptr);
+        const auto drawable = juce::Drawable::createFromImageData (resource.data, (size_t) resource.size);
         ASSERT_NE (drawable, nullptr);
         const auto bounds = drawable->getDrawableBounds();
         ASSERT_GT (bounds.getHeight(), 0.0f);
@@ -65,15 +81,12 @@ TEST (UI_ART_TABLE, EveryDrawingParsesWithItsAspect)
 
 TEST (UI_ART_TABLE, EveryFontIsARealFace)
 {
-    for (const auto& row : uitest::readManifest())
+    for (const auto& row : presentRows ({ "ttf" }))
     {
-        if (! row.present || row.format != "ttf")
-            continue;
         SCOPED_TRACE (row.identifier);
-        int size = 0;
-        const auto* data = UiArt::getNamedResource (row.identifier.toRawUTF8(), size);
-        ASSERT_NE (data, nullptr);
-        const auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        const Resource resource (row.identifier);
+        ASSERT_NE (resource.data, nullptr);
+        const auto face = juce::Typeface::createSystemTypefaceFor (resource.data, (size_t) resource.size);
         ASSERT_NE (face, nullptr);
         EXPECT_TRUE (face->getName().isNotEmpty());
     }

@@ -2,23 +2,15 @@
 
 #include <JuceHeader.h>
 
-#include <array>
 #include <cstdint>
 #include <initializer_list>
 
-/** A fixed table of colours read by position. Widgets hold the tables through a
-    juce::SharedResourcePointer so one instance serves every window and goes away with its last holder.
-*/
+#include "modules/QV_core/ui/SharedTable.h"
+
+/** A colour table, filled from ARGB values in entry order. */
 template <size_t numEntries>
-struct ColourTable
+struct ColourTable : qv::SharedTable<juce::Colour, numEntries>
 {
-    static constexpr size_t size = numEntries;
-
-    std::array<juce::Colour, numEntries> entries;
-
-    juce::Colour& operator[] (size_t index) noexcept             { return entries[index]; }
-    const juce::Colour& operator[] (size_t index) const noexcept { return entries[index]; }
-
 protected:
     ColourTable() = default;
 
@@ -27,7 +19,7 @@ protected:
         jassert (argb.size() == numEntries);
         size_t index = 0;
         for (auto value : argb)
-            entries[index++] = juce::Colour (value);
+            this->entries[index++] = juce::Colour (value);
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-#include <array>
+#include "modules/QV_core/ui/SharedTable.h"
 
 namespace qv
 {
@@ -11,18 +11,9 @@ namespace qv
 juce::Typeface::Ptr createEmbeddedTypeface (const char* resourceName);
 } // namespace qv
 
-/** A fixed table of fonts read by position, shared like the colour tables. Every font keeps JUCE's
-    default height; users take `withHeight` of the entry they need. */
+/** A font table. Every font keeps JUCE's default height; users take `withHeight` of the entry they need. */
 template <size_t numEntries>
-struct FontTable
-{
-    static constexpr size_t size = numEntries;
-
-    std::array<juce::Font, numEntries> entries;
-
-    juce::Font& operator[] (size_t index) noexcept             { return entries[index]; }
-    const juce::Font& operator[] (size_t index) const noexcept { return entries[index]; }
-};
+using FontTable = qv::SharedTable<juce::Font, numEntries>;
 
 /** The product's font set: the four Montserrat weights, the tuner's digital face, and variants with
     an underline or extra letter spacing. */
