@@ -73,9 +73,22 @@ target_compile_options(Tonedial PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-p
 
 juce_generate_juce_header(Tonedial)
 
-# Lets a test or benchmark executable use the shared code as the plug-in wrappers do.
+# The plug-in and the app draw with the product's art and ship the fonts' licences.
+target_link_libraries(Tonedial_VST3 PRIVATE UiArtTable)
+target_link_libraries(Tonedial_Standalone PRIVATE UiArtTable)
+tonedial_ship_font_licences(Tonedial_VST3 "$<TARGET_FILE_DIR:Tonedial_VST3>/../Resources/licences")
+tonedial_ship_font_licences(Tonedial_Standalone "$<TARGET_FILE_DIR:Tonedial_Standalone>/licences")
+
+# tonedial_use_shared_code(<target> [REAL_ART])
+# Lets a test or benchmark executable use the shared code as the plug-in wrappers do. It draws with the
+# flat-colour test art unless REAL_ART asks for the product's pictures (editor benchmarks).
 function(tonedial_use_shared_code target)
-    target_link_libraries(${target} PRIVATE Tonedial)
+    cmake_parse_arguments(ARG "REAL_ART" "" "" ${ARGN})
+    if(ARG_REAL_ART)
+        target_link_libraries(${target} PRIVATE Tonedial UiArtTable)
+    else()
+        target_link_libraries(${target} PRIVATE Tonedial UiArtTestTable)
+    endif()
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Tonedial,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tonedial,COMPILE_DEFINITIONS>)
 endfunction()

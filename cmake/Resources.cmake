@@ -13,3 +13,6 @@ juce_add_binary_data(TonedialResources
     NAMESPACE BinaryData
     SOURCES ${TONEDIAL_RESOURCE_FILES})
 set_target_properties(TonedialResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The interface's pictures and fonts have a table of their own.
+include("${CMAKE_CURRENT_LIST_DIR}/UiArt.cmake")

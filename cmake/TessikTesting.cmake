@@ -3,11 +3,12 @@ include(GoogleTest)
 
 set(TESSIK_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
-# tessik_add_test(<name> SOURCES ... [LIBS ...] [JUCE])
+# tessik_add_test(<name> SOURCES ... [LIBS ...] [JUCE [REAL_ART]])
 # Without JUCE the test links gtest_main and the listed libraries; with JUCE it links the plug-in's
-# shared code and a main that brings up JUCE's message manager.
+# shared code (drawing with the flat-colour test art, or the product's with REAL_ART) and a main that
+# brings up JUCE's message manager.
 function(tessik_add_test name)
-    cmake_parse_arguments(ARG "JUCE" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE;REAL_ART" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_definitions(${name} PRIVATE
         TESSIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -15,7 +16,11 @@ function(tessik_add_test name)
         TESSIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
     if(ARG_JUCE)
-        tonedial_use_shared_code(${name})
+        if(ARG_REAL_ART)
+            tonedial_use_shared_code(${name} REAL_ART)
+        else()
+            tonedial_use_shared_code(${name})
+        endif()
         target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common/JuceTestMain.cpp")
         target_link_libraries(${name} PRIVATE GTest::gtest ${ARG_LIBS})
     else()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** The bytes of one resource of the interface's table, found by its exact identifier; null data and
+    size 0 when there is no such resource. A view into the table, never a copy. */
+struct RawData
+{
+    explicit RawData (const char* name);
+
+    const char* data = nullptr;
+    int size = 0;
+};
+
+/** The product's pictures by name. Interface-role names ("Background", "FaderHandle", "CAB_off", ...)
+    are mapped to resource identifiers; any other name is taken as an identifier. Each picture is decoded
+    once and kept in juce::ImageCache under the name and this bundle's suffix; a name with nothing behind
+    it gives an invalid image, is not cached, and is looked up again on the next request. */
+juce::Image getImageFromAssets (const char* name);
+
+/** The product's pictures by exact resource identifier ("PowerSwitchOn_png"), without the role names. */
+juce::Image getImageFromAssets (const juce::String& resourceName);
+
+/** The three pictures of the maker's shared frames: "SettingsLogo", "MainMenu" and "info". Any other
+    name gives an invalid image. */
+juce::Image getQVImageFromAssets (const char* name);
+
+namespace qv
+{
+/** The image-cache key of a name in a bundle ("@tonedial_assets", "@tessik_qvcore_assets"). */
+juce::int64 imageCacheKey (const juce::String& name, const char* bundleSuffix);
+} // namespace qv
