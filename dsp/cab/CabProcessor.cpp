@@ -1,5 +1,7 @@
 #include "dsp/cab/CabProcessor.h"
 
+#include "dsp/cab/CabProcessorEditor.h"
+
 #include <BinaryData.h>
 
 const juce::Identifier CabProcessor::convolutionOutId { "convolutionOut" };
@@ -409,4 +411,9 @@ void CabProcessor::processConvolution (juce::AudioBuffer<float>& buffer) noexcep
     }
 
     buffer.applyGain (trimGain.load (std::memory_order_relaxed) * irGainCompensation.load (std::memory_order_relaxed));
+}
+
+juce::AudioProcessorEditor* CabProcessor::createEditor()
+{
+    return new CabProcessorEditor (*this);
 }

@@ -97,6 +97,9 @@ public:
     void reset() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
 private:
     static constexpr int numSlots = 4; // modern, custom, vintage, lead
 

@@ -1,5 +1,7 @@
 #include "dsp/eq/SimpleEQProcessor.h"
 
+#include "dsp/eq/SimpleEQComponent.h"
+
 #include <cmath>
 
 namespace qv
@@ -364,6 +366,11 @@ bool SimpleEQProcessor::isAcceptableState (const juce::ValueTree& candidate, juc
     }
 
     return true;
+}
+
+juce::AudioProcessorEditor* SimpleEQProcessor::createEditor()
+{
+    return new SimpleEQComponent (*this);
 }
 
 } // namespace qv

@@ -48,6 +48,9 @@ public:
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
     /** Makes a band's coefficients from its kind and settings and hands them to the audio thread. */
     void calculateCoefficients (size_t band);
 

@@ -1,5 +1,7 @@
 #include "dsp/ostrel/Ostrel1Processor.h"
 
+#include "dsp/ostrel/OstrelProcessorEditor.h"
+
 const juce::Identifier Ostrel1Processor::ostrelDriveId { "ostrelDrive" };
 const juce::Identifier Ostrel1Processor::ostrelAmountId { "ostrelAmount" };
 const juce::Identifier Ostrel1Processor::ostrelOutBoostId { "ostrelOutBoost" };
@@ -111,4 +113,9 @@ void Ostrel1Processor::processDynamics (juce::AudioBuffer<float>& buffer) noexce
 
     if (out != 1.0f)
         buffer.applyGain (out);
+}
+
+juce::AudioProcessorEditor* Ostrel1Processor::createEditor()
+{
+    return new OstrelProcessorEditor (*this);
 }

@@ -53,6 +53,9 @@ public:
     void reset() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
 private:
     void processDynamics (juce::AudioBuffer<float>& buffer) noexcept;
 

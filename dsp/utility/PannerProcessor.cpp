@@ -1,5 +1,7 @@
 #include "dsp/utility/PannerProcessor.h"
 
+#include "dsp/utility/PannerComponent.h"
+
 namespace qv
 {
 
@@ -104,6 +106,11 @@ void PannerProcessor::applyPendingPan() noexcept
 {
     if (panChanged.exchange (false))
         panner.setPan (targetPan.load());
+}
+
+juce::AudioProcessorEditor* PannerProcessor::createEditor()
+{
+    return new PannerComponent (*this, panParameter);
 }
 
 } // namespace qv

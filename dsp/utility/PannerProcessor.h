@@ -42,6 +42,9 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
     /** The pan position the panner will use, -1 (left) .. 1 (right). */
     float getTargetPan() const noexcept { return targetPan.load(); }
 

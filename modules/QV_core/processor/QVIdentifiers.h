@@ -39,3 +39,61 @@ inline const juce::String portuguese { juce::CharPointer_UTF8 ("Portugu\xc3\xaas
 inline const juce::String japanese { juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e") };
 inline const juce::String chinese { juce::CharPointer_UTF8 ("\xe4\xb8\xad\xe6\x96\x87") };
 } // namespace qv::LocalizationOptions
+
+//==============================================================================
+// Ids of the maker's modules that this product does not build. Their developer panels are part of the
+// shared code, and any module that wants to be edited with them provides these properties and
+// parameters; the classes here hold nothing but the names.
+namespace qv
+{
+/** Stereo doubler: module-state properties of the two voices, the modulation, the all-pass stage and
+    the mix, and the host parameters "amount", "depth" and "doubler_power". */
+struct DoublerProcessor
+{
+    static inline const juce::Identifier pitchLeftId { "pitchLeft" };
+    static inline const juce::Identifier pitchRightId { "pitchRight" };
+    static inline const juce::Identifier pitchMaxId { "pitchMax" };
+    static inline const juce::Identifier modDepthId { "modDepth" };
+    static inline const juce::Identifier modDepthMaxId { "modDepthMax" };
+    static inline const juce::Identifier modDepthStartId { "modDepthStart" };
+    static inline const juce::Identifier modLfoFreqId { "modLfoFreq" };
+    static inline const juce::Identifier modMaxDelayLengthId { "modMaxDelayLength" };
+    static inline const juce::Identifier mute1Id { "mute1" };
+    static inline const juce::Identifier mute1_05Id { "mute1_05" };
+    static inline const juce::Identifier mute2Id { "mute2" };
+    static inline const juce::Identifier mute2_05Id { "mute2_05" };
+    static inline const juce::Identifier delayLeftId { "delayLeft" };
+    static inline const juce::Identifier delayRightId { "delayRight" };
+    static inline const juce::Identifier panLeftId { "panLeft" };
+    static inline const juce::Identifier panRightId { "panRight" };
+    static inline const juce::Identifier delayRampTimeId { "delayRampTime" };
+    static inline const juce::Identifier wetTrimDBId { "wetTrimDB" };
+    static inline const juce::Identifier wetGainId { "wetGain" };
+    static inline const juce::Identifier dryGainId { "dryGain" };
+    static inline const juce::Identifier bypassPitchersId { "bypassPitchers" };
+    static inline const juce::Identifier bypassModulatorsId { "bypassModulators" };
+    static inline const juce::Identifier allPassFreqId { "allPassFreq" };
+    static inline const juce::Identifier bypassAllPassId { "bypassAllPass" };
+    static inline const juce::Identifier polarityId { "polarity" };
+    static inline const juce::Identifier windowId { "window" };
+
+    static inline const juce::ParameterID AMOUNT_ID { "amount", 1 };
+    static inline const juce::ParameterID DEPTH_ID { "depth", 2 };
+    static inline const juce::ParameterID DOUBLER_POWER_ID { "doubler_power", 3 };
+};
+
+/** Pitch shifter: host parameters. */
+struct PitcherProcessor
+{
+    static inline const juce::ParameterID PITCH_ID { "pitch", 1 };
+    static inline const juce::ParameterID MAX_DELAY_MS_ID { "maxDelayMS", 2 };
+    static inline const juce::ParameterID WINDOW_FUNCTION_ID { "windowFunction", 3 };
+};
+
+/** Reverb on the signalsmith kernel: host parameters. */
+struct SignalsmithReverbProcessor
+{
+    static inline const juce::ParameterID maxWetId { "maxWet", 1 };
+    static inline const juce::ParameterID monoVolumeId { "monoVolume", 2 };
+};
+} // namespace qv
