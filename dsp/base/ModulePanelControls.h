@@ -8,6 +8,19 @@
 namespace qv::panel
 {
 
+/** A control with the label that names it. */
+struct LabelledSlider
+{
+    juce::Label label;
+    juce::Slider slider;
+};
+
+struct LabelledToggle
+{
+    juce::Label label;
+    juce::ToggleButton button;
+};
+
 /** A slider bound to one module-state property. */
 struct PropertySlider
 {

@@ -6,12 +6,13 @@ PropertySliderColumnEditor::PropertySliderColumnEditor (TessikProcessorModuleBas
 {
     for (const auto& spec : specs)
     {
-        auto& row = *rows.emplace_back (std::make_unique<Row>());
+        auto& row = *rows.emplace_back (std::make_unique<qv::panel::LabelledSlider>());
 
         addAndMakeVisible (row.label);
         row.label.setText (spec.text, juce::dontSendNotification);
 
         addAndMakeVisible (row.slider);
+        row.slider.setSliderStyle (juce::Slider::LinearHorizontal);
         row.slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 20);
         qv::panel::bindToProperty (row.slider, moduleState, spec);
 

@@ -31,15 +31,9 @@ protected:
     PropertySliderColumnEditor (TessikProcessorModuleBase& module, std::initializer_list<qv::panel::PropertySlider> rows);
 
 private:
-    struct Row
-    {
-        juce::Label label;
-        juce::Slider slider { juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
-    };
-
     // Declared first so that it outlives the controls that point at it.
     juce::LookAndFeel_V4 lookAndFeel;
-    std::vector<std::unique_ptr<Row>> rows;
+    std::vector<std::unique_ptr<qv::panel::LabelledSlider>> rows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PropertySliderColumnEditor)
 };

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/base/ModulePanelControls.h"
 #include "dsp/base/TessikProcessorModuleEditorBase.h"
 
 #include <array>
@@ -28,17 +29,8 @@ public:
     static constexpr int numBands = 7;
 
 private:
-    struct Knob
-    {
-        juce::Label label;
-        juce::Slider slider;
-    };
-
-    struct Toggle
-    {
-        juce::Label label;
-        juce::ToggleButton button;
-    };
+    using Knob = panel::LabelledSlider;
+    using Toggle = panel::LabelledToggle;
 
     // Declared first so that it outlives the controls that point at it.
     juce::LookAndFeel_V4 lookAndFeel;

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "dsp/base/ModulePanelControls.h"
 #include "dsp/base/TessikProcessorModuleEditorBase.h"
 
 #include <optional>
@@ -31,17 +32,8 @@ public:
     static constexpr int modulationStripHeight = 106;
 
 private:
-    struct Knob
-    {
-        juce::Label label;
-        juce::Slider slider;
-    };
-
-    struct Toggle
-    {
-        juce::Label label;
-        juce::ToggleButton button;
-    };
+    using Knob = panel::LabelledSlider;
+    using Toggle = panel::LabelledToggle;
 
     void addPropertyKnob (Knob& knob, const char* text, const juce::Identifier& property, double minimum,
                           double maximum, double step, double doubleClickValue, std::optional<double> midValue = {});
