@@ -3,15 +3,15 @@
 namespace qv::panel
 {
 
-void bindToProperty (juce::Slider& slider, juce::ValueTree& state, const PropertySlider& spec)
+void bindToProperty (juce::Slider& slider, juce::ValueTree& state, const PropertySlider& row)
 {
-    slider.setRange (spec.minimum, spec.maximum, spec.step);
+    slider.setRange (row.minimum, row.maximum, row.step);
 
-    if (spec.midValue.has_value())
-        slider.setSkewFactorFromMidPoint (*spec.midValue);
+    if (row.midValue.has_value())
+        slider.setSkewFactorFromMidPoint (*row.midValue);
 
-    slider.setDoubleClickReturnValue (true, spec.doubleClickValue);
-    slider.getValueObject().referTo (state.getPropertyAsValue (spec.property, nullptr));
+    slider.setDoubleClickReturnValue (true, row.doubleClickValue);
+    slider.getValueObject().referTo (state.getPropertyAsValue (row.property, nullptr));
 }
 
 void bindToProperty (juce::Button& toggle, juce::ValueTree& state, const juce::Identifier& property)

@@ -34,10 +34,10 @@ struct PropertySlider
     std::optional<double> midValue = std::nullopt;
 };
 
-/** Range, step, skew and double-click value of the spec, then the binding to the property (no undo
+/** Range, step, skew and double-click value of the row, then the binding to the property (no undo
     manager, asynchronous updates). Binding last means a stored value outside the range or between
     the steps is snapped by the slider and written back, so module and panel agree from the start. */
-void bindToProperty (juce::Slider& slider, juce::ValueTree& state, const PropertySlider& spec);
+void bindToProperty (juce::Slider& slider, juce::ValueTree& state, const PropertySlider& row);
 
 /** The toggle's state follows the boolean property and clicking it writes the property. */
 void bindToProperty (juce::Button& toggle, juce::ValueTree& state, const juce::Identifier& property);

@@ -1,20 +1,20 @@
 #include "dsp/base/PropertySliderColumnEditor.h"
 
 PropertySliderColumnEditor::PropertySliderColumnEditor (TessikProcessorModuleBase& module,
-                                                        std::initializer_list<qv::panel::PropertySlider> specs)
+                                                        std::initializer_list<qv::panel::PropertySlider> settings)
     : TessikProcessorModuleEditorBase (module)
 {
-    for (const auto& spec : specs)
+    for (const auto& setting : settings)
     {
         auto& row = *rows.emplace_back (std::make_unique<qv::panel::LabelledSlider>());
 
         addAndMakeVisible (row.label);
-        row.label.setText (spec.text, juce::dontSendNotification);
+        row.label.setText (setting.text, juce::dontSendNotification);
 
         addAndMakeVisible (row.slider);
         row.slider.setSliderStyle (juce::Slider::LinearHorizontal);
         row.slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 20);
-        qv::panel::bindToProperty (row.slider, moduleState, spec);
+        qv::panel::bindToProperty (row.slider, moduleState, setting);
 
         row.label.setLookAndFeel (&lookAndFeel);
         row.slider.setLookAndFeel (&lookAndFeel);

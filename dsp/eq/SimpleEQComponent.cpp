@@ -8,14 +8,14 @@ namespace qv
 
 namespace
 {
-using Spec = panel::PropertySlider;
+using KnobSetting = panel::PropertySlider;
 using EQ = SimpleEQProcessor;
 
 // Knobs in band order. Skewed ranges put a musically useful value at mid-travel; the double-click
 // values are the module's own defaults.
-const std::array<Spec, SimpleEQComponent::numKnobs>& knobSpecs()
+const std::array<KnobSetting, SimpleEQComponent::numKnobs>& knobSettings()
 {
-    static const std::array<Spec, SimpleEQComponent::numKnobs> specs { {
+    static const std::array<KnobSetting, SimpleEQComponent::numKnobs> settings { {
         { "Low Cut Freq", EQ::lowCutFreqId, 0.0, 500.0, 1.0, 0.0, 150.0 },
         { "Low Cut Q", EQ::lowCutQId, 0.3, 3.0, 0.01, 1.0, 1.0 },
         { "Low Shelf Freq", EQ::lowShelfFreqId, 20.0, 1000.0, 1.0, 200.0, 250.0 },
@@ -36,7 +36,7 @@ const std::array<Spec, SimpleEQComponent::numKnobs>& knobSpecs()
         { "High Cut Freq", EQ::highCutFreqId, 1000.0, 22000.0, 1.0, 22000.0, 10000.0 },
         { "High Cut Q", EQ::highCutQId, 0.3, 3.0, 0.01, 1.0, 1.0 },
     } };
-    return specs;
+    return settings;
 }
 
 const std::array<const juce::Identifier*, SimpleEQComponent::numBands>& toggleIds()
@@ -65,13 +65,13 @@ SimpleEQComponent::SimpleEQComponent (TessikProcessorModuleBase& module)
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         auto& [label, slider] = knobs[i];
-        const auto& spec = knobSpecs()[i];
+        const auto& setting = knobSettings()[i];
 
         addAndMakeVisible (label);
-        label.setText (spec.text, juce::dontSendNotification);
+        label.setText (setting.text, juce::dontSendNotification);
         addAndMakeVisible (slider);
         panel::makeRotaryKnob (slider);
-        panel::bindToProperty (slider, moduleState, spec);
+        panel::bindToProperty (slider, moduleState, setting);
         label.attachToComponent (&slider, false);
 
         label.setLookAndFeel (&lookAndFeel);
