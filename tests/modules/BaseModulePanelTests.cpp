@@ -167,16 +167,18 @@ TEST (ColumnModulePanels, FollowAValueSetOnTheModuleAfterAMessageLoopTurn)
     AmpProcessor amp (amptest::randomDocuments (7));
     auto ampPanel = openPanel (amp);
     auto& ampOut = slider (*ampPanel, "Amp Output");
+    EXPECT_EQ (shownText (ampOut), "0.0");
 
     amp.setGainParameters (0.0f, 2.5f); // as the processor's GUI-state forwarding does
+    EXPECT_EQ (shownText (ampOut), "0.0") << "the news arrives asynchronously";
     turnMessageLoop();
-    EXPECT_NEAR (ampOut.getValue(), 2.5, 1.0e-6);
+    EXPECT_EQ (shownText (ampOut), "2.5");
 
     auto cab = CabProcessor::createWithBuiltInCabinets();
     auto cabPanel = openPanel (*cab);
     cab->setTrimDB (-4.0f);
     turnMessageLoop();
-    EXPECT_NEAR (slider (*cabPanel, "Convolution Out").getValue(), -4.0, 1.0e-6);
+    EXPECT_EQ (shownText (slider (*cabPanel, "Convolution Out")), "-4.0");
 }
 
 TEST (ColumnModulePanels, OpeningSnapsStoredValuesIntoTheRangeAndOntoTheStepsAndWritesThemBack)

@@ -42,6 +42,15 @@ Control& controlNamed (juce::Component& panel, const juce::String& text)
 
 inline juce::Slider& slider (juce::Component& panel, const juce::String& text) { return controlNamed<juce::Slider> (panel, text); }
 
+/** What a slider's value box shows: it is redrawn only when the slider hears of a new value. */
+inline juce::String shownText (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box->getText();
+    return "(no value box)";
+}
+
 /** Lets asynchronous value notifications (bound properties) arrive. */
 inline void turnMessageLoop()
 {

@@ -87,10 +87,11 @@ TEST (DoublerPanel, DisabledSlidersFollowTheirPropertiesButIgnoreTheMouse)
         const char* name;
         const juce::Identifier& property;
         double newValue;
+        const char* shown;
     } followers[] = {
-        { "Pitch Left Cents", Ids::pitchLeftId, -30.0 }, { "Pitch Right Cents", Ids::pitchRightId, 25.5 },
-        { "Pan Left", Ids::panLeftId, -0.5 }, { "Pan Right", Ids::panRightId, 0.3 },
-        { "Wet Gain", Ids::wetGainId, 0.75 }, { "Mod Depth", Ids::modDepthId, 0.25 },
+        { "Pitch Left Cents", Ids::pitchLeftId, -30.0, "-30.00" }, { "Pitch Right Cents", Ids::pitchRightId, 25.5, "25.50" },
+        { "Pan Left", Ids::panLeftId, -0.5, "-0.5" }, { "Pan Right", Ids::panRightId, 0.3, "0.3" },
+        { "Wet Gain", Ids::wetGainId, 0.75, "0.75" }, { "Mod Depth", Ids::modDepthId, 0.25, "0.25" },
     };
 
     for (const auto& f : followers)
@@ -105,7 +106,7 @@ TEST (DoublerPanel, DisabledSlidersFollowTheirPropertiesButIgnoreTheMouse)
 
     turnMessageLoop();
     for (const auto& f : followers)
-        EXPECT_NEAR (slider (*panel, f.name).getValue(), f.newValue, 1.0e-9) << f.name;
+        EXPECT_EQ (shownText (slider (*panel, f.name)), f.shown) << f.name;
 
     // An enabled one moves and writes its property.
     auto& delayLeft = slider (*panel, "Delay Left");
