@@ -30,6 +30,8 @@ file(GLOB_RECURSE TONEDIAL_HEADERS CONFIGURE_DEPENDS
 # The graph editor is a library of its own (processorgraph/editor/CMakeLists.txt).
 list(FILTER TONEDIAL_SOURCES EXCLUDE REGEX "/processorgraph/editor/")
 list(FILTER TONEDIAL_HEADERS EXCLUDE REGEX "/processorgraph/editor/")
+# The application entry point belongs to the standalone build alone (added below).
+list(FILTER TONEDIAL_SOURCES EXCLUDE REGEX "/StandaloneApplicationEntry\\.cpp$")
 target_sources(Tonedial PRIVATE ${TONEDIAL_SOURCES} ${TONEDIAL_HEADERS})
 target_include_directories(Tonedial PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
@@ -46,7 +48,8 @@ target_compile_definitions(Tonedial
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1
         JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 get_property(TESSIK_LIBS GLOBAL PROPERTY TESSIK_LIBS)
 # JUCE modules are linked privately so their sources compile once, here; everything that links the
@@ -92,3 +95,7 @@ function(tonedial_use_shared_code target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Tonedial,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tonedial,COMPILE_DEFINITIONS>)
 endfunction()
+
+target_sources(Tonedial_Standalone PRIVATE
+    "${CMAKE_CURRENT_SOURCE_DIR}/modules/QV_core/standalone/StandaloneApplicationEntry.cpp")
+target_include_directories(Tonedial_Standalone PRIVATE $<TARGET_PROPERTY:Tonedial,INCLUDE_DIRECTORIES>)

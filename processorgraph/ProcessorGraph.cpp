@@ -1,4 +1,5 @@
 #include "processorgraph/ProcessorGraph.h"
+#include "modules/QV_core/processor/Base64Text.h"
 
 #include <limits>
 
@@ -102,33 +103,6 @@ void readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout,
 
         target.removeLast();
     }
-}
-
-/** Decodes a STATE text written by MemoryBlock::toBase64Encoding. A text whose declared size is not a
-    plain number or is larger than its payload can hold is corrupt: it would make fromBase64Encoding
-    allocate that size (or a negative one), so it gives an empty block instead. */
-juce::MemoryBlock decodeStateText (const juce::String& stateText)
-{
-    juce::MemoryBlock block;
-    const auto text = stateText.trim();
-    const auto dot = text.indexOfChar ('.');
-
-    if (dot <= 0 || dot > 10)
-        return block;
-
-    const auto declared = text.substring (0, dot);
-
-    if (! declared.containsOnly ("0123456789"))
-        return block;
-
-    const auto declaredBytes = declared.getLargeIntValue();
-    const auto payloadChars = (juce::int64) (text.length() - dot - 1);
-
-    if (declaredBytes > (payloadChars * 6) / 8 + 1 || declaredBytes > std::numeric_limits<int>::max())
-        return block;
-
-    block.fromBase64Encoding (text);
-    return block;
 }
 
 juce::var readPropertyValue (const juce::XmlElement& property)
@@ -438,8 +412,10 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
 
     if (const auto* state = filter.getChildByName (stateAttrName))
     {
-        const auto block = decodeStateText (state->getAllSubText());
-        module->setStateInformation (block.getData(), (int) block.getSize());
+        // A damaged STATE leaves the module at its defaults.
+        juce::MemoryBlock block;
+        if (qv::decodeBase64Text (state->getAllSubText(), (size_t) std::numeric_limits<int>::max(), block))
+            module->setStateInformation (block.getData(), (int) block.getSize());
     }
 
     auto node = graph.addNode (std::move (module), NodeID { (juce::uint32) uid }, updateKind);

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "dsp/cab/CustomImpulseResponse.h"
+#include "modules/QV_core/processor/Base64Text.h"
 #include "modules/QV_core/processor/HalcyraBuffer.h"
 
 // The custom impulse response as it travels inside a saved plug-in state: a one-channel WAV file in JUCE's
@@ -11,17 +12,11 @@
 // (rate, length, channels, finite samples), and the Base64 text is checked before anything is allocated.
 namespace ImpulseResponseData
 {
-// The largest WAV payload a state may carry: one second of two channels of 32-bit samples at the highest
-// accepted rate, plus room for the header. Our own states hold one channel, so they stay far below it.
-constexpr size_t maxEmbeddedWavBytes = (size_t) (2 * 4 * qv::CustomIrLimits::maxSampleRate * qv::CustomIrLimits::usedSeconds) + 65536;
+// The largest WAV payload a state may carry.
+constexpr size_t maxEmbeddedWavBytes = qv::CustomIrLimits::maxEmbeddedWavBytes;
 
 // A rate an impulse response may be stored or used at.
 bool isUsableSampleRate (double sampleRate) noexcept;
-
-// Decodes JUCE's Base64 text form into dest, refusing (false, dest empty) text whose declared byte count
-// is malformed, larger than maxBytes or larger than the text can hold. Checked first because
-// MemoryBlock::fromBase64Encoding allocates whatever count the text declares.
-bool decodeBase64Text (const juce::String& text, size_t maxBytes, juce::MemoryBlock& dest);
 } // namespace ImpulseResponseData
 
 // Writes the first channel of buffer as a one-channel WAV of BitDepth bits (32 is float) at sampleRate,

@@ -243,7 +243,7 @@ void ToneDialProcessorBase::setStateInformation (const void* data, int sizeInByt
     if (childText.isNotEmpty())
     {
         juce::MemoryBlock childState;
-        if (ImpulseResponseData::decodeBase64Text (childText, maxChildStateBytes, childState) && childState.getSize() > 0)
+        if (qv::decodeBase64Text (childText, maxChildStateBytes, childState) && childState.getSize() > 0)
             setChildClassStateInformation (childState.getData(), (int) childState.getSize());
         else
             juce::Logger::writeToLog ("Error: the child state does not decode");

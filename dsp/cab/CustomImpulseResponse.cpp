@@ -1,4 +1,5 @@
 #include "dsp/cab/CustomImpulseResponse.h"
+#include "modules/QV_core/processor/Base64Text.h"
 
 namespace qv
 {
@@ -126,7 +127,7 @@ CustomIrResult impulseResponseFromBase64 (const juce::String& text)
 
     juce::MemoryBlock block;
 
-    if (! block.fromBase64Encoding (text) || block.isEmpty())
+    if (! decodeBase64Text (text, CustomIrLimits::maxEmbeddedWavBytes, block))
         return refuse (CustomIrError::loadFailed, "Error: Unable to decode the saved IR");
 
     return decodeImpulseResponseWav (block.getData(), block.getSize());

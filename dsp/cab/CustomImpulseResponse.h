@@ -40,6 +40,9 @@ struct CustomIrLimits
     static constexpr double minSampleRate = 8000.0;
     static constexpr double maxSampleRate = 768000.0;
     static constexpr int maxChannels = 2;
+    /** The largest WAV payload a saved state may embed: the used second of two channels of 32-bit samples
+        at the highest rate, plus room for the header. Our own states hold one channel, far below it. */
+    static constexpr size_t maxEmbeddedWavBytes = (size_t) (2 * 4 * maxSampleRate * usedSeconds) + 65536;
 };
 
 /** Reads a user's impulse-response file: at most the first second of one channel, or two for files with two
@@ -56,8 +59,8 @@ juce::MemoryBlock encodeImpulseResponseWav (const ImpulseResponse& ir);
 /** encodeImpulseResponseWav in JUCE's MemoryBlock::toBase64Encoding text form; empty text when ir is empty. */
 juce::String impulseResponseToBase64 (const ImpulseResponse& ir);
 
-/** Reverses impulseResponseToBase64. Empty text gives an empty, accepted response; text that does not decode
-    or holds a refused WAV gives the refusal. */
+/** Reverses impulseResponseToBase64. Empty text gives an empty, accepted response; text that does not decode,
+    declares more than maxEmbeddedWavBytes or holds a refused WAV gives the refusal. */
 CustomIrResult impulseResponseFromBase64 (const juce::String& text);
 
 /** Trims an impulse response to the span in which some channel reaches threshold (-80 dB by default).

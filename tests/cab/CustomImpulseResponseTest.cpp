@@ -160,6 +160,8 @@ TEST (CustomImpulseResponse, EmptyAndUndecodableSavedData)
     EXPECT_TRUE (empty.ok());
     EXPECT_TRUE (empty.ir.isEmpty());
     EXPECT_EQ (qv::impulseResponseFromBase64 ("12.garbage!!").error, qv::CustomIrError::loadFailed);
+    // A count beyond any impulse response a state may carry is refused before anything is allocated.
+    EXPECT_EQ (qv::impulseResponseFromBase64 ("2000000000.AAAA").error, qv::CustomIrError::loadFailed);
     EXPECT_EQ (qv::decodeImpulseResponseWav (nullptr, 0).error, qv::CustomIrError::loadFailed);
 }
 

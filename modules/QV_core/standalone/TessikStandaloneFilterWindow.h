@@ -1,0 +1,91 @@
+#pragma once
+
+#include "TessikStandalonePluginHolder.h"
+
+namespace juce
+{
+/** The application's main window: owns the plug-in holder, shows the processor's editor with a banner above
+    it while the input is muted, offers the options menu and remembers its position. The editor finds this
+    window among the desktop's components to reach the holder. */
+class TessikStandaloneFilterWindow : public DocumentWindow,
+                                     public Button::Listener
+{
+public:
+    using PluginInOuts = TessikStandalonePluginHolder::PluginInOuts;
+
+    /** Position stored when none is: the window is then centred. */
+    static constexpr int unsetPosition = -100;
+
+    TessikStandaloneFilterWindow (const String& title,
+                                  Colour backgroundColour,
+                                  PropertySet* settingsToUse,
+                                  bool takeOwnershipOfSettings,
+                                  const String& preferredDefaultDeviceName,
+                                  const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
+                                  const Array<PluginInOuts>& allowedLayouts,
+                                  bool autoOpenMidiInputs);
+    ~TessikStandaloneFilterWindow() override;
+
+    void resized() override;
+    void closeButtonPressed() override;
+    void buttonClicked (Button*) override;
+
+    virtual TessikStandalonePluginHolder* getPluginHolder() { return holder.get(); }
+
+    static void menuCallback (int result, TessikStandaloneFilterWindow* window);
+    void handleMenuResult (int result);
+
+    /** Replaces the processor and its editor by fresh ones at their defaults; the device setup, the mute
+        choice and the window position stay. */
+    void resetToDefaultState();
+
+    /** The window's content: the editor, with the input-muted banner above it. */
+    class MainContentComponent : public Component,
+                                 public Value::Listener,
+                                 public Button::Listener,
+                                 public ComponentListener
+    {
+    public:
+        explicit MainContentComponent (TessikStandaloneFilterWindow& owner);
+        ~MainContentComponent() override;
+
+        void inputMutedChanged (bool muted);
+        void valueChanged (Value&) override;
+        void buttonClicked (Button*) override;
+        void componentMovedOrResized (Component&, bool wasMoved, bool wasResized) override;
+        void resized() override;
+
+        /** The banner: the mute message and a "Settings" button that opens the editor's audio settings. */
+        class NotificationArea : public Component
+        {
+        public:
+            explicit NotificationArea (Button::Listener* settingsListener);
+            void paint (Graphics&) override;
+            void resized() override;
+
+            bool showsWarning = true;
+            Label label { "notification", "Input muted to avoid feedback loop" };
+            TextButton settingsButton { "Settings" };
+        };
+
+        TessikStandaloneFilterWindow& window;
+        NotificationArea notificationArea { this };
+        std::unique_ptr<AudioProcessorEditor> editor;
+        bool notificationReady = false;
+
+    private:
+        int bannerHeight (bool shown) const;
+        void applyResizeLimits (int banner);
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+    };
+
+    TextButton optionsButton { "Options" };
+    std::unique_ptr<TessikStandalonePluginHolder> holder;
+
+private:
+    void showNewContent();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikStandaloneFilterWindow)
+};
+} // namespace juce

@@ -1,0 +1,439 @@
+#include "TessikStandalonePluginHolder.h"
+
+#include "modules/QV_core/processor/Base64Text.h"
+
+namespace juce
+{
+std::function<void (AudioDeviceManager&)> TessikStandalonePluginHolder::addDeviceTypesBeforeOpening;
+
+namespace
+{
+const char* const filterStateKey = "filterState";
+const char* const audioSetupKey = "audioSetup";
+const char* const shouldMuteInputKey = "shouldMuteInput";
+const char* const lastStateFileKey = "lastStateFile";
+
+struct DeviceSearchResult
+{
+    String typeName, inputName, outputName;
+};
+
+// The first type (in the manager's order) with both an input and an output whose name matches the
+// preferred name as a wildcard pattern, else the first with either, else the current type with no names.
+DeviceSearchResult findPreferredDevices (AudioDeviceManager& manager, const String& preferredName)
+{
+    const auto firstMatch = [&] (const StringArray& names) -> String
+    {
+        for (const auto& name : names)
+            if (name.matchesWildcard (preferredName, true))
+                return name;
+        return {};
+    };
+
+    std::vector<DeviceSearchResult> candidates;
+
+    for (auto* type : manager.getAvailableDeviceTypes())
+        candidates.push_back ({ type->getTypeName(), firstMatch (type->getDeviceNames (true)), firstMatch (type->getDeviceNames (false)) });
+
+    for (const auto& c : candidates)
+        if (c.inputName.isNotEmpty() && c.outputName.isNotEmpty())
+            return c;
+
+    for (const auto& c : candidates)
+        if (c.inputName.isNotEmpty() || c.outputName.isNotEmpty())
+            return c;
+
+    return { manager.getCurrentAudioDeviceType(), {}, {} };
+}
+} // namespace
+
+//==============================================================================
+TessikStandalonePluginHolder::TessikStandalonePluginHolder (PropertySet* settingsToUse,
+                                                            bool takeOwnershipOfSettings,
+                                                            const String& preferredDefaultDeviceName,
+                                                            const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
+                                                            const Array<PluginInOuts>& allowedLayouts,
+                                                            bool shouldAutoOpenMidiInputs)
+    : settings (settingsToUse, takeOwnershipOfSettings),
+      preferredInOuts (allowedLayouts),
+      autoOpenMidiInputs (shouldAutoOpenMidiInputs)
+{
+    chooseFile = [this] (const FileRequest& request, std::function<void (const File&)> done)
+    {
+        fileChooser = std::make_unique<FileChooser> (request.title, request.initialLocation, request.patterns, true, false, nullptr);
+        fileChooser->launchAsync (request.flags, [done = std::move (done)] (const FileChooser& chooser) { done (chooser.getResult()); });
+    };
+
+    showWarning = [] (const String& title, const String& message)
+    {
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, title, message);
+    };
+
+    // Listeners hear of value changes asynchronously, so muteInput stays true until the message loop runs,
+    // whatever the stored choice: the first blocks are always muted.
+    shouldMuteInput.addListener (this);
+    shouldMuteInput = true;
+
+    createPlugin();
+
+    if (preferredSetupOptions != nullptr)
+        preferredSetup = std::make_unique<AudioDeviceManager::AudioDeviceSetup> (*preferredSetupOptions);
+
+    const auto inputNeeded = getNumInputChannels() > 0;
+
+    if (inputNeeded && RuntimePermissions::isRequired (RuntimePermissions::recordAudio)
+        && ! RuntimePermissions::isGranted (RuntimePermissions::recordAudio))
+    {
+        RuntimePermissions::request (RuntimePermissions::recordAudio,
+                                     [this, preferredDefaultDeviceName] (bool granted) { openDevices (granted, preferredDefaultDeviceName); });
+    }
+    else
+    {
+        openDevices (inputNeeded, preferredDefaultDeviceName);
+    }
+}
+
+TessikStandalonePluginHolder::~TessikStandalonePluginHolder()
+{
+    stopTimer();
+    deletePlugin();
+    saveAudioDeviceState();
+    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    deviceManager.removeAudioCallback (&blockSizeEnforcer);
+}
+
+void TessikStandalonePluginHolder::openDevices (bool enableAudioInput, const String& preferredDefaultDeviceName)
+{
+    setupAudioDevices (enableAudioInput, preferredDefaultDeviceName, preferredSetup.get());
+    reloadPluginState();
+    player.setProcessor (processor.get());
+
+    if (autoOpenMidiInputs)
+        startTimer (500);
+}
+
+//==============================================================================
+void TessikStandalonePluginHolder::createPlugin()
+{
+    PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_Standalone;
+    AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Standalone);
+    std::unique_ptr<AudioProcessor> created (::createPluginFilter());
+    AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Undefined);
+
+    processor = std::move (created);
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails (44100, 512);
+
+    hasFeedbackRisk = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
+}
+
+void TessikStandalonePluginHolder::deletePlugin()
+{
+    player.setProcessor (nullptr);
+    processor = nullptr;
+}
+
+int TessikStandalonePluginHolder::getNumInputChannels() const
+{
+    if (! preferredInOuts.isEmpty())
+        return preferredInOuts.getReference (0).numInputs;
+
+    return processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
+}
+
+int TessikStandalonePluginHolder::getNumOutputChannels() const
+{
+    if (! preferredInOuts.isEmpty())
+        return preferredInOuts.getReference (0).numOutputs;
+
+    return processor != nullptr ? processor->getMainBusNumOutputChannels() : 0;
+}
+
+//==============================================================================
+void TessikStandalonePluginHolder::savePluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    MemoryBlock data;
+    processor->getStateInformation (data);
+    settings->setValue (filterStateKey, data.toBase64Encoding());
+}
+
+void TessikStandalonePluginHolder::reloadPluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    // The properties file is plain text anyone can edit; a damaged entry restores nothing.
+    MemoryBlock data;
+
+    if (qv::decodeBase64Text (settings->getValue (filterStateKey), maxStateBytes, data) && data.getSize() > 0)
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void TessikStandalonePluginHolder::saveAudioDeviceState()
+{
+    if (settings == nullptr)
+        return;
+
+    const auto xml = deviceManager.createStateXml();
+    settings->setValue (audioSetupKey, xml.get());
+    settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());
+}
+
+void TessikStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput,
+                                                           const String& preferredDefaultDeviceName,
+                                                           const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+{
+    std::unique_ptr<XmlElement> savedState;
+
+    if (settings != nullptr)
+    {
+        savedState = settings->getXmlValue (audioSetupKey);
+        shouldMuteInput.setValue (settings->getBoolValue (shouldMuteInputKey, true));
+    }
+
+    auto inputChannels = getNumInputChannels();
+    auto outputChannels = getNumOutputChannels();
+
+    // A MIDI effect without audio still needs the device's callbacks.
+    if (inputChannels == 0 && outputChannels == 0 && processor != nullptr && processor->isMidiEffect())
+        outputChannels = 1;
+
+    // Without a usable device the application still runs; the user picks one in the settings window.
+    deviceManager.initialise (enableAudioInput ? inputChannels : 0, outputChannels, savedState.get(), true,
+                              preferredDefaultDeviceName, preferredSetupOptions);
+}
+
+void TessikStandalonePluginHolder::setupAudioDevices (bool enableAudioInput,
+                                                      const String& preferredDefaultDeviceName,
+                                                      const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+{
+    if (addDeviceTypesBeforeOpening != nullptr)
+        addDeviceTypesBeforeOpening (deviceManager);
+
+    deviceManager.addAudioCallback (&blockSizeEnforcer);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+    AudioDeviceManager::AudioDeviceSetup setup;
+
+    if (preferredSetupOptions != nullptr)
+    {
+        setup = *preferredSetupOptions;
+    }
+    else if (preferredDefaultDeviceName.isNotEmpty())
+    {
+        const auto found = findPreferredDevices (deviceManager, preferredDefaultDeviceName);
+        deviceManager.setCurrentAudioDeviceType (found.typeName, true);
+        setup.inputDeviceName = found.inputName;
+        setup.outputDeviceName = found.outputName;
+    }
+
+    // Only the guitar input: with every input open, a laptop's microphone would join it.
+    setup.useDefaultInputChannels = false;
+
+    if (setup.inputChannels.countNumberOfSetBits() > 1)
+        setup.inputChannels.clearBit (1);
+
+    setup.inputChannels.setBit (0);
+
+    reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName, &setup);
+}
+
+//==============================================================================
+File TessikStandalonePluginHolder::getLastFile() const
+{
+    File last;
+
+    if (settings != nullptr)
+    {
+        const auto path = settings->getValue (lastStateFileKey);
+
+        if (File::isAbsolutePath (path))
+            last = File (path);
+    }
+
+    return last == File() ? File::getSpecialLocation (File::userDocumentsDirectory) : last;
+}
+
+void TessikStandalonePluginHolder::setLastFile (const File& chosen)
+{
+    if (settings != nullptr)
+        settings->setValue (lastStateFileKey, chosen.getFullPathName());
+}
+
+TessikStandalonePluginHolder::FileRequest TessikStandalonePluginHolder::makeFileRequest (const String& title,
+                                                                                         const String& fileSuffix,
+                                                                                         int flags) const
+{
+    FileRequest request;
+    request.title = title;
+    request.initialLocation = getLastFile();
+    request.flags = flags;
+
+    if (fileSuffix.isNotEmpty())
+        request.patterns = (fileSuffix.startsWithChar ('.') ? "*" : "*.") + fileSuffix;
+
+    return request;
+}
+
+void TessikStandalonePluginHolder::askUserToSaveState (const String& fileSuffix)
+{
+    const auto request = makeFileRequest (TRANS ("Save current state"), fileSuffix,
+                                          FileBrowserComponent::saveMode | FileBrowserComponent::canSelectFiles
+                                              | FileBrowserComponent::warnAboutOverwriting);
+
+    chooseFile (request, [this] (const File& chosen)
+    {
+        if (chosen == File())
+            return;
+
+        setLastFile (chosen);
+        writeStateFile (chosen);
+    });
+}
+
+void TessikStandalonePluginHolder::askUserToLoadState (const String& fileSuffix)
+{
+    const auto request = makeFileRequest (TRANS ("Load a saved state"), fileSuffix,
+                                          FileBrowserComponent::openMode | FileBrowserComponent::canSelectFiles);
+
+    chooseFile (request, [this] (const File& chosen)
+    {
+        if (chosen == File())
+            return;
+
+        setLastFile (chosen);
+        readStateFile (chosen);
+    });
+}
+
+void TessikStandalonePluginHolder::writeStateFile (const File& file)
+{
+    if (processor == nullptr)
+        return;
+
+    MemoryBlock data;
+    processor->getStateInformation (data);
+
+    if (! file.replaceWithData (data.getData(), data.getSize()))
+        showWarning (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!"));
+}
+
+void TessikStandalonePluginHolder::readStateFile (const File& file)
+{
+    if (processor == nullptr)
+        return;
+
+    // Read at most one byte past the cap, so that a file that grows while we read it is still refused.
+    MemoryBlock data;
+    bool readWhole = false;
+    FileInputStream in (file);
+
+    if (in.openedOk() && in.getTotalLength() >= 0 && (juce::uint64) in.getTotalLength() <= maxStateBytes)
+    {
+        const auto expected = (size_t) in.getTotalLength();
+        const auto read = in.readIntoMemoryBlock (data, (ssize_t) maxStateBytes + 1);
+        readWhole = read == expected && data.getSize() <= maxStateBytes;
+    }
+
+    if (readWhole)
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+    else
+        showWarning (TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
+}
+
+//==============================================================================
+void TessikStandalonePluginHolder::valueChanged (Value&)
+{
+    muteInput = (bool) shouldMuteInput.getValue();
+}
+
+void TessikStandalonePluginHolder::timerCallback()
+{
+    const auto available = MidiInput::getAvailableDevices();
+
+    if (available == knownMidiInputs)
+        return;
+
+    for (const auto& gone : knownMidiInputs)
+        if (! available.contains (gone))
+            deviceManager.setMidiInputDeviceEnabled (gone.identifier, false);
+
+    for (const auto& added : available)
+        if (! knownMidiInputs.contains (added))
+            deviceManager.setMidiInputDeviceEnabled (added.identifier, true);
+
+    knownMidiInputs = available;
+}
+
+//==============================================================================
+void TessikStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                                                     float* const* outputChannelData, int numOutputChannels,
+                                                                     int numSamples, const AudioIODeviceCallbackContext& context)
+{
+    if (muteInput.load())
+    {
+        silentInput.clear(); // does nothing while the buffer is still marked clear
+        inputChannelData = silentInput.getArrayOfReadPointers();
+    }
+
+    player.audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                             numSamples, context);
+}
+
+void TessikStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
+{
+    silentInput.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
+    silentInput.clear();
+    player.audioDeviceAboutToStart (device);
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void TessikStandalonePluginHolder::audioDeviceStopped()
+{
+    player.setMidiOutput (nullptr);
+    player.audioDeviceStopped();
+    silentInput.setSize (0, 0);
+}
+
+//==============================================================================
+void TessikStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceAboutToStart (AudioIODevice* device)
+{
+    maxBlockSize = device->getCurrentBufferSizeSamples();
+    inputPointers.resize ((size_t) device->getActiveInputChannels().countNumberOfSetBits());
+    outputPointers.resize ((size_t) device->getActiveOutputChannels().countNumberOfSetBits());
+    static_cast<AudioIODeviceCallback&> (wrapped).audioDeviceAboutToStart (device);
+}
+
+void TessikStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceIOCallbackWithContext (
+    const float* const* inputChannelData, int numInputChannels, float* const* outputChannelData, int numOutputChannels,
+    int numSamples, const AudioIODeviceCallbackContext& context)
+{
+    // A device that delivers more channels than it announced is given only the announced ones.
+    const auto numIns = jmin ((int) inputPointers.size(), numInputChannels);
+    const auto numOuts = jmin ((int) outputPointers.size(), numOutputChannels);
+
+    for (int position = 0; position < numSamples && maxBlockSize > 0;)
+    {
+        const auto block = jmin (maxBlockSize, numSamples - position);
+
+        for (int i = 0; i < numIns; ++i)
+            inputPointers[(size_t) i] = inputChannelData[i] + position;
+
+        for (int i = 0; i < numOuts; ++i)
+            outputPointers[(size_t) i] = outputChannelData[i] + position;
+
+        static_cast<AudioIODeviceCallback&> (wrapped).audioDeviceIOCallbackWithContext (inputPointers.data(), numIns,
+                                                                                        outputPointers.data(), numOuts,
+                                                                                        block, context);
+        position += block;
+    }
+}
+
+void TessikStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceStopped()
+{
+    static_cast<AudioIODeviceCallback&> (wrapped).audioDeviceStopped();
+}
+} // namespace juce

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace juce
+{
+/** Takes the place of a host when the product runs as a desktop application: creates the processor as the
+    standalone wrapper, opens the audio device with only the guitar input (channel 0) enabled, feeds the
+    processor silence while input muting is on, never hands it a block longer than the device announced,
+    and keeps the plug-in state, the device setup and the mute choice in the application's properties. */
+class TessikStandalonePluginHolder : private AudioIODeviceCallback,
+                                     private Timer,
+                                     private Value::Listener
+{
+public:
+    /** One allowed channel layout. */
+    struct PluginInOuts
+    {
+        short numInputs, numOutputs;
+    };
+
+    TessikStandalonePluginHolder (PropertySet* settingsToUse,
+                                  bool takeOwnershipOfSettings,
+                                  const String& preferredDefaultDeviceName,
+                                  const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
+                                  const Array<PluginInOuts>& allowedLayouts,
+                                  bool shouldAutoOpenMidiInputs);
+    ~TessikStandalonePluginHolder() override;
+
+    virtual void createPlugin();
+    virtual void deletePlugin();
+
+    void savePluginState();
+    void reloadPluginState();
+    void saveAudioDeviceState();
+    void reloadAudioDeviceState (bool enableAudioInput,
+                                 const String& preferredDefaultDeviceName,
+                                 const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+    void setupAudioDevices (bool enableAudioInput,
+                            const String& preferredDefaultDeviceName,
+                            const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+
+    /** Ask for a file and write the processor's state into it, or read a state from it. */
+    void askUserToSaveState (const String& fileSuffix);
+    void askUserToLoadState (const String& fileSuffix);
+
+    File getLastFile() const;
+    void setLastFile (const File& chosen);
+
+    /** The channel counts the devices are opened with: the first allowed layout, else the processor's main buses. */
+    int getNumInputChannels() const;
+    int getNumOutputChannels() const;
+
+    /** A state file or stored state larger than this is not one of ours; reading it whole could exhaust memory. */
+    static constexpr size_t maxStateBytes = (size_t) 64 * 1024 * 1024;
+
+    /** Called with the holder's device manager before its first initialise, so that tests can add their own
+        device types (the manager then creates none of the system's). Empty in the application. */
+    static std::function<void (AudioDeviceManager&)> addDeviceTypesBeforeOpening;
+
+    /** What a state-file request asks the user for. */
+    struct FileRequest
+    {
+        String title;
+        File initialLocation;
+        String patterns;
+        int flags = 0;
+    };
+
+    /** Shows the file chooser for a request and reports the chosen file (File() when cancelled). The native
+        chooser by default; tests answer it themselves. */
+    std::function<void (const FileRequest&, std::function<void (const File&)>)> chooseFile;
+
+    /** Tells the user that a state file could not be written or read: an asynchronous warning box by default. */
+    std::function<void (const String& title, const String& message)> showWarning;
+
+    //==============================================================================
+    std::function<void()> audioSettingsClicked;
+    OptionalScopedPointer<PropertySet> settings;
+    std::unique_ptr<AudioProcessor> processor;
+    AudioDeviceManager deviceManager;
+    AudioProcessorPlayer player { false };
+    Array<PluginInOuts> preferredInOuts;
+    bool hasFeedbackRisk = true;
+    std::atomic<bool> muteInput { true };
+    Value shouldMuteInput;
+    AudioBuffer<float> silentInput;
+    bool autoOpenMidiInputs = false;
+    std::unique_ptr<AudioDeviceManager::AudioDeviceSetup> preferredSetup;
+    Array<MidiDeviceInfo> knownMidiInputs;
+    std::unique_ptr<FileChooser> fileChooser;
+
+    /** Splits device blocks longer than the buffer size announced at start into blocks no longer than it,
+        since the processor and the silent input were sized for that. */
+    class CallbackMaxSizeEnforcer : public AudioIODeviceCallback
+    {
+    public:
+        explicit CallbackMaxSizeEnforcer (TessikStandalonePluginHolder& holder) : wrapped (holder) {}
+
+        void audioDeviceAboutToStart (AudioIODevice* device) override;
+        void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                               float* const* outputChannelData, int numOutputChannels,
+                                               int numSamples, const AudioIODeviceCallbackContext& context) override;
+        void audioDeviceStopped() override;
+
+    private:
+        TessikStandalonePluginHolder& wrapped;
+        int maxBlockSize = 0;
+        std::vector<const float*> inputPointers;
+        std::vector<float*> outputPointers;
+    };
+
+    CallbackMaxSizeEnforcer blockSizeEnforcer { *this };
+
+private:
+    void openDevices (bool enableAudioInput, const String& preferredDefaultDeviceName);
+    FileRequest makeFileRequest (const String& title, const String& fileSuffix, int flags) const;
+    void writeStateFile (const File& file);
+    void readStateFile (const File& file);
+
+    void valueChanged (Value&) override;
+    void timerCallback() override;
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikStandalonePluginHolder)
+};
+} // namespace juce

@@ -1,0 +1,157 @@
+#include "FakeAudioDevice.h"
+
+#include "modules/QV_core/standalone/TessikStandalonePluginHolder.h"
+
+#include <gtest/gtest.h>
+
+namespace tessiktest
+{
+namespace
+{
+constexpr int initialCapacity = 8192;
+}
+
+FakeDevice::FakeDevice (const FakeDeviceTypeSpec& specToUse, const juce::String& outName, const juce::String& inName)
+    : juce::AudioIODevice (outName.isNotEmpty() ? outName : inName, specToUse.typeName),
+      inputName (inName), outputName (outName), spec (specToUse)
+{
+}
+
+FakeDevice::~FakeDevice()
+{
+    close();
+}
+
+juce::String FakeDevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
+                               double sampleRate, int bufferSizeSamples)
+{
+    close();
+    // Only channels the device has can be active, as with a real driver.
+    activeInputs = inputName.isNotEmpty() ? inputChannels : juce::BigInteger();
+    activeInputs.setRange (spec.inputChannels.size(), juce::jmax (0, activeInputs.getHighestBit() + 1), false);
+    activeOutputs = outputName.isNotEmpty() ? outputChannels : juce::BigInteger();
+    activeOutputs.setRange (spec.outputChannels.size(), juce::jmax (0, activeOutputs.getHighestBit() + 1), false);
+    rate = sampleRate;
+    bufferSize = bufferSizeSamples;
+    opened = true;
+
+    input.setSize (activeInputs.countNumberOfSetBits(), initialCapacity);
+    output.setSize (activeOutputs.countNumberOfSetBits(), initialCapacity);
+    inputPointers.resize ((size_t) input.getNumChannels());
+    outputPointers.resize ((size_t) output.getNumChannels());
+
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / (float) rate));
+
+    output.clear();
+    return {};
+}
+
+void FakeDevice::close()
+{
+    stop();
+    opened = false;
+}
+
+void FakeDevice::start (juce::AudioIODeviceCallback* newCallback)
+{
+    if (! opened || newCallback == nullptr)
+        return;
+
+    stop();
+    newCallback->audioDeviceAboutToStart (this);
+    callback = newCallback;
+}
+
+void FakeDevice::stop()
+{
+    if (auto* stopping = std::exchange (callback, nullptr))
+        stopping->audioDeviceStopped();
+}
+
+void FakeDevice::ensureCapacity (int numSamples)
+{
+    if (numSamples > input.getNumSamples())
+        input.setSize (input.getNumChannels(), numSamples, true, true);
+
+    if (numSamples > output.getNumSamples())
+        output.setSize (output.getNumChannels(), numSamples, true, true);
+}
+
+void FakeDevice::pump (int numSamples)
+{
+    if (callback == nullptr)
+        return;
+
+    ensureCapacity (numSamples);
+
+    for (size_t ch = 0; ch < inputPointers.size(); ++ch)
+        inputPointers[ch] = input.getReadPointer ((int) ch);
+
+    for (size_t ch = 0; ch < outputPointers.size(); ++ch)
+        outputPointers[ch] = output.getWritePointer ((int) ch);
+
+    callback->audioDeviceIOCallbackWithContext (inputPointers.data(), (int) inputPointers.size(), outputPointers.data(),
+                                                (int) outputPointers.size(), numSamples, {});
+    ++blocksPumped;
+}
+
+FakeDevice& FakeDevice::current (juce::AudioDeviceManager& manager)
+{
+    auto* device = dynamic_cast<FakeDevice*> (manager.getCurrentAudioDevice());
+
+    if (device == nullptr)
+    {
+        ADD_FAILURE() << "no fake device is open";
+        throw std::runtime_error ("no fake device is open");
+    }
+
+    return *device;
+}
+
+//==============================================================================
+FakeDeviceType::FakeDeviceType (FakeDeviceTypeSpec specToUse)
+    : juce::AudioIODeviceType (specToUse.typeName), spec (std::move (specToUse))
+{
+}
+
+juce::StringArray FakeDeviceType::getDeviceNames (bool wantInputNames) const
+{
+    return wantInputNames ? spec.inputDevices : spec.outputDevices;
+}
+
+int FakeDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
+{
+    if (auto* fake = dynamic_cast<FakeDevice*> (device))
+        return getDeviceNames (asInput).indexOf (asInput ? fake->inputName : fake->outputName);
+
+    return -1;
+}
+
+juce::AudioIODevice* FakeDeviceType::createDevice (const juce::String& outputName, const juce::String& inputName)
+{
+    const auto out = spec.outputDevices.contains (outputName) ? outputName : juce::String();
+    const auto in = spec.inputDevices.contains (inputName) ? inputName : juce::String();
+
+    if (out.isEmpty() && in.isEmpty())
+        return nullptr;
+
+    return new FakeDevice (spec, out, in);
+}
+
+//==============================================================================
+ScopedFakeAudioDevices::ScopedFakeAudioDevices (std::vector<FakeDeviceTypeSpec> types)
+{
+    juce::TessikStandalonePluginHolder::addDeviceTypesBeforeOpening = [types] (juce::AudioDeviceManager& manager)
+    {
+        for (const auto& spec : types)
+            manager.addAudioDeviceType (std::make_unique<FakeDeviceType> (spec));
+    };
+}
+
+ScopedFakeAudioDevices::~ScopedFakeAudioDevices()
+{
+    juce::TessikStandalonePluginHolder::addDeviceTypesBeforeOpening = nullptr;
+}
+} // namespace tessiktest

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <functional>
+
+// An audio device that runs only when a test says so: pump (n) hands its callback one device block of n
+// samples on the calling thread, so a test drives device, device manager and everything behind them
+// (the standalone holder, its player and the processor) synchronously and deterministically. Modelled on
+// the mock device of JUCE's own device-manager tests. Input is what the test writes into `input`
+// (a quiet sine by default); output lands in `output`.
+namespace tessiktest
+{
+struct FakeDeviceTypeSpec
+{
+    juce::String typeName { "Fake" };
+    juce::StringArray inputDevices { "Fake Input" };
+    juce::StringArray outputDevices { "Fake Output" };
+    juce::StringArray inputChannels { "In 1", "In 2" };
+    juce::StringArray outputChannels { "Out 1", "Out 2" };
+    juce::Array<double> sampleRates { 48000.0, 44100.0 };
+    juce::Array<int> bufferSizes { 256, 512 };
+};
+
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice (const FakeDeviceTypeSpec& spec, const juce::String& outputName, const juce::String& inputName);
+    ~FakeDevice() override;
+
+    // Delivers one device block of numSamples (which may exceed the announced buffer size, as some
+    // drivers do). Nothing happens while the device is not started.
+    void pump (int numSamples);
+
+    // The device opened by the manager's current setup; fails the test when there is none or it is not a fake.
+    static FakeDevice& current (juce::AudioDeviceManager& manager);
+
+    const juce::String inputName, outputName;
+    juce::AudioBuffer<float> input;  // active input channels x capacity; pump delivers its first n samples
+    juce::AudioBuffer<float> output; // active output channels x capacity
+    int blocksPumped = 0;
+
+    //==============================================================================
+    juce::StringArray getOutputChannelNames() override { return spec.outputChannels; }
+    juce::StringArray getInputChannelNames() override { return spec.inputChannels; }
+    juce::Array<double> getAvailableSampleRates() override { return spec.sampleRates; }
+    juce::Array<int> getAvailableBufferSizes() override { return spec.bufferSizes; }
+    int getDefaultBufferSize() override { return spec.bufferSizes.getFirst(); }
+    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
+                       double sampleRate, int bufferSizeSamples) override;
+    void close() override;
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback* callback) override;
+    void stop() override;
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return bufferSize; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    void ensureCapacity (int numSamples);
+
+    const FakeDeviceTypeSpec spec;
+    juce::BigInteger activeInputs, activeOutputs;
+    double rate = 0.0;
+    int bufferSize = 0;
+    bool opened = false;
+    juce::AudioIODeviceCallback* callback = nullptr;
+    std::vector<const float*> inputPointers;
+    std::vector<float*> outputPointers;
+};
+
+class FakeDeviceType : public juce::AudioIODeviceType
+{
+public:
+    explicit FakeDeviceType (FakeDeviceTypeSpec specToUse);
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override;
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override;
+
+private:
+    const FakeDeviceTypeSpec spec;
+};
+
+// Adds fake device types to every standalone plug-in holder created while it exists, before the holder
+// first initialises its device manager, so the system's device types (ALSA, JACK) are never created.
+class ScopedFakeAudioDevices
+{
+public:
+    explicit ScopedFakeAudioDevices (std::vector<FakeDeviceTypeSpec> types = { FakeDeviceTypeSpec() });
+    ~ScopedFakeAudioDevices();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ScopedFakeAudioDevices)
+};
+} // namespace tessiktest

@@ -1,0 +1,241 @@
+// The built application tried as a new user would: on this machine (no sound card, a fresh home folder)
+// it starts under the X server the suite runs on, shows the editor with the input-muted banner, and quits
+// cleanly when its window is closed, leaving its properties file where Settings.xml lives.
+// X11 names (Font, Time, Window) would clash with JUCE's under its using-directive.
+#define DONT_SET_USING_JUCE_NAMESPACE 1
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "XDesktopAtoms.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+const char* const appTitle = "Tonedial - RZT 450 Gnarler";
+
+// Starts the app with HOME pointing at `home`; its output goes to `log`.
+pid_t startApp (const juce::File& home, const juce::File& log)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_CONFIG_HOME=", 16) != 0)
+            env.emplace_back (*e);
+    env.push_back ("HOME=" + home.getFullPathName().toStdString());
+
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+    std::string path = TONEDIAL_APP_PATH;
+    char* argv[] = { path.data(), nullptr };
+    pid_t pid = -1;
+    const auto result = posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    return result == 0 ? pid : -1;
+}
+
+// Waits for the child to end; its exit status, or -1 when it is still running after timeoutMs.
+int waitForExit (pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        int status = 0;
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        juce::Thread::sleep (50);
+    }
+    return -1;
+}
+
+Window findViewableWindow (Display* display, Window parent, const char* title)
+{
+    Window root = 0, parentOut = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+
+    if (XQueryTree (display, parent, &root, &parentOut, &children, &count) == 0)
+        return 0;
+
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XTextProperty name {};
+        XWindowAttributes attributes;
+
+        // JUCE stores the title as UTF-8 text; its bytes are compared as they are.
+        if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            if (std::string (reinterpret_cast<const char*> (name.value), name.nitems) == title
+                && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                found = children[i];
+            XFree (name.value);
+        }
+
+        if (found == 0)
+            found = findViewableWindow (display, children[i], title);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+juce::Image grab (Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes (display, window, &attributes);
+    auto* ximage = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+
+    if (ximage == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+        {
+            const auto pixel = XGetPixel (ximage, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                  (juce::uint8) (pixel & 0xff)));
+        }
+
+    XDestroyImage (ximage);
+    return image;
+}
+
+void askToClose (Display* display, Window window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+}
+
+// Rows (from the top) whose pixels are mostly the banner's colour.
+int bannerRows (const juce::Image& image)
+{
+    const auto banner = juce::Colour (250, 250, 210);
+    int rows = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int matching = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            matching += image.getPixelAt (x, y) == banner ? 1 : 0;
+
+        if (matching * 2 < image.getWidth())
+            break;
+        ++rows;
+    }
+
+    return rows;
+}
+} // namespace
+
+TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (the suite runs under Xvfb)";
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    standalonetest::createWindowManagerAtoms();
+
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("app-home-" + juce::String ((int) ::getpid()) + "-"
+                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    ASSERT_TRUE (home.createDirectory());
+    const auto log = home.getSiblingFile (home.getFileName() + ".log");
+
+    const auto pid = startApp (home, log);
+    ASSERT_GT (pid, 0);
+
+    Window window = 0;
+    for (int waited = 0; waited < 30000 && window == 0; waited += 100)
+    {
+        juce::Thread::sleep (100);
+        window = findViewableWindow (display, DefaultRootWindow (display), appTitle);
+        if (waitpid (pid, nullptr, WNOHANG) == pid)
+            break;
+    }
+
+    if (window == 0)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+        FAIL() << "no window appeared; output:\n" << log.loadFileAsString();
+    }
+
+    juce::Thread::sleep (1500); // first paint
+    const auto image = grab (display, window);
+    const auto picture = juce::File (TESSIK_BINARY_DIR).getChildFile ("test-snapshots").getChildFile ("standalone-app.png");
+    picture.getParentDirectory().createDirectory();
+    picture.deleteFile();
+    {
+        juce::FileOutputStream out (picture);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    ASSERT_TRUE (image.isValid());
+    const auto banner = bannerRows (image);
+    EXPECT_GT (banner, 0) << "the input-muted banner is on top";
+    // Below the banner the editor: the generic editor's controls are not one flat colour.
+    juce::Colour first = image.getPixelAt (image.getWidth() / 2, banner + 5);
+    bool varied = false;
+    for (int y = banner + 5; y < image.getHeight() && ! varied; y += 3)
+        for (int x = 0; x < image.getWidth() && ! varied; x += 3)
+            varied = image.getPixelAt (x, y) != first;
+    EXPECT_TRUE (varied) << "the editor is drawn below the banner";
+
+    askToClose (display, window);
+    const auto status = waitForExit (pid, 20000);
+
+    if (status == -1)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+
+    EXPECT_EQ (status, 0) << log.loadFileAsString();
+    XCloseDisplay (display);
+
+    const auto properties = home.getChildFile (".config/Tessik Audio/Tonedial - RZT 450 Gnarler/Tonedial - RZT 450 Gnarler.settings");
+    ASSERT_TRUE (properties.existsAsFile());
+    const auto xml = juce::parseXML (properties);
+    ASSERT_NE (xml, nullptr);
+
+    juce::StringArray keys;
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        keys.add (value->getStringAttribute ("name"));
+
+    for (const auto* key : { "filterState", "windowX", "windowY", "shouldMuteInput" })
+        EXPECT_TRUE (keys.contains (key)) << key;
+
+    EXPECT_FALSE (home.getChildFile ("Tessik Audio").exists()) << "nothing lands directly in the home folder";
+
+    home.deleteRecursively();
+    log.deleteFile();
+}

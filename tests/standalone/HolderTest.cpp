@@ -1,0 +1,203 @@
+#include "StandaloneTestHelpers.h"
+#include "product/AllocationCounter.h"
+
+using namespace standalonetest;
+using tessiktest::FakeDevice;
+using tessiktest::FakeDeviceTypeSpec;
+using tessiktest::ScopedFakeAudioDevices;
+
+TEST (StandaloneHolder, SplitsDeviceBlocksLongerThanAnnounced)
+{
+    FakeDeviceTypeSpec spec;
+    spec.bufferSizes = { 256 };
+    ScopedFakeAudioDevices devices ({ spec });
+    TempProperties props;
+    props.properties->setValue ("shouldMuteInput", false);
+    auto holder = makeHolder (props.properties.get());
+    runMessageLoop();
+
+    RecordingProcessor probe;
+    holder->player.setProcessor (&probe);
+    auto& device = FakeDevice::current (holder->deviceManager);
+    ASSERT_EQ (device.getCurrentBufferSizeSamples(), 256);
+
+    device.pump (1024);
+
+    ASSERT_EQ (probe.blocks.size(), 4u);
+    for (size_t k = 0; k < probe.blocks.size(); ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto offset = (int) k * 256;
+        EXPECT_EQ (probe.blocks[k].numSamples, 256);
+        EXPECT_EQ (probe.blocks[k].channel0, device.output.getReadPointer (0) + offset);
+        EXPECT_EQ (probe.blocks[k].firstInputSample, device.input.getSample (0, offset));
+    }
+
+    // A block that is not a whole number of announced blocks ends with the remainder.
+    probe.blocks.clear();
+    device.pump (600);
+    ASSERT_EQ (probe.blocks.size(), 3u);
+    EXPECT_EQ (probe.blocks[2].numSamples, 88);
+    holder->player.setProcessor (nullptr);
+}
+
+TEST (StandaloneHolder, InputStaysMutedUntilTheChoiceArrivesThroughTheMessageLoop)
+{
+    // Stored "false" and a user who turns protection off take effect the same way: only after a loop turn.
+    for (const bool storedChoice : { true, false })
+    {
+        SCOPED_TRACE (storedChoice ? "user turns protection off" : "stored choice is off");
+        ScopedFakeAudioDevices devices;
+        TempProperties props;
+        if (! storedChoice)
+            props.properties->setValue ("shouldMuteInput", false);
+
+        auto holder = makeHolder (props.properties.get());
+        auto& device = FakeDevice::current (holder->deviceManager);
+        EXPECT_EQ (device.getActiveInputChannels(), juce::BigInteger (1)) << "only the guitar input is open";
+        EXPECT_TRUE (holder->hasFeedbackRisk);
+
+        RecordingProcessor probe;
+        holder->player.setProcessor (&probe);
+        device.pump (256);
+
+        if (storedChoice)
+        {
+            runMessageLoop();
+            device.pump (256);
+            holder->shouldMuteInput = false;
+            device.pump (256);
+        }
+
+        ASSERT_FALSE (probe.blocks.empty());
+        for (const auto& block : probe.blocks)
+            EXPECT_TRUE (block.silent);
+
+        probe.blocks.clear();
+        runMessageLoop();
+        device.pump (256);
+        ASSERT_EQ (probe.blocks.size(), 1u);
+        EXPECT_FALSE (probe.blocks[0].silent);
+        EXPECT_EQ (probe.blocks[0].firstInputSample, device.input.getSample (0, 0));
+
+        // Protection back on: silence again from the next loop turn.
+        holder->shouldMuteInput = true;
+        runMessageLoop();
+        probe.blocks.clear();
+        device.pump (256);
+        ASSERT_EQ (probe.blocks.size(), 1u);
+        EXPECT_TRUE (probe.blocks[0].silent);
+        holder->player.setProcessor (nullptr);
+
+        holder->shouldMuteInput = false;
+        holder = nullptr;
+        EXPECT_FALSE (props.properties->getBoolValue ("shouldMuteInput", true)) << "the choice is written back at shutdown";
+    }
+}
+
+TEST (StandaloneHolder, PreferredDeviceNameChoosesTypeAndDevices)
+{
+    FakeDeviceTypeSpec laptop;
+    laptop.typeName = "Laptop";
+    laptop.inputDevices = { "Internal Mic" };
+    laptop.outputDevices = { "Internal Speakers" };
+
+    FakeDeviceTypeSpec interface;
+    interface.typeName = "Interface";
+    interface.inputDevices = { "Desk Mixer In", "USB Guitar Link" };
+    interface.outputDevices = { "Desk Mixer Out" };
+
+    struct Case
+    {
+        const char* preferred;
+        const char* type;
+        const char* input;
+    };
+
+    const Case cases[] = {
+        { "*guitar*", "Interface", "USB Guitar Link" }, // only an input of the second type matches
+        { "internal*", "Laptop", "Internal Mic" },      // input and output of the first type match
+        { "nothing like it", "Laptop", "Internal Mic" } // no match: the current (first) type, its defaults
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.preferred);
+        ScopedFakeAudioDevices devices ({ laptop, interface });
+        TempProperties props;
+        auto holder = makeHolder (props.properties.get(), c.preferred);
+
+        EXPECT_EQ (holder->deviceManager.getCurrentAudioDeviceType(), c.type);
+        EXPECT_EQ (holder->deviceManager.getAudioDeviceSetup().inputDeviceName, c.input);
+        EXPECT_EQ (FakeDevice::current (holder->deviceManager).inputName, c.input);
+    }
+}
+
+TEST (StandaloneHolder, DeviceSetupIsStoredAndRestored)
+{
+    FakeDeviceTypeSpec spec;
+    spec.inputChannels = { "In 1", "In 2", "In 3" };
+    ScopedFakeAudioDevices devices ({ spec });
+    TempProperties props;
+
+    {
+        auto holder = makeHolder (props.properties.get());
+        auto setup = holder->deviceManager.getAudioDeviceSetup();
+        setup.bufferSize = 512;
+        EXPECT_TRUE (holder->deviceManager.setAudioDeviceSetup (setup, true).isEmpty());
+    }
+
+    props.reopen();
+    ASSERT_NE (props.properties->getXmlValue ("audioSetup"), nullptr);
+
+    auto holder = makeHolder (props.properties.get());
+    EXPECT_EQ (FakeDevice::current (holder->deviceManager).getCurrentBufferSizeSamples(), 512);
+}
+
+TEST (StandaloneHolder, AudioCallbackAllocatesNothingMutedOrNot)
+{
+    FakeDeviceTypeSpec spec;
+    spec.bufferSizes = { 256 };
+    ScopedFakeAudioDevices devices ({ spec });
+    TempProperties props;
+    auto holder = makeHolder (props.properties.get());
+    auto& device = FakeDevice::current (holder->deviceManager);
+
+    const auto countWhilePumping = [&device]
+    {
+        for (int i = 0; i < 8; ++i) // first blocks after a change may size things once
+            device.pump (1024);
+
+        allocations::ScopedCount count;
+        for (int i = 0; i < 40; ++i)
+            device.pump (i % 2 == 0 ? 1024 : 256);
+        return count.count();
+    };
+
+    EXPECT_TRUE (holder->muteInput.load());
+    EXPECT_EQ (countWhilePumping(), 0) << "muted";
+
+    holder->shouldMuteInput = false;
+    runMessageLoop();
+    ASSERT_FALSE (holder->muteInput.load());
+    EXPECT_EQ (countWhilePumping(), 0) << "not muted";
+
+    // The product processor made a sound of the guitar input.
+    EXPECT_GT (device.output.getMagnitude (0, 0, 256), 0.0f);
+}
+
+TEST (StandaloneHolder, CreatesTheProcessorAsTheStandaloneWrapper)
+{
+    ScopedFakeAudioDevices devices;
+    auto holder = makeHolder (nullptr);
+
+    ASSERT_NE (holder->processor, nullptr);
+    EXPECT_EQ (holder->processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (holder->player.getCurrentProcessor(), holder->processor.get());
+    EXPECT_EQ (holder->getNumInputChannels(), holder->processor->getMainBusNumInputChannels());
+    EXPECT_GT (holder->getNumOutputChannels(), 0);
+
+    // Without settings nothing is stored and the last file is the Documents folder.
+    holder->savePluginState();
+    EXPECT_EQ (holder->getLastFile(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+}

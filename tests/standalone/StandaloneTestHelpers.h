@@ -1,0 +1,81 @@
+#pragma once
+
+#include "common/FakeAudioDevice.h"
+#include "modules/QV_core/standalone/TessikStandalonePluginHolder.h"
+
+#include <gtest/gtest.h>
+
+namespace standalonetest
+{
+// A properties file in a folder of this process's own, as the application keeps its settings.
+struct TempProperties
+{
+    TempProperties();
+    ~TempProperties();
+
+    // The same file read afresh, as the next start of the application reads it.
+    void reopen();
+
+    juce::File folder;
+    std::unique_ptr<juce::PropertiesFile> properties;
+};
+
+// Lets the message loop deliver what is pending (value-change notifications, button clicks).
+void runMessageLoop (int milliseconds = 30);
+
+// A holder as the application creates one, on the given settings.
+std::unique_ptr<juce::TessikStandalonePluginHolder> makeHolder (juce::PropertySet* settings,
+                                                                const juce::String& preferredDeviceName = {});
+
+// The processor's state blob.
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor);
+
+// Plain value of a host parameter of the holder's processor, by id; and setting it.
+float parameterValue (juce::AudioProcessor& processor, const juce::String& id);
+void setParameterValue (juce::AudioProcessor& processor, const juce::String& id, float plainValue);
+
+// Answers the holder's file requests itself: records them and reports `answer`.
+struct FileChooserStub
+{
+    explicit FileChooserStub (juce::TessikStandalonePluginHolder& holder);
+
+    juce::File answer;
+    std::vector<juce::TessikStandalonePluginHolder::FileRequest> requests;
+    std::vector<std::pair<juce::String, juce::String>> warnings;
+};
+
+// Stands in for the product processor behind the player: records every block it is given.
+class RecordingProcessor : public juce::AudioProcessor
+{
+public:
+    RecordingProcessor();
+
+    struct Block
+    {
+        int numSamples;
+        const float* channel0;
+        float firstInputSample;
+        bool silent;
+    };
+
+    std::vector<Block> blocks;
+
+    const juce::String getName() const override { return "Recording"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+} // namespace standalonetest

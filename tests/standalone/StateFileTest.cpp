@@ -1,0 +1,238 @@
+#include "StandaloneTestHelpers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace standalonetest;
+using tessiktest::FakeDevice;
+using tessiktest::ScopedFakeAudioDevices;
+
+namespace
+{
+// Processing goes on with finite output.
+void expectStillPlaying (juce::TessikStandalonePluginHolder& holder)
+{
+    auto& device = FakeDevice::current (holder.deviceManager);
+    device.pump (512);
+    device.pump (512);
+    for (int ch = 0; ch < device.output.getNumChannels(); ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (device.output.getSample (ch, i)));
+}
+
+juce::String base64 (const juce::MemoryBlock& block)
+{
+    return block.toBase64Encoding();
+}
+
+// A state blob with damage: flipped bytes, a cut or garbage appended, chosen by the random generator.
+juce::MemoryBlock damaged (const juce::MemoryBlock& valid, juce::Random& random)
+{
+    juce::MemoryBlock blob (valid);
+
+    switch (random.nextInt (4))
+    {
+        case 0:
+            for (int i = 0, n = 1 + random.nextInt (8); i < n; ++i)
+                blob[(size_t) random.nextInt ((int) blob.getSize())] = (char) random.nextInt (256);
+            break;
+        case 1: blob.setSize ((size_t) random.nextInt ((int) blob.getSize())); break;
+        case 2:
+            for (int i = 0; i < 4; ++i) // the header's length word and the text that follows it
+                blob[(size_t) (4 + random.nextInt (8))] = (char) random.nextInt (256);
+            break;
+        default:
+        {
+            juce::MemoryBlock noise ((size_t) random.nextInt (4096));
+            random.fillBitsRandomly (noise.getData(), noise.getSize());
+            blob.append (noise.getData(), noise.getSize());
+            break;
+        }
+    }
+
+    return blob;
+}
+} // namespace
+
+TEST (StandaloneState, PluginStateSurvivesQuitAndRestart)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+
+    {
+        auto holder = makeHolder (props.properties.get());
+        EXPECT_FALSE (props.properties->containsKey ("filterState")) << "written only when saved";
+        setParameterValue (*holder->processor, "Amp-Gain", 7.5f);
+        setParameterValue (*holder->processor, "Delay-On", 1.0f);
+        holder->savePluginState();
+    }
+
+    props.reopen();
+    auto holder = makeHolder (props.properties.get());
+    EXPECT_FLOAT_EQ (parameterValue (*holder->processor, "Amp-Gain"), 7.5f);
+    EXPECT_FLOAT_EQ (parameterValue (*holder->processor, "Delay-On"), 1.0f);
+}
+
+TEST (StandaloneState, DamagedStoredStateRestoresNothing)
+{
+    ScopedFakeAudioDevices devices;
+    juce::MemoryBlock defaults, valid;
+    {
+        auto fresh = makeHolder (nullptr);
+        defaults = stateOf (*fresh->processor);
+        setParameterValue (*fresh->processor, "Amp-Gain", 9.0f);
+        valid = stateOf (*fresh->processor);
+    }
+
+    juce::MemoryBlock noise (3000);
+    juce::Random (7).fillBitsRandomly (noise.getData(), noise.getSize());
+    const auto validText = base64 (valid);
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "empty", "" },
+        { "not Base64 at all", "hello, world" },
+        { "count without payload", "1000." },
+        { "huge declared count", "4000000000." + validText.fromFirstOccurrenceOf (".", false, false) },
+        { "negative count", "-5." + validText.fromFirstOccurrenceOf (".", false, false) },
+        { "above the cap, payload to match", juce::String (juce::TessikStandalonePluginHolder::maxStateBytes + 1) + "." },
+        { "cut Base64", validText.substring (0, validText.length() / 2) },
+        { "characters outside the alphabet", validText.replaceSection (validText.length() / 2, 3, "!?~") },
+        { "random bytes, well encoded", base64 (noise) },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        TempProperties props;
+        props.properties->setValue ("filterState", text);
+        auto holder = makeHolder (props.properties.get());
+        EXPECT_EQ (stateOf (*holder->processor), defaults);
+        expectStillPlaying (*holder);
+    }
+}
+
+TEST (StandaloneState, FuzzedStatesThroughBothRoutesNeverCrash)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto holder = makeHolder (props.properties.get());
+    FileChooserStub chooser (*holder);
+    setParameterValue (*holder->processor, "Amp-Gain", 3.0f);
+    setParameterValue (*holder->processor, "reverbSize", 20.0f);
+    const auto valid = stateOf (*holder->processor);
+    chooser.answer = props.folder.getChildFile ("fuzzed.state");
+
+    juce::Random random (20261216);
+
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto blob = damaged (valid, random);
+
+        // The properties route: the text the next start decodes.
+        props.properties->setValue ("filterState", base64 (blob));
+        holder->reloadPluginState();
+        expectStillPlaying (*holder);
+
+        // The file route: "Load a saved state...".
+        ASSERT_TRUE (chooser.answer.replaceWithData (blob.getData(), blob.getSize()));
+        holder->askUserToLoadState ({});
+        expectStillPlaying (*holder);
+    }
+
+    EXPECT_TRUE (chooser.warnings.empty()) << "readable files are handed to the processor, whatever they hold";
+
+    // A valid state still restores after all that.
+    props.properties->setValue ("filterState", base64 (valid));
+    holder->reloadPluginState();
+    EXPECT_EQ (stateOf (*holder->processor), valid);
+}
+
+TEST (StandaloneState, SaveAndLoadStateFiles)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto holder = makeHolder (props.properties.get());
+    FileChooserStub chooser (*holder);
+    const auto stateFile = props.folder.getChildFile ("My Sound.state");
+
+    // Cancelled: nothing written, the last file unchanged.
+    holder->askUserToSaveState ({});
+    ASSERT_EQ (chooser.requests.size(), 1u);
+    EXPECT_EQ (chooser.requests[0].title, "Save current state");
+    EXPECT_EQ (chooser.requests[0].initialLocation, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_TRUE (chooser.requests[0].patterns.isEmpty());
+    EXPECT_NE (chooser.requests[0].flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+    EXPECT_FALSE (props.properties->containsKey ("lastStateFile"));
+
+    setParameterValue (*holder->processor, "Amp-Gain", 8.0f);
+    const auto saved = stateOf (*holder->processor);
+    chooser.answer = stateFile;
+    holder->askUserToSaveState ("tdstate");
+    EXPECT_EQ (chooser.requests.back().patterns, "*.tdstate");
+    EXPECT_EQ (props.properties->getValue ("lastStateFile"), stateFile.getFullPathName());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (stateFile.loadFileAsData (written));
+    EXPECT_EQ (written, saved) << "the state blob, unencoded";
+
+    setParameterValue (*holder->processor, "Amp-Gain", 2.0f);
+    holder->askUserToLoadState (".tdstate");
+    EXPECT_EQ (chooser.requests.back().title, "Load a saved state");
+    EXPECT_EQ (chooser.requests.back().patterns, "*.tdstate");
+    EXPECT_EQ (chooser.requests.back().initialLocation, stateFile) << "starts at the last file";
+    EXPECT_FLOAT_EQ (parameterValue (*holder->processor, "Amp-Gain"), 8.0f);
+    EXPECT_TRUE (chooser.warnings.empty());
+
+    // A file that cannot be written.
+    chooser.answer = props.folder.getChildFile ("no such folder").getChildFile ("x.state");
+    holder->askUserToSaveState ({});
+    ASSERT_EQ (chooser.warnings.size(), 1u);
+    EXPECT_EQ (chooser.warnings[0].first, "Error whilst saving");
+    EXPECT_EQ (chooser.warnings[0].second, "Couldn't write to the specified file!");
+}
+
+TEST (StandaloneState, UnreadableOrOversizedStateFilesAreRefused)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto holder = makeHolder (props.properties.get());
+    FileChooserStub chooser (*holder);
+    setParameterValue (*holder->processor, "Amp-Gain", 6.0f);
+    const auto before = stateOf (*holder->processor);
+
+    const auto oversized = props.folder.getChildFile ("huge.state");
+    oversized.create();
+    // Sparse: the size is what counts, and the test needs no 64 MB of disk.
+    ASSERT_EQ (::truncate (oversized.getFullPathName().toRawUTF8(), (off_t) juce::TessikStandalonePluginHolder::maxStateBytes + 1), 0);
+
+    const auto folderAsFile = props.folder.getChildFile ("a folder");
+    folderAsFile.createDirectory();
+
+    const std::pair<const char*, juce::File> cases[] = {
+        { "missing", props.folder.getChildFile ("missing.state") },
+        { "a folder", folderAsFile },
+        { "above 64 MB", oversized },
+    };
+
+    for (const auto& [name, file] : cases)
+    {
+        SCOPED_TRACE (name);
+        chooser.warnings.clear();
+        chooser.answer = file;
+        holder->askUserToLoadState ({});
+        ASSERT_EQ (chooser.warnings.size(), 1u);
+        EXPECT_EQ (chooser.warnings[0].first, "Error whilst loading");
+        EXPECT_EQ (chooser.warnings[0].second, "Couldn't read from the specified file!");
+        EXPECT_EQ (stateOf (*holder->processor), before);
+        expectStillPlaying (*holder);
+    }
+
+    // An empty file is readable: the processor decides, and keeps what it has.
+    const auto empty = props.folder.getChildFile ("empty.state");
+    empty.create();
+    chooser.warnings.clear();
+    chooser.answer = empty;
+    holder->askUserToLoadState ({});
+    EXPECT_TRUE (chooser.warnings.empty());
+    EXPECT_EQ (stateOf (*holder->processor), before);
+}

@@ -1,0 +1,214 @@
+#include "StandaloneTestHelpers.h"
+#include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
+
+using namespace standalonetest;
+using tessiktest::FakeDevice;
+using tessiktest::ScopedFakeAudioDevices;
+using Window = juce::TessikStandaloneFilterWindow;
+
+namespace
+{
+// As the application makes it; `constructed` sees the window before the native title bar replaces its own.
+std::unique_ptr<Window> makeWindow (juce::PropertySet* settings, std::function<void (Window&)> constructed = {})
+{
+    auto window = std::make_unique<Window> ("Tonedial - RZT 450 Gnarler", juce::Colours::darkgrey, settings, false, juce::String(),
+                                            nullptr, juce::Array<Window::PluginInOuts>(), false);
+    if (constructed)
+        constructed (*window);
+    window->setUsingNativeTitleBar (true);
+    window->setVisible (true);
+    return window;
+}
+
+void expectCentred (Window& window)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    // Centred, then made resizable like its editor, which widens the frame a little on every side.
+    EXPECT_NEAR (window.getBounds().getCentreX(), screen.getCentreX(), 4);
+    EXPECT_NEAR (window.getBounds().getCentreY(), screen.getCentreY(), 4);
+}
+
+Window::MainContentComponent& contentOf (Window& window)
+{
+    auto* content = dynamic_cast<Window::MainContentComponent*> (window.getContentComponent());
+    if (content == nullptr)
+        throw std::runtime_error ("no content");
+    return *content;
+}
+
+int bannerFor (const juce::Component& editor)
+{
+    return (int) (editor.getHeight() * 0.04);
+}
+
+void saveSnapshot (juce::Component& component, const juce::String& name)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+
+    {
+        auto window = makeWindow (props.properties.get(), expectCentred);
+        window->setTopLeftPosition (123, 77);
+    }
+
+    EXPECT_EQ (props.properties->getIntValue ("windowX"), 123);
+    EXPECT_EQ (props.properties->getIntValue ("windowY"), 77);
+
+    props.reopen();
+    auto window = makeWindow (props.properties.get());
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (123, 77));
+
+    // One unset coordinate is as good as none.
+    window = nullptr;
+    props.properties->setValue ("windowY", Window::unsetPosition);
+    window = makeWindow (props.properties.get(), expectCentred);
+}
+
+TEST (StandaloneWindow, BannerWhileMutedGrowsTheWindow)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto window = makeWindow (props.properties.get());
+    auto& content = contentOf (*window);
+    ASSERT_NE (content.editor, nullptr);
+    auto& editor = *content.editor;
+    const auto banner = bannerFor (editor);
+    ASSERT_GT (banner, 0);
+
+    // Muted at start: the banner sits above the editor with its message.
+    runMessageLoop();
+    EXPECT_TRUE (content.notificationArea.isVisible());
+    EXPECT_TRUE (content.notificationArea.showsWarning);
+    EXPECT_EQ (content.notificationArea.getBounds(), juce::Rectangle<int> (0, 0, content.getWidth(), banner));
+    EXPECT_EQ (content.notificationArea.label.getText(), "Input muted to avoid feedback");
+    EXPECT_EQ (editor.getY(), banner);
+    EXPECT_EQ (content.getHeight(), editor.getHeight() + banner);
+    saveSnapshot (*window, "standalone-window-muted");
+    const auto mutedWindowHeight = window->getHeight();
+
+    // Protection off: the banner collapses and the window shrinks by its height.
+    window->holder->shouldMuteInput = false;
+    runMessageLoop();
+    EXPECT_FALSE (content.notificationArea.showsWarning);
+    EXPECT_EQ (content.notificationArea.getBounds(), juce::Rectangle<int> (0, 0, 1, 1));
+    EXPECT_EQ (content.notificationArea.label.getText(), "");
+    EXPECT_EQ (editor.getY(), 0);
+    EXPECT_EQ (content.getHeight(), editor.getHeight());
+    EXPECT_EQ (window->getHeight(), mutedWindowHeight - banner);
+
+    // And back on.
+    window->holder->shouldMuteInput = true;
+    runMessageLoop();
+    EXPECT_EQ (window->getHeight(), mutedWindowHeight);
+    EXPECT_EQ (content.notificationArea.getHeight(), banner);
+}
+
+TEST (StandaloneWindow, StoredUnmutedChoiceCollapsesTheBannerAfterOneLoopTurn)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    props.properties->setValue ("shouldMuteInput", false);
+    auto window = makeWindow (props.properties.get());
+    auto& content = contentOf (*window);
+
+    EXPECT_TRUE (content.notificationArea.showsWarning) << "the holder starts muted";
+    runMessageLoop();
+    EXPECT_FALSE (content.notificationArea.showsWarning);
+    EXPECT_EQ (content.getHeight(), content.editor->getHeight());
+}
+
+TEST (StandaloneWindow, SettingsButtonsCallTheEditorsAudioSettings)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto window = makeWindow (props.properties.get());
+    auto& content = contentOf (*window);
+
+    // Nothing installed yet: nothing happens.
+    content.notificationArea.settingsButton.triggerClick();
+    window->handleMenuResult (1);
+    runMessageLoop();
+
+    int calls = 0;
+    window->getPluginHolder()->audioSettingsClicked = [&calls] { ++calls; };
+    content.notificationArea.settingsButton.triggerClick();
+    runMessageLoop();
+    EXPECT_EQ (calls, 1);
+    window->handleMenuResult (1);
+    EXPECT_EQ (calls, 2);
+    window->handleMenuResult (0);
+    window->handleMenuResult (99);
+    EXPECT_EQ (calls, 2);
+}
+
+TEST (StandaloneWindow, MenuSavesLoadsAndResets)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto window = makeWindow (props.properties.get());
+    auto* holder = window->getPluginHolder();
+    FileChooserStub chooser (*holder);
+    chooser.answer = props.folder.getChildFile ("menu.state");
+
+    setParameterValue (*holder->processor, "Amp-Gain", 8.5f);
+    window->handleMenuResult (2);
+    ASSERT_TRUE (chooser.answer.existsAsFile());
+
+    setParameterValue (*holder->processor, "Amp-Gain", 1.0f);
+    window->handleMenuResult (3);
+    EXPECT_FLOAT_EQ (parameterValue (*holder->processor, "Amp-Gain"), 8.5f);
+
+    // Reset: a fresh processor and editor; device, mute choice and position stay; the stored state goes.
+    holder->savePluginState();
+    ASSERT_TRUE (props.properties->containsKey ("filterState"));
+    window->setTopLeftPosition (200, 150);
+    auto* deviceBefore = holder->deviceManager.getCurrentAudioDevice();
+    const auto defaultGain = [] {
+        ScopedFakeAudioDevices moreDevices;
+        return parameterValue (*makeHolder (nullptr)->processor, "Amp-Gain");
+    }();
+
+    window->handleMenuResult (4);
+
+    ASSERT_NE (defaultGain, 8.5f);
+    EXPECT_FLOAT_EQ (parameterValue (*holder->processor, "Amp-Gain"), defaultGain) << "a fresh processor";
+    EXPECT_EQ (holder->player.getCurrentProcessor(), holder->processor.get());
+    EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), deviceBefore);
+    EXPECT_TRUE (deviceBefore->isPlaying());
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (200, 150));
+    EXPECT_FALSE (props.properties->containsKey ("filterState"));
+    EXPECT_EQ (contentOf (*window).editor.get(), holder->processor->getActiveEditor());
+    EXPECT_TRUE (contentOf (*window).notificationArea.showsWarning) << "still muted";
+
+    FakeDevice::current (holder->deviceManager).pump (512); // the new processor plays
+
+    holder->savePluginState();
+    EXPECT_TRUE (props.properties->containsKey ("filterState")) << "back with the next save";
+}
+
+TEST (StandaloneWindow, EditorFindsTheHolderThroughTheDesktop)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto window = makeWindow (props.properties.get());
+
+    juce::TessikStandalonePluginHolder* found = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<Window*> (desktop.getComponent (i)))
+            found = w->getPluginHolder();
+
+    EXPECT_EQ (found, window->holder.get());
+    EXPECT_EQ (window->optionsButton.getHeight(), 0) << "under the native title bar the options button has no height";
+}
