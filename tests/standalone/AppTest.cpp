@@ -9,6 +9,7 @@
 #include "XDesktopAtoms.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -25,14 +26,57 @@ namespace
 {
 const char* const appTitle = "Tonedial - RZT 450 Gnarler";
 
-// Starts the app with HOME pointing at `home`; its output goes to `log`.
-pid_t startApp (const juce::File& home, const juce::File& log)
+// An X server of this test's own, so that the windows other test programs open meanwhile neither hide
+// the app's window nor get mistaken for it. Empty when Xvfb cannot be started.
+struct OwnXServer
+{
+    OwnXServer()
+    {
+        int fds[2];
+        if (pipe (fds) != 0)
+            return;
+
+        const auto fd = std::to_string (fds[1]);
+        std::string program = "Xvfb";
+        std::string arg1 = "-displayfd", arg3 = "-screen", arg4 = "0", arg5 = "1280x1024x24", arg6 = "-nolisten", arg7 = "tcp";
+        char* argv[] = { program.data(), arg1.data(), const_cast<char*> (fd.c_str()), arg3.data(), arg4.data(), arg5.data(),
+                         arg6.data(), arg7.data(), nullptr };
+
+        if (posix_spawnp (&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0)
+            pid = -1;
+
+        close (fds[1]);
+        char buffer[32] = {};
+        const auto n = pid > 0 ? read (fds[0], buffer, sizeof (buffer) - 1) : -1;
+        close (fds[0]);
+
+        if (n > 0)
+            display = ":" + juce::String (buffer).trim().toStdString();
+    }
+
+    ~OwnXServer()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    pid_t pid = -1;
+    std::string display;
+};
+
+// Starts the app with HOME pointing at `home`, on the given display; its output goes to `log`.
+pid_t startApp (const juce::File& home, const std::string& display, const juce::File& log)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_CONFIG_HOME=", 16) != 0)
+        if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_CONFIG_HOME=", 16) != 0
+            && std::strncmp (*e, "DISPLAY=", 8) != 0)
             env.emplace_back (*e);
     env.push_back ("HOME=" + home.getFullPathName().toStdString());
+    env.push_back ("DISPLAY=" + display);
 
     std::vector<char*> envp;
     for (auto& e : env)
@@ -65,7 +109,32 @@ int waitForExit (pid_t pid, int timeoutMs)
     return -1;
 }
 
-Window findViewableWindow (Display* display, Window parent, const char* title)
+// Other test programs open and close windows on the same server meanwhile: a window that vanishes
+// between two requests is not an error here.
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+long windowPid (Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                            &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        if (count == 1 && format == 32)
+            pid = *reinterpret_cast<long*> (data);
+        XFree (data);
+    }
+
+    return pid;
+}
+
+// The viewable window with this title that the given process opened.
+Window findViewableWindow (Display* display, Window parent, const char* title, pid_t owner)
 {
     Window root = 0, parentOut = 0;
     Window* children = nullptr;
@@ -84,13 +153,13 @@ Window findViewableWindow (Display* display, Window parent, const char* title)
         if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
         {
             if (std::string (reinterpret_cast<const char*> (name.value), name.nitems) == title
-                && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                && windowPid (display, children[i]) == owner && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
                 found = children[i];
             XFree (name.value);
         }
 
         if (found == 0)
-            found = findViewableWindow (display, children[i], title);
+            found = findViewableWindow (display, children[i], title, owner);
     }
 
     if (children != nullptr)
@@ -157,12 +226,14 @@ int bannerRows (const juce::Image& image)
 
 TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X server (the suite runs under Xvfb)";
+    OwnXServer server;
+    if (server.display.empty())
+        GTEST_SKIP() << "needs Xvfb";
 
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = XOpenDisplay (server.display.c_str());
     ASSERT_NE (display, nullptr);
-    standalonetest::createWindowManagerAtoms();
+    XSetErrorHandler (ignoreXErrors);
+    standalonetest::createWindowManagerAtoms (display);
 
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("app-home-" + juce::String ((int) ::getpid()) + "-"
@@ -170,14 +241,14 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     ASSERT_TRUE (home.createDirectory());
     const auto log = home.getSiblingFile (home.getFileName() + ".log");
 
-    const auto pid = startApp (home, log);
+    const auto pid = startApp (home, server.display, log);
     ASSERT_GT (pid, 0);
 
     Window window = 0;
     for (int waited = 0; waited < 30000 && window == 0; waited += 100)
     {
         juce::Thread::sleep (100);
-        window = findViewableWindow (display, DefaultRootWindow (display), appTitle);
+        window = findViewableWindow (display, DefaultRootWindow (display), appTitle, pid);
         if (waitpid (pid, nullptr, WNOHANG) == pid)
             break;
     }

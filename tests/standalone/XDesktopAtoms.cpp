@@ -10,7 +10,11 @@ namespace standalonetest
 void createWindowManagerAtoms()
 {
     static Display* display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    createWindowManagerAtoms (display);
+}
 
+void createWindowManagerAtoms (Display* display)
+{
     if (display == nullptr)
         return;
 
