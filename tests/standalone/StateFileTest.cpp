@@ -52,6 +52,15 @@ juce::MemoryBlock damaged (const juce::MemoryBlock& valid, juce::Random& random)
 
     return blob;
 }
+// A running holder whose file requests the test answers.
+class StandaloneStateFiles : public testing::Test
+{
+protected:
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    std::unique_ptr<juce::TessikStandalonePluginHolder> holder { makeHolder (props.properties.get()) };
+    FileChooserStub chooser { *holder };
+};
 } // namespace
 
 TEST (StandaloneState, PluginStateSurvivesQuitAndRestart)
@@ -111,12 +120,8 @@ TEST (StandaloneState, DamagedStoredStateRestoresNothing)
     }
 }
 
-TEST (StandaloneState, FuzzedStatesThroughBothRoutesNeverCrash)
+TEST_F (StandaloneStateFiles, FuzzedStatesThroughBothRoutesNeverCrash)
 {
-    ScopedFakeAudioDevices devices;
-    TempProperties props;
-    auto holder = makeHolder (props.properties.get());
-    FileChooserStub chooser (*holder);
     setParameterValue (*holder->processor, "Amp-Gain", 3.0f);
     setParameterValue (*holder->processor, "reverbSize", 20.0f);
     const auto valid = stateOf (*holder->processor);
@@ -148,12 +153,8 @@ TEST (StandaloneState, FuzzedStatesThroughBothRoutesNeverCrash)
     EXPECT_EQ (stateOf (*holder->processor), valid);
 }
 
-TEST (StandaloneState, SaveAndLoadStateFiles)
+TEST_F (StandaloneStateFiles, SaveAndLoadStateFiles)
 {
-    ScopedFakeAudioDevices devices;
-    TempProperties props;
-    auto holder = makeHolder (props.properties.get());
-    FileChooserStub chooser (*holder);
     const auto stateFile = props.folder.getChildFile ("My Sound.state");
 
     // Cancelled: nothing written, the last file unchanged.
@@ -191,12 +192,8 @@ TEST (StandaloneState, SaveAndLoadStateFiles)
     EXPECT_EQ (chooser.warnings[0].second, "Couldn't write to the specified file!");
 }
 
-TEST (StandaloneState, UnreadableOrOversizedStateFilesAreRefused)
+TEST_F (StandaloneStateFiles, UnreadableOrOversizedStateFilesAreRefused)
 {
-    ScopedFakeAudioDevices devices;
-    TempProperties props;
-    auto holder = makeHolder (props.properties.get());
-    FileChooserStub chooser (*holder);
     setParameterValue (*holder->processor, "Amp-Gain", 6.0f);
     const auto before = stateOf (*holder->processor);
 
