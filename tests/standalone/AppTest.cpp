@@ -1,6 +1,7 @@
 // The built application tried as a new user would: on this machine (no sound card, a fresh home folder)
 // it starts under the X server the suite runs on, shows the editor with the input-muted banner, and quits
-// cleanly when its window is closed, leaving its properties file where Settings.xml lives.
+// cleanly when its window is closed, leaving its properties file where Settings.xml lives. A second launch
+// meanwhile ends by itself.
 // X11 names (Font, Time, Window) would clash with JUCE's under its using-directive.
 #define DONT_SET_USING_JUCE_NAMESPACE 1
 #include <JuceHeader.h>
@@ -280,6 +281,18 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
         for (int x = 0; x < image.getWidth() && ! varied; x += 3)
             varied = image.getPixelAt (x, y) != first;
     EXPECT_TRUE (varied) << "the editor is drawn below the banner";
+
+    // A second launch hands over to the running instance and ends without a window of its own.
+    const auto second = startApp (home, server.display, log.getSiblingFile (log.getFileName() + ".second"));
+    ASSERT_GT (second, 0);
+    const auto secondStatus = waitForExit (second, 15000);
+    if (secondStatus == -1)
+    {
+        kill (second, SIGKILL);
+        waitpid (second, nullptr, 0);
+    }
+    EXPECT_EQ (secondStatus, 0) << "the second instance ends by itself";
+    log.getSiblingFile (log.getFileName() + ".second").deleteFile();
 
     askToClose (display, window);
     const auto status = waitForExit (pid, 20000);
