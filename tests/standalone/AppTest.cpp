@@ -1,5 +1,5 @@
 // The built application tried as a new user would: on this machine (no sound card, a fresh home folder)
-// it starts under the X server the suite runs on, shows the editor with the input-muted banner, and quits
+// it starts on an X server of its own (Xvfb), shows the editor with the input-muted banner, and quits
 // cleanly when its window is closed, leaving its properties file where Settings.xml lives. A second launch
 // meanwhile ends by itself.
 // X11 names (Font, Time, Window) would clash with JUCE's under its using-directive.
