@@ -69,6 +69,14 @@ TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
     auto window = makeWindow (props.properties.get());
     EXPECT_EQ (window->getPosition(), juce::Point<int> (123, 77));
 
+    // A position on a screen that is gone comes back inside the screen (the window constrains it).
+    window = nullptr;
+    props.properties->setValue ("windowX", 100000);
+    props.properties->setValue ("windowY", -100000);
+    window = makeWindow (props.properties.get());
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_TRUE (screen.contains (window->getScreenBounds().getTopLeft())) << window->getScreenBounds().toString();
+
     // One unset coordinate is as good as none.
     window = nullptr;
     props.properties->setValue ("windowY", Window::unsetPosition);
