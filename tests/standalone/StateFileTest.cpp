@@ -129,7 +129,7 @@ TEST_F (StandaloneStateFiles, FuzzedStatesThroughBothRoutesNeverCrash)
 
     juce::Random random (20261216);
 
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; round < 120; ++round)
     {
         SCOPED_TRACE (round);
         const auto blob = damaged (valid, random);
