@@ -274,6 +274,8 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     ASSERT_TRUE (image.isValid());
     const auto banner = bannerRows (image);
     EXPECT_GT (banner, 0) << "the input-muted banner is on top";
+    // Without a window manager the window is all content: the banner is 4% of the editor below it.
+    EXPECT_NEAR (banner, (int) ((image.getHeight() - banner) * 0.04), 1);
     // Below the banner the editor: the generic editor's controls are not one flat colour.
     juce::Colour first = image.getPixelAt (image.getWidth() / 2, banner + 5);
     bool varied = false;
