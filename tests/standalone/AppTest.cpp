@@ -7,14 +7,13 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include "XDesktopAtoms.h"
-
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -110,8 +109,20 @@ int waitForExit (pid_t pid, int timeoutMs)
     return -1;
 }
 
-// Other test programs open and close windows on the same server meanwhile: a window that vanishes
-// between two requests is not an error here.
+// A bare X server lacks the atoms a desktop's window manager creates; JUCE looks them up once, when the app
+// starts, and without WM_PROTOCOLS and WM_DELETE_WINDOW it would not hear the close request. Created here
+// first, as on the desktops the app runs on; the server keeps them while this connection stays open.
+void createWindowManagerAtoms (Display* display)
+{
+    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                              "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, name, False);
+
+    XSync (display, False);
+}
+
+// A window that vanishes between two requests (the app's own, as it closes) is not an error here.
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
 long windowPid (Display* display, Window window)
@@ -234,7 +245,7 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     auto* display = XOpenDisplay (server.display.c_str());
     ASSERT_NE (display, nullptr);
     XSetErrorHandler (ignoreXErrors);
-    standalonetest::createWindowManagerAtoms (display);
+    createWindowManagerAtoms (display);
 
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("app-home-" + juce::String ((int) ::getpid()) + "-"

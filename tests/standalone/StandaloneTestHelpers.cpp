@@ -1,5 +1,4 @@
 #include "StandaloneTestHelpers.h"
-#include "XDesktopAtoms.h"
 
 #include <unistd.h>
 
@@ -7,8 +6,6 @@ namespace standalonetest
 {
 namespace
 {
-// Before main, so before JUCE looks the atoms up.
-[[maybe_unused]] const bool atomsCreated = (createWindowManagerAtoms(), true);
 
 juce::PropertiesFile::Options propertiesOptions()
 {
