@@ -201,3 +201,24 @@ TEST (StandaloneHolder, CreatesTheProcessorAsTheStandaloneWrapper)
     holder->savePluginState();
     EXPECT_EQ (holder->getLastFile(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
 }
+
+TEST (StandaloneHolder, EnforcerBeforeAnyDeviceStartSilencesTheOutput)
+{
+    ScopedFakeAudioDevices devices;
+    auto holder = makeHolder (nullptr);
+    RecordingProcessor probe;
+    holder->player.setProcessor (&probe);
+
+    // A callback without a start announced no size: nothing runs, and what the buffers held is not played.
+    juce::TessikStandalonePluginHolder::CallbackMaxSizeEnforcer enforcer (*holder);
+    juce::AudioBuffer<float> input (1, 64), output (2, 64);
+    input.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (output.getWritePointer (ch), 0.5f, 64);
+
+    enforcer.audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), 1, output.getArrayOfWritePointers(), 2, 64, {});
+
+    EXPECT_TRUE (probe.blocks.empty());
+    EXPECT_EQ (output.getMagnitude (0, 64), 0.0f);
+    holder->player.setProcessor (nullptr);
+}

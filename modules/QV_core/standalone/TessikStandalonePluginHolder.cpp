@@ -415,7 +415,16 @@ void TessikStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceIOCallbac
     const auto numIns = jmin ((int) inputPointers.size(), numInputChannels);
     const auto numOuts = jmin ((int) outputPointers.size(), numOutputChannels);
 
-    for (int position = 0; position < numSamples && maxBlockSize > 0;)
+    // No announced size (no start yet): nothing can be run, and the device must not play what its buffers hold.
+    if (maxBlockSize <= 0)
+    {
+        for (int i = 0; i < numOutputChannels; ++i)
+            if (outputChannelData[i] != nullptr)
+                FloatVectorOperations::clear (outputChannelData[i], numSamples);
+        return;
+    }
+
+    for (int position = 0; position < numSamples;)
     {
         const auto block = jmin (maxBlockSize, numSamples - position);
 
