@@ -1,7 +1,7 @@
 // The built application tried as a new user would: on this machine (no sound card, a fresh home folder)
 // it starts on an X server of its own (Xvfb), shows the editor with the input-muted banner, and quits
 // cleanly when its window is closed, leaving its properties file where Settings.xml lives. A second launch
-// meanwhile ends by itself.
+// meanwhile ends by itself; the next start opens the window at the position the file holds.
 // X11 names (Font, Time, Window) would clash with JUCE's under its using-directive.
 #define DONT_SET_USING_JUCE_NAMESPACE 1
 #include <JuceHeader.h>
@@ -215,6 +215,40 @@ void askToClose (Display* display, Window window)
     XFlush (display);
 }
 
+// The app's window once it is shown; 0 (and the app ended) when none appears within 30 s.
+Window waitForWindow (Display* display, pid_t pid)
+{
+    for (int waited = 0; waited < 30000; waited += 100)
+    {
+        juce::Thread::sleep (100);
+
+        if (const auto window = findViewableWindow (display, DefaultRootWindow (display), appTitle, pid))
+            return window;
+
+        if (waitpid (pid, nullptr, WNOHANG) == pid)
+            return 0;
+    }
+
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+    return 0;
+}
+
+// Closes the window as a window manager would and waits for the app to end: its exit status, -1 when it hung.
+int closeAndWait (Display* display, Window window, pid_t pid)
+{
+    askToClose (display, window);
+    const auto status = waitForExit (pid, 20000);
+
+    if (status == -1)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+
+    return status;
+}
+
 // Rows (from the top) whose pixels are mostly the banner's colour.
 int bannerRows (const juce::Image& image)
 {
@@ -256,21 +290,9 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     const auto pid = startApp (home, server.display, log);
     ASSERT_GT (pid, 0);
 
-    Window window = 0;
-    for (int waited = 0; waited < 30000 && window == 0; waited += 100)
-    {
-        juce::Thread::sleep (100);
-        window = findViewableWindow (display, DefaultRootWindow (display), appTitle, pid);
-        if (waitpid (pid, nullptr, WNOHANG) == pid)
-            break;
-    }
-
+    const auto window = waitForWindow (display, pid);
     if (window == 0)
-    {
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
         FAIL() << "no window appeared; output:\n" << log.loadFileAsString();
-    }
 
     juce::Thread::sleep (1500); // first paint
     const auto image = grab (display, window);
@@ -307,17 +329,7 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     EXPECT_EQ (secondStatus, 0) << "the second instance ends by itself";
     log.getSiblingFile (log.getFileName() + ".second").deleteFile();
 
-    askToClose (display, window);
-    const auto status = waitForExit (pid, 20000);
-
-    if (status == -1)
-    {
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
-    }
-
-    EXPECT_EQ (status, 0) << log.loadFileAsString();
-    XCloseDisplay (display);
+    EXPECT_EQ (closeAndWait (display, window, pid), 0) << log.loadFileAsString();
 
     const auto properties = home.getChildFile (".config/Tessik Audio/Tonedial - RZT 450 Gnarler/Tonedial - RZT 450 Gnarler.settings");
     ASSERT_TRUE (properties.existsAsFile());
@@ -332,6 +344,27 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
         EXPECT_TRUE (keys.contains (key)) << key;
 
     EXPECT_FALSE (home.getChildFile ("Tessik Audio").exists()) << "nothing lands directly in the home folder";
+
+    // The next start puts the window where the file says (as if the user had moved it there).
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (value->getStringAttribute ("name") == "windowX")
+            value->setAttribute ("val", 40);
+        if (value->getStringAttribute ("name") == "windowY")
+            value->setAttribute ("val", 30);
+    }
+    ASSERT_TRUE (xml->writeTo (properties));
+
+    const auto again = startApp (home, server.display, log);
+    ASSERT_GT (again, 0);
+    const auto reopened = waitForWindow (display, again);
+    ASSERT_NE (reopened, 0u) << log.loadFileAsString();
+    XWindowAttributes attributes;
+    XGetWindowAttributes (display, reopened, &attributes);
+    EXPECT_EQ (attributes.x, 40);
+    EXPECT_EQ (attributes.y, 30);
+    EXPECT_EQ (closeAndWait (display, reopened, again), 0) << log.loadFileAsString();
+    XCloseDisplay (display);
 
     home.deleteRecursively();
     log.deleteFile();
