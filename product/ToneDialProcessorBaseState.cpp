@@ -7,7 +7,7 @@
 
 #include "dsp/base/TessikProcessorModuleBase.h"
 #include "dsp/cab/CabProcessor.h"
-#include "product/ImpulseResponseData.h"
+#include "dsp/cab/ImpulseResponseData.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #include "StateTestHelpers.h"
 
 #include "dsp/cab/CabProcessor.h"
-#include "product/ImpulseResponseData.h"
+#include "dsp/cab/ImpulseResponseData.h"
 #include "product/ProcessorTestHelpers.h"
 
 using namespace statetest;

@@ -1,7 +1,7 @@
 #include "StateTestHelpers.h"
 
 #include "dsp/cab/CabProcessor.h"
-#include "product/ImpulseResponseData.h"
+#include "dsp/cab/ImpulseResponseData.h"
 
 using namespace statetest;
 

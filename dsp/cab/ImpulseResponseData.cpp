@@ -1,4 +1,4 @@
-#include "product/ImpulseResponseData.h"
+#include "dsp/cab/ImpulseResponseData.h"
 
 namespace ImpulseResponseData
 {
