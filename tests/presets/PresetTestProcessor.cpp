@@ -133,9 +133,12 @@ Values ParameterAccess::values() const
 }
 
 //==============================================================================
-PresetTestProcessor::PresetTestProcessor()
-    : ParameterAccess (parameters), parameters (*this, &undoManager, "PARAMETERS", createLayout()),
-      manager (*this, parameters, undoManager, status)
+TestProcessorShell::TestProcessorShell()
+    : ParameterAccess (parameters), parameters (*this, &undoManager, "PARAMETERS", createLayout())
+{
+}
+
+PresetTestProcessor::PresetTestProcessor() : manager (*this, parameters, undoManager, status)
 {
     manager.initDefaultPreset();
     settle();

@@ -70,13 +70,11 @@ struct ParameterAccess
     juce::AudioProcessorValueTreeState& parameterTree;
 };
 
-// A plain processor that owns its undo manager. Like a product once it has wired its manager, it starts on
-// the default preset in both snapshots with an empty undo history.
-class PresetTestProcessor : public juce::AudioProcessor, public ParameterAccess
+// A plain processor without audio or editor that owns its undo manager and the parameter tree.
+class TestProcessorShell : public juce::AudioProcessor, public ParameterAccess
 {
 public:
-    PresetTestProcessor();
-    ~PresetTestProcessor() override;
+    TestProcessorShell();
 
     const juce::String getName() const override { return "Preset Test"; }
     void prepareToPlay (double, int) override {}
@@ -92,12 +90,23 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock& dest) override { manager.getStateInformation (dest, true); }
-    void setStateInformation (const void* data, int size) override { manager.setStateInformation (data, size, true, {}); }
 
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
     juce::ValueTree status { "Status" };
+};
+
+// Like a product once it has wired its manager, it starts on the default preset in both snapshots with an
+// empty undo history.
+class PresetTestProcessor : public TestProcessorShell
+{
+public:
+    PresetTestProcessor();
+    ~PresetTestProcessor() override;
+
+    void getStateInformation (juce::MemoryBlock& dest) override { manager.getStateInformation (dest, true); }
+    void setStateInformation (const void* data, int size) override { manager.setStateInformation (data, size, true, {}); }
+
     TestPresetManager manager;
 };
 
