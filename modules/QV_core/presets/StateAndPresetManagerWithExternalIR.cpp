@@ -11,9 +11,13 @@ void ExternalIRProcessorManager::setAllIRData (int slot, double sampleRate, juce
 
 namespace
 {
-juce::Identifier slotKey (const char* prefix, int slot)
+// Hands the slot's standard attribute names (name, directory, sample rate, buffer) to one of the
+// explicit-key forms.
+template <typename Operation>
+void withStandardKeys (int slot, Operation&& operation)
 {
-    return juce::String (prefix) + juce::String (slot);
+    const auto key = [slot] (const char* prefix) { return juce::Identifier (juce::String (prefix) + juce::String (slot)); };
+    operation (key ("irNameID"), key ("irDirectoryID"), key ("irSampleRateID"), key ("irBufferID"));
 }
 
 // JUCE writes an empty block as its byte count 0 and the dot. It decodes to nothing: no response was stored,
@@ -38,8 +42,7 @@ void StateAndPresetManagerWithExternalIR::saveIRToXmlWithIRManager (std::unique_
                                                                     ExternalIRProcessorManager* manager, int slot,
                                                                     HalcyraBuffer* buffer)
 {
-    saveIRToXmlWithIRManager (state, manager, slot, buffer, slotKey ("irNameID", slot), slotKey ("irDirectoryID", slot),
-                              slotKey ("irSampleRateID", slot), slotKey ("irBufferID", slot));
+    withStandardKeys (slot, [&] (const auto&... keys) { saveIRToXmlWithIRManager (state, manager, slot, buffer, keys...); });
 }
 
 void StateAndPresetManagerWithExternalIR::saveIRToXmlWithIRManager (std::unique_ptr<juce::XmlElement>& state,
@@ -72,8 +75,7 @@ void StateAndPresetManagerWithExternalIR::loadIRFromXmlWithIRManager (std::uniqu
                                                                       ExternalIRProcessorManager* manager, int slot,
                                                                       HalcyraBuffer* buffer)
 {
-    loadIRFromXmlWithIRManager (state, manager, slot, buffer, slotKey ("irNameID", slot), slotKey ("irDirectoryID", slot),
-                                slotKey ("irSampleRateID", slot), slotKey ("irBufferID", slot));
+    withStandardKeys (slot, [&] (const auto&... keys) { loadIRFromXmlWithIRManager (state, manager, slot, buffer, keys...); });
 }
 
 void StateAndPresetManagerWithExternalIR::loadIRFromXmlWithIRManager (std::unique_ptr<juce::XmlElement>& state,
