@@ -66,6 +66,24 @@ TEST (SvgButton, ABaseWithPlainAndOnDrawingsShowsThePlainOneAndTheOnOneWhilePres
     EXPECT_GT (plain.getAlpha(), 0);
 }
 
+TEST (SvgButton, EveryDrawingOfThePresetBarIsThereAndFillsItsButton)
+{
+    for (const auto* base : { "preset_arrow_icon_l", "preset_arrow_icon_r", "undo_icon", "redo_icon", "a_button",
+                              "b_button", "copy_button", "copy_button2" })
+    {
+        SvgButton button (base, base);
+        EXPECT_NE (button.drawables[SvgButton::plainImage], nullptr) << base;
+        EXPECT_NE (button.drawables[SvgButton::onImage], nullptr) << base;
+
+        // Placed at its drawing's aspect, the drawing covers the float area up to its edges.
+        const auto aspect = button.drawables[SvgButton::plainImage]->getDrawableBounds().getAspectRatio();
+        button.setBoundsFloat (0.5f, 0.5f, 40.0f * aspect, 40.0f);
+        const auto image = uitest::paintToImage (button);
+        EXPECT_EQ (image.getPixelAt (2, 2).getAlpha(), 255) << base;
+        EXPECT_EQ (image.getPixelAt (image.getWidth() - 3, image.getHeight() - 3).getAlpha(), 255) << base;
+    }
+}
+
 TEST (SvgButton, EveryClickTogglesItAndItsLookFollows)
 {
     Stage stage;
