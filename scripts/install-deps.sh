@@ -11,6 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth
     fonts-dseg python3-pil
+    python3-numpy python3-scipy python3-cairo python3-fonttools
 )
 
 missing=()

@@ -1,0 +1,84 @@
+# The interface's pictures are drawn by tools/artwork/make_artwork.py into a cache outside the tree. The
+# folder is named by a hash of the tool, the resource manifest and the fonts: a changed input draws afresh,
+# an unchanged one is drawn once and shared by every checkout and build folder on the machine.
+#
+# tonedial_add_artwork() defines the target `tonedial_artwork` and sets, in the caller's scope:
+#   TONEDIAL_ARTWORK_DIR       folder holding one file per present picture row of the manifest
+#   TONEDIAL_ARTWORK_FILES     those files (for juce_add_binary_data)
+#   TONEDIAL_ARTWORK_PREVIEWS  folder of the review pictures (front with lamps on and off, back)
+# It sets nothing when the manifest or the fonts are missing, and says why.
+
+if(DEFINED ENV{TONEDIAL_CACHE_DIR})
+    set(_tonedial_cache_default "$ENV{TONEDIAL_CACHE_DIR}")
+else()
+    set(_tonedial_cache_default "$ENV{HOME}/.cache/tonedial")
+endif()
+set(TONEDIAL_CACHE_DIR "${_tonedial_cache_default}" CACHE PATH "Cache of fetched fonts and drawn artwork")
+set(TONEDIAL_FONT_DIR "${TONEDIAL_CACHE_DIR}" CACHE PATH "Folder searched for the Montserrat faces")
+set(TONEDIAL_ART_MANIFEST "${CMAKE_SOURCE_DIR}/tools/uiart/manifest.csv" CACHE FILEPATH
+    "Resource manifest the artwork tool draws")
+
+function(tonedial_add_artwork)
+    set(tool_dir "${CMAKE_SOURCE_DIR}/tools/artwork")
+    file(GLOB tool_files CONFIGURE_DEPENDS "${tool_dir}/*.py")
+    list(SORT tool_files)
+    if(NOT EXISTS "${TONEDIAL_ART_MANIFEST}")
+        message(STATUS "Artwork: no manifest at ${TONEDIAL_ART_MANIFEST}; the interface art is not drawn")
+        return()
+    endif()
+    file(GLOB_RECURSE font_files "${TONEDIAL_FONT_DIR}/*Montserrat*.ttf")
+    list(FILTER font_files INCLUDE REGEX "Montserrat[_-]([0-9]00)?(Bold|Medium|Regular|Light)\\.ttf$")
+    list(SORT font_files)
+    list(LENGTH font_files font_count)
+    if(font_count LESS 4)
+        message(STATUS "Artwork: the Montserrat faces are not under ${TONEDIAL_FONT_DIR}; the interface art is not drawn")
+        return()
+    endif()
+    find_program(TONEDIAL_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    if(NOT TONEDIAL_PYTHON3)
+        message(STATUS "Artwork: /usr/bin/python3 not found; the interface art is not drawn")
+        return()
+    endif()
+
+    set(key_text "")
+    foreach(f IN LISTS tool_files font_files ITEMS "${TONEDIAL_ART_MANIFEST}")
+        file(SHA256 "${f}" h)
+        get_filename_component(n "${f}" NAME)
+        string(APPEND key_text "${n}=${h}\n")
+    endforeach()
+    string(SHA256 key "${key_text}")
+    string(SUBSTRING "${key}" 0 16 key)
+    set(dir "${TONEDIAL_CACHE_DIR}/artwork/${key}")
+
+    # One output per present picture row; the file name is the identifier with its last "_" turned into ".".
+    file(STRINGS "${TONEDIAL_ART_MANIFEST}" rows)
+    list(REMOVE_AT rows 0)
+    set(outputs "")
+    foreach(row IN LISTS rows)
+        string(REPLACE "," ";" cols "${row}")
+        list(GET cols 0 ident)
+        list(GET cols 1 format)
+        list(GET cols 8 present)
+        if(present STREQUAL "yes" AND NOT format STREQUAL "ttf")
+            string(REGEX REPLACE "_([A-Za-z0-9]+)$" ".\\1" name "${ident}")
+            list(APPEND outputs "${dir}/art/${name}")
+        endif()
+    endforeach()
+
+    add_custom_command(
+        OUTPUT "${dir}/complete" ${outputs}
+        COMMAND "${TONEDIAL_PYTHON3}" "${tool_dir}/make_artwork.py"
+                --manifest "${TONEDIAL_ART_MANIFEST}" --fonts "${TONEDIAL_FONT_DIR}"
+                --out "${dir}/art" --previews "${dir}/previews" --jobs 2 --keep-existing
+        COMMAND "${CMAKE_COMMAND}" -E touch "${dir}/complete"
+        DEPENDS ${tool_files} "${TONEDIAL_ART_MANIFEST}" ${font_files}
+        COMMENT "Drawing the interface artwork into ${dir}"
+        VERBATIM)
+    add_custom_target(tonedial_artwork DEPENDS "${dir}/complete")
+    set_target_properties(tonedial_artwork PROPERTIES TONEDIAL_ARTWORK_DIR "${dir}/art")
+
+    message(STATUS "Artwork: ${dir}")
+    set(TONEDIAL_ARTWORK_DIR "${dir}/art" PARENT_SCOPE)
+    set(TONEDIAL_ARTWORK_FILES "${outputs}" PARENT_SCOPE)
+    set(TONEDIAL_ARTWORK_PREVIEWS "${dir}/previews" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,302 @@
+// Checks the drawn interface art in the artwork cache against the resource manifest, as JUCE reads it.
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+struct Row
+{
+    juce::String identifier, format, alpha, bundle;
+    double width = 0, height = 0;
+    bool hasPlace = false;
+    int x = 0, y = 0;
+};
+
+std::vector<Row> presentPictures()
+{
+    std::vector<Row> rows;
+    juce::StringArray lines;
+    juce::File (TONEDIAL_ART_MANIFEST).readLines (lines);
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        auto cols = juce::StringArray::fromTokens (lines[i], ",", "");
+        if (cols.size() < 9 || cols[8] != "yes" || cols[1] == "ttf")
+            continue;
+        Row r;
+        r.identifier = cols[0];
+        r.format = cols[1];
+        r.width = cols[2].getDoubleValue();
+        r.height = cols[3].getDoubleValue();
+        r.alpha = cols[4];
+        r.bundle = cols[5];
+        r.hasPlace = cols[6].isNotEmpty();
+        r.x = cols[6].getIntValue();
+        r.y = cols[7].getIntValue();
+        rows.push_back (r);
+    }
+    return rows;
+}
+
+juce::File fileOf (const juce::String& identifier)
+{
+    auto cut = identifier.lastIndexOfChar ('_');
+    return juce::File (TONEDIAL_ARTWORK_DIR).getChildFile (identifier.substring (0, cut) + "." + identifier.substring (cut + 1));
+}
+
+juce::Image load (const juce::String& identifier)
+{
+    return juce::ImageFileFormat::loadFrom (fileOf (identifier));
+}
+
+// Mean and 99th percentile of the per-channel difference between two images over the pixels where use() holds.
+struct Difference
+{
+    double mean = 0, p99 = 0;
+};
+
+template <typename Use>
+Difference compare (const juce::Image& a, int ax, int ay, const juce::Image& b, int bx, int by, int w, int h, Use use)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    std::vector<int> d;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (! use (x, y))
+                continue;
+            auto p = da.getPixelColour (ax + x, ay + y);
+            auto q = db.getPixelColour (bx + x, by + y);
+            d.push_back (std::abs (p.getRed() - q.getRed()));
+            d.push_back (std::abs (p.getGreen() - q.getGreen()));
+            d.push_back (std::abs (p.getBlue() - q.getBlue()));
+        }
+    Difference r;
+    if (d.empty())
+        return r;
+    r.mean = std::accumulate (d.begin(), d.end(), 0.0) / (double) d.size();
+    std::sort (d.begin(), d.end());
+    r.p99 = d[(size_t) ((double) (d.size() - 1) * 0.99)];
+    return r;
+}
+
+bool isBackPanelPicture (const juce::String& id)
+{
+    return id.startsWith ("Sync") || id.startsWith ("PingPong") || id.startsWith ("dial") || id.startsWith ("LED_Reverb")
+           || id.startsWith ("LED_Delay") || id.startsWith ("Sticker_front") || id.contains ("label_hover")
+           || id == "backpanel_jpg";
+}
+
+// Every place a film strip is drawn on the design canvas (the back panel uses two strips twice).
+const std::map<juce::String, std::vector<juce::Point<int>>> stripPlaces {
+    { "DialWithRef0", { { 1658, 664 } } },
+    { "dial1_0", { { 379, 587 }, { 379, 1023 } } },
+    { "dial2_0", { { 996, 587 } } },
+    { "dial3_0", { { 1499, 587 }, { 1990, 587 } } },
+};
+
+juce::String frameName (const juce::String& prefix, int frame)
+{
+    return prefix + juce::String (frame).paddedLeft ('0', 3) + "_png";
+}
+} // namespace
+
+TEST (Artwork, EveryPictureDecodesAtItsManifestSizeAndAlpha)
+{
+    auto rows = presentPictures();
+    ASSERT_GT (rows.size(), 500u);
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.identifier.toStdString());
+        ASSERT_TRUE (fileOf (r.identifier).existsAsFile());
+        if (r.format == "svg")
+            continue;
+        auto image = load (r.identifier);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), (int) r.width);
+        EXPECT_EQ (image.getHeight(), (int) r.height);
+        EXPECT_EQ (image.hasAlphaChannel(), r.alpha == "yes");
+        // knob frames decode as 3-byte RGB, which is what keeps the strips small in memory
+        if (r.bundle == "knob")
+            EXPECT_EQ (image.getFormat(), juce::Image::RGB);
+    }
+}
+
+TEST (Artwork, DrawingsParseWithTheirBoxAspectAndOnlyWhatJuceDraws)
+{
+    for (const auto& r : presentPictures())
+    {
+        if (r.format != "svg")
+            continue;
+        SCOPED_TRACE (r.identifier.toStdString());
+        auto text = fileOf (r.identifier).loadFileAsString();
+        for (auto* banned : { "<text", "<filter", "<mask", "class=", "style=", "<style", "<image" })
+            EXPECT_FALSE (text.contains (banned)) << banned;
+        auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName ("svg"));
+        auto drawable = juce::Drawable::createFromSVG (*xml);
+        ASSERT_NE (drawable, nullptr);
+        auto* composite = dynamic_cast<juce::DrawableComposite*> (drawable.get());
+        ASSERT_NE (composite, nullptr);
+        auto box = composite->getContentArea();
+        ASSERT_GT (box.getHeight(), 0.0f);
+        const double want = r.width / r.height;
+        EXPECT_NEAR (box.getWidth() / box.getHeight(), want, want * 0.01);
+        // something visible is drawn inside the box
+        auto bounds = drawable->getDrawableBounds();
+        EXPECT_GT (bounds.getWidth() * bounds.getHeight(), box.getWidth() * box.getHeight() * 0.05f);
+    }
+}
+
+TEST (Artwork, OpaqueCropsMeetThePanelAtTheirBorders)
+{
+    auto front = load ("background_jpg");
+    auto back = load ("backpanel_jpg");
+    ASSERT_TRUE (front.isValid() && back.isValid());
+    int checked = 0;
+    for (const auto& r : presentPictures())
+    {
+        if (! r.hasPlace || r.format == "svg" || r.bundle == "knob" || r.identifier.endsWith ("panel_jpg")
+            || r.identifier == "background_jpg")
+            continue;
+        auto image = load (r.identifier);
+        // only pictures that cover their rectangle: alpha pictures count when their border is solid
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        bool solidBorder = true;
+        for (int x = 0; x < image.getWidth() && solidBorder; ++x)
+            solidBorder = data.getPixelColour (x, 0).getAlpha() == 255 && data.getPixelColour (x, image.getHeight() - 1).getAlpha() == 255;
+        if (! solidBorder)
+            continue;
+        SCOPED_TRACE (r.identifier.toStdString());
+        const auto& panel = isBackPanelPicture (r.identifier) ? back : front;
+        const int w = image.getWidth(), h = image.getHeight();
+        auto border = [w, h] (int x, int y) { return x < 3 || y < 3 || x >= w - 3 || y >= h - 3; };
+        auto d = compare (image, 0, 0, panel, r.x, r.y, w, h, border);
+        EXPECT_LT (d.mean, 2.5);
+        EXPECT_LT (d.p99, 14.0);
+        ++checked;
+    }
+    // power switch (4), switches (4), reflections (2), sync and ping-pong (5)
+    EXPECT_GE (checked, 15);
+}
+
+TEST (Artwork, KnobFramesMatchThePanelWhereverTheirStripIsUsed)
+{
+    auto front = load ("background_jpg");
+    auto back = load ("backpanel_jpg");
+    for (const auto& [prefix, places] : stripPlaces)
+    {
+        const auto& panel = prefix.startsWith ("DialWithRef") ? front : back;
+        for (int frame : { 0, 63, 126 })
+        {
+            auto image = load (frameName (prefix, frame));
+            ASSERT_TRUE (image.isValid()) << prefix;
+            const int w = image.getWidth(), h = image.getHeight();
+            for (auto place : places)
+            {
+                SCOPED_TRACE ((prefix + " frame " + juce::String (frame) + " at " + place.toString()).toStdString());
+                auto border = [w, h] (int x, int y) { return x < 3 || y < 3 || x >= w - 3 || y >= h - 3; };
+                auto d = compare (image, 0, 0, panel, place.x, place.y, w, h, border);
+                EXPECT_LT (d.mean, 2.5);
+                EXPECT_LT (d.p99, 14.0);
+                // the panels show the knobs at rest (frame 63): there the whole frame is the panel
+                if (frame == 63)
+                {
+                    auto all = compare (image, 0, 0, panel, place.x, place.y, w, h, [] (int, int) { return true; });
+                    EXPECT_LT (all.mean, 2.5);
+                }
+            }
+        }
+    }
+}
+
+namespace
+{
+// The pointer's direction in a frame, clockwise from 12 o'clock in degrees: the angle on a ring round the
+// knob's centre where the picture departs most from the ring's typical brightness.
+double pointerAngle (const juce::Image& image, double radius)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const double cx = image.getWidth() / 2.0, cy = image.getHeight() / 2.0;
+    std::vector<double> ring (720);
+    for (size_t i = 0; i < ring.size(); ++i)
+    {
+        double a = juce::degreesToRadians ((double) i * 0.5);
+        auto c = data.getPixelColour ((int) std::lround (cx + radius * std::sin (a)), (int) std::lround (cy - radius * std::cos (a)));
+        ring[i] = c.getPerceivedBrightness();
+    }
+    auto sorted = ring;
+    std::sort (sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    // smooth a little so one bright pixel cannot win
+    size_t best = 0;
+    double bestScore = -1;
+    for (size_t i = 0; i < ring.size(); ++i)
+    {
+        double s = 0;
+        for (int k = -6; k <= 6; ++k)
+            s += std::abs (ring[(i + ring.size() + (size_t) (k + 720)) % ring.size()] - median);
+        if (s > bestScore)
+        {
+            bestScore = s;
+            best = i;
+        }
+    }
+    double a = (double) best * 0.5;
+    return a > 180.0 ? a - 360.0 : a;
+}
+} // namespace
+
+TEST (Artwork, PointerAngleRisesOverTheStrip)
+{
+    const std::map<juce::String, double> ringRadius { { "DialWithRef0", 180.0 }, { "dial1_0", 104.0 }, { "dial2_0", 104.0 }, { "dial3_0", 104.0 } };
+    for (const auto& [prefix, radius] : ringRadius)
+    {
+        SCOPED_TRACE (prefix.toStdString());
+        double previous = -1000.0, first = 0, last = 0;
+        for (int frame = 0; frame <= 126; ++frame)
+        {
+            auto image = load (frameName (prefix, frame));
+            ASSERT_TRUE (image.isValid());
+            double a = pointerAngle (image, radius);
+            if (frame == 0)
+                first = a;
+            else
+                EXPECT_GE (a, previous - 0.6) << "frame " << frame;
+            EXPECT_LE (a - previous, 8.0) << "frame " << frame;
+            previous = last = a;
+        }
+        // about 7 o'clock to 5 o'clock
+        EXPECT_NEAR (first, -150.0, 6.0);
+        EXPECT_NEAR (last, 150.0, 6.0);
+    }
+}
+
+TEST (Artwork, FramesCarryNoPixelNoise)
+{
+    // the panel round a knob is smooth paint: a corner patch of every tenth frame is nearly flat
+    for (const auto& [prefix, places] : stripPlaces)
+        for (int frame = 0; frame <= 126; frame += 10)
+        {
+            auto image = load (frameName (prefix, frame));
+            const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+            double sum = 0, sumSq = 0;
+            int n = 0;
+            for (int y = 6; y < 22; ++y)
+                for (int x = 6; x < 22; ++x)
+                {
+                    double v = data.getPixelColour (x, y).getPerceivedBrightness() * 255.0;
+                    sum += v;
+                    sumSq += v * v;
+                    ++n;
+                }
+            const double mean = sum / n;
+            EXPECT_LT (std::sqrt (std::max (0.0, sumSq / n - mean * mean)), 1.5) << prefix << " frame " << frame;
+        }
+}
