@@ -5,6 +5,7 @@
 # tonedial_add_artwork() defines the target `tonedial_artwork` and sets, in the caller's scope:
 #   TONEDIAL_ARTWORK_DIR       folder holding one file per present picture row of the manifest
 #   TONEDIAL_ARTWORK_FILES     those files (for juce_add_binary_data)
+#   TONEDIAL_ARTWORK_STAMP     file the build makes once the folder is complete (a dependency for the table)
 #   TONEDIAL_ARTWORK_PREVIEWS  folder of the review pictures (front with lamps on and off, back)
 # It sets nothing when the manifest or the fonts are missing, and says why.
 
@@ -14,7 +15,13 @@ else()
     set(_tonedial_cache_default "$ENV{HOME}/.cache/tonedial")
 endif()
 set(TONEDIAL_CACHE_DIR "${_tonedial_cache_default}" CACHE PATH "Cache of fetched fonts and drawn artwork")
-set(TONEDIAL_FONT_DIR "${TONEDIAL_CACHE_DIR}" CACHE PATH "Folder searched for the Montserrat faces")
+# the folder scripts/fetch-fonts.sh fills (TONEDIAL_MONTSERRAT_DIR where the picture table defines it)
+if(DEFINED TONEDIAL_MONTSERRAT_DIR)
+    set(_tonedial_font_default "${TONEDIAL_MONTSERRAT_DIR}")
+else()
+    set(_tonedial_font_default "${TONEDIAL_CACHE_DIR}/fonts/montserrat-0.4.2")
+endif()
+set(TONEDIAL_FONT_DIR "${_tonedial_font_default}" CACHE PATH "Folder searched for the Montserrat faces")
 set(TONEDIAL_ART_MANIFEST "${CMAKE_SOURCE_DIR}/tools/uiart/manifest.csv" CACHE FILEPATH
     "Resource manifest the artwork tool draws")
 
@@ -40,6 +47,9 @@ function(tonedial_add_artwork)
         return()
     endif()
 
+    # the folder's name must follow the inputs' contents: a change re-runs the configure step
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${tool_files} ${font_files} "${TONEDIAL_ART_MANIFEST}")
     set(key_text "")
     foreach(f IN LISTS tool_files font_files ITEMS "${TONEDIAL_ART_MANIFEST}")
         file(SHA256 "${f}" h)
@@ -80,5 +90,6 @@ function(tonedial_add_artwork)
     message(STATUS "Artwork: ${dir}")
     set(TONEDIAL_ARTWORK_DIR "${dir}/art" PARENT_SCOPE)
     set(TONEDIAL_ARTWORK_FILES "${outputs}" PARENT_SCOPE)
+    set(TONEDIAL_ARTWORK_STAMP "${dir}/complete" PARENT_SCOPE)
     set(TONEDIAL_ARTWORK_PREVIEWS "${dir}/previews" PARENT_SCOPE)
 endfunction()

@@ -166,6 +166,7 @@ TEST (Artwork, OpaqueCropsMeetThePanelAtTheirBorders)
             || r.identifier == "background_jpg")
             continue;
         auto image = load (r.identifier);
+        ASSERT_TRUE (image.isValid()) << r.identifier;
         // only pictures that cover their rectangle: alpha pictures count when their border is solid
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
         bool solidBorder = true;
@@ -218,44 +219,50 @@ TEST (Artwork, KnobFramesMatchThePanelWhereverTheirStripIsUsed)
 
 namespace
 {
-// The pointer's direction in a frame, clockwise from 12 o'clock in degrees: the angle on a ring round the
-// knob's centre where the picture departs most from the ring's typical brightness.
-double pointerAngle (const juce::Image& image, double radius)
+// The pointer's direction in a frame, clockwise from 12 o'clock in degrees: on a ring round the knob's
+// centre, the narrow line that stands out most from the ring's brightness on either side of it (brighter
+// only, or either way). Broad highlights of the fixed light do not count: they are wider than the window.
+double pointerAngle (const juce::Image& image, double radius, bool brighterOnly)
 {
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     const double cx = image.getWidth() / 2.0, cy = image.getHeight() / 2.0;
-    std::vector<double> ring (720);
-    for (size_t i = 0; i < ring.size(); ++i)
+    const int n = 720;
+    std::vector<double> ring ((size_t) n);
+    for (int i = 0; i < n; ++i)
     {
         double a = juce::degreesToRadians ((double) i * 0.5);
         auto c = data.getPixelColour ((int) std::lround (cx + radius * std::sin (a)), (int) std::lround (cy - radius * std::cos (a)));
-        ring[i] = c.getPerceivedBrightness();
+        ring[(size_t) i] = c.getPerceivedBrightness();
     }
-    auto sorted = ring;
-    std::sort (sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    // smooth a little so one bright pixel cannot win
-    size_t best = 0;
+    auto at = [&] (int i) { return ring[(size_t) (((i % n) + n) % n)]; };
+    const int core = 3, side = 30; // in half degrees
+    int best = 0;
     double bestScore = -1;
-    for (size_t i = 0; i < ring.size(); ++i)
+    for (int i = 0; i < n; ++i)
     {
-        double s = 0;
-        for (int k = -6; k <= 6; ++k)
-            s += std::abs (ring[(i + ring.size() + (size_t) (k + 720)) % ring.size()] - median);
-        if (s > bestScore)
+        double inner = 0, outer = 0;
+        for (int k = -core; k <= core; ++k)
+            inner += at (i + k);
+        for (int k = core + 4; k <= side; ++k)
+            outer += at (i + k) + at (i - k);
+        double score = inner / (2 * core + 1) - outer / (2 * (side - core - 3));
+        if (! brighterOnly)
+            score = std::abs (score);
+        if (score > bestScore)
         {
-            bestScore = s;
+            bestScore = score;
             best = i;
         }
     }
-    double a = (double) best * 0.5;
+    double a = best * 0.5;
     return a > 180.0 ? a - 360.0 : a;
 }
 } // namespace
 
 TEST (Artwork, PointerAngleRisesOverTheStrip)
 {
-    const std::map<juce::String, double> ringRadius { { "DialWithRef0", 180.0 }, { "dial1_0", 104.0 }, { "dial2_0", 104.0 }, { "dial3_0", 104.0 } };
+    // the main knob's white index on its black skirt; the chicken heads' pointer lines (dark on the cream one)
+    const std::map<juce::String, double> ringRadius { { "DialWithRef0", 182.0 }, { "dial1_0", 72.0 }, { "dial2_0", 72.0 }, { "dial3_0", 72.0 } };
     for (const auto& [prefix, radius] : ringRadius)
     {
         SCOPED_TRACE (prefix.toStdString());
@@ -264,12 +271,14 @@ TEST (Artwork, PointerAngleRisesOverTheStrip)
         {
             auto image = load (frameName (prefix, frame));
             ASSERT_TRUE (image.isValid());
-            double a = pointerAngle (image, radius);
+            double a = pointerAngle (image, radius, prefix != "dial1_0");
             if (frame == 0)
                 first = a;
             else
+            {
                 EXPECT_GE (a, previous - 0.6) << "frame " << frame;
-            EXPECT_LE (a - previous, 8.0) << "frame " << frame;
+                EXPECT_LE (a - previous, 8.0) << "frame " << frame;
+            }
             previous = last = a;
         }
         // about 7 o'clock to 5 o'clock
@@ -285,6 +294,7 @@ TEST (Artwork, FramesCarryNoPixelNoise)
         for (int frame = 0; frame <= 126; frame += 10)
         {
             auto image = load (frameName (prefix, frame));
+            ASSERT_TRUE (image.isValid()) << prefix << " frame " << frame;
             const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
             double sum = 0, sumSq = 0;
             int n = 0;

@@ -22,8 +22,8 @@ KNOBS = {  # strip -> places (top-left of the 324 x 324 frame)
     "dial3": [(1499, 587), (1990, 587)],
 }
 KNOB_SIZE = 324
-SYNC_TOGGLE = (1160, 1222)
-PINGPONG_TOGGLE = (1648, 1222)
+SYNC_TOGGLE = (1160, 1212)
+PINGPONG_TOGGLE = (1648, 1212)
 
 PLATE = (0.105, 0.105, 0.115)
 INK = (0.90, 0.88, 0.82)
@@ -58,6 +58,7 @@ def build(cv, st, fonts):
     L = relief.Layers(cv.h, cv.w)
     L.grid = cv.grid()
     L.scale = cv.s
+    # no falloff here: a strip used at two places needs the same plate under both
     bold, medium, regular = fonts["Bold"], fonts["Medium"], fonts["Regular"]
 
     parts.tolex(L, cv, seed=23)
@@ -135,8 +136,8 @@ def build(cv, st, fonts):
                                             tracking=0.1), INK)
     parts.print_ink(L, cv, shapes.fill_text(medium, "MS", SYNC_TOGGLE[0] - 80, SYNC_TOGGLE[1] + 66, 18,
                                             tracking=0.1), INK)
-    parts.bat_toggle(L, cv, *SYNC_TOGGLE, st.sync, TOP, length=100, scale=0.72)
-    parts.bat_toggle(L, cv, *PINGPONG_TOGGLE, st.pingpong, TOP, length=100, scale=0.72)
+    parts.bat_toggle(L, cv, *SYNC_TOGGLE, st.sync, TOP, length=75, scale=0.72)
+    parts.bat_toggle(L, cv, *PINGPONG_TOGGLE, st.pingpong, TOP, length=75, scale=0.72)
     if st.pingpong_disabled:
         parts.print_ink(L, cv, shapes.fill_text(bold, "STEREO ONLY", PINGPONG_TOGGLE[0], PINGPONG_TOGGLE[1] + 88, 17,
                                                 tracking=0.12), (0.85, 0.25, 0.18))
@@ -146,10 +147,10 @@ def build(cv, st, fonts):
         rects = []
         if st.reverb:
             rects.append(REVERB_LAMP_RECT)
-            L.lights.append((REVERB_LAMP[0], REVERB_LAMP[1], 46.0, np.array(REVERB_COLOUR) * 1.3, 44.0, 150.0))
+            L.lights.append((REVERB_LAMP[0], REVERB_LAMP[1], 46.0, np.array(REVERB_COLOUR) * 1.3, 30.0, 150.0))
         if st.delay:
             rects.append(DELAY_LAMP_RECT)
-            L.lights.append((DELAY_LAMP[0], DELAY_LAMP[1], 46.0, np.array(DELAY_COLOUR) * 1.3, 44.0, 150.0))
+            L.lights.append((DELAY_LAMP[0], DELAY_LAMP[1], 46.0, np.array(DELAY_COLOUR) * 1.3, 30.0, 150.0))
         L.zone = lit_zone(cv, rects, 40)
     return L
 

@@ -23,9 +23,9 @@ KNOB_RECT = (1658, 664, 588, 546)
 POWER_LAMP = (546, 705)
 POWER_TOGGLE = (546, 960)
 PEDAL_LAMP = (1067, 728)
-PEDAL_TOGGLE = (1066, 962)
+PEDAL_TOGGLE = (1066, 952)
 FX_LAMP = (1392, 729)
-FX_TOGGLE = (1392, 962)
+FX_TOGGLE = (1392, 952)
 KNOB_CENTRE = (1952, 937)
 EGG_LAMP = (2115, 1219)
 
@@ -116,10 +116,18 @@ def lit_zone(cv, rects, feather):
 _zones = {}
 
 
+def key_light_falloff(xs, ys):
+    """The key light is a lamp, not the sun: the panel is a little brighter up left than down right."""
+    u = (xs - W / 2) / W
+    v = (ys - H / 2) / H
+    return (1.0 - 0.10 * u - 0.12 * v - 0.10 * (u * u + v * v)).astype(np.float32)
+
+
 def build(cv, st, fonts):
     L = relief.Layers(cv.h, cv.w)
     L.grid = cv.grid()
     L.scale = cv.s
+    L.falloff = key_light_falloff(*L.grid)
     bold, medium, regular = fonts["Bold"], fonts["Medium"], fonts["Regular"]
 
     parts.tolex(L, cv)
@@ -156,16 +164,16 @@ def build(cv, st, fonts):
 
     # power: pilot jewel and bat toggle
     parts.jewel(L, cv, *POWER_LAMP, 46, RED, st.power_lit, FACE_TOP, intensity=1.0)
-    parts.print_ink(L, cv, shapes.fill_text(bold, "POWER", POWER_TOGGLE[0], 1128, 38, tracking=0.18), INK)
+    parts.print_ink(L, cv, shapes.fill_text(bold, "POWER", POWER_TOGGLE[0], 1146, 38, tracking=0.18), INK)
     parts.print_ink(L, cv, shapes.fill_text(medium, "ON", POWER_TOGGLE[0] + 118, 870, 24, tracking=0.1), INK)
     parts.print_ink(L, cv, shapes.fill_text(medium, "OFF", POWER_TOGGLE[0] + 118, 1050, 24, tracking=0.1), INK)
-    parts.bat_toggle(L, cv, *POWER_TOGGLE, 1 if st.power_up else -1, FACE_TOP, length=140, scale=1.0)
+    parts.bat_toggle(L, cv, *POWER_TOGGLE, 1 if st.power_up else -1, FACE_TOP, length=128, scale=1.0)
 
     # pedal and fx: jewels over mini toggles
     for (lamp, tog, col, lit, up, label) in ((PEDAL_LAMP, PEDAL_TOGGLE, AMBER, st.lamp1, st.sw1_up, "PEDAL"),
                                              (FX_LAMP, FX_TOGGLE, GREEN, st.lamp2, st.sw2_up, "FX")):
         parts.jewel(L, cv, *lamp, 36, col, lit, FACE_TOP)
-        parts.bat_toggle(L, cv, *tog, 1 if up else -1, FACE_TOP, length=112, scale=0.72)
+        parts.bat_toggle(L, cv, *tog, 1 if up else -1, FACE_TOP, length=85, scale=0.72)
         parts.print_ink(L, cv, shapes.fill_text(bold, label, tog[0], 1118, 34, tracking=0.18), INK)
 
     # main knob: scale, the hidden eleventh lamp, the knob itself
@@ -185,11 +193,11 @@ def build(cv, st, fonts):
     if st.any_lit():
         L.zone = lit_zone(cv, FRONT_LIT_RECTS, 46)
         if st.power_lit:
-            L.lights.append((POWER_LAMP[0], POWER_LAMP[1], 60.0, np.array(RED) * 1.8, 75.0, 700.0))
+            L.lights.append((POWER_LAMP[0], POWER_LAMP[1], 60.0, np.array(RED) * 1.8, 52.0, 700.0))
         if st.lamp1:
-            L.lights.append((PEDAL_LAMP[0], PEDAL_LAMP[1], 50.0, np.array(AMBER) * 1.3, 48.0, 160.0))
+            L.lights.append((PEDAL_LAMP[0], PEDAL_LAMP[1], 50.0, np.array(AMBER) * 1.3, 30.0, 160.0))
         if st.lamp2:
-            L.lights.append((FX_LAMP[0], FX_LAMP[1], 50.0, np.array(GREEN) * 1.3, 48.0, 160.0))
+            L.lights.append((FX_LAMP[0], FX_LAMP[1], 50.0, np.array(GREEN) * 1.3, 30.0, 160.0))
         if st.egg:
             L.lights.append((EGG_LAMP[0], EGG_LAMP[1], 30.0, np.array(VIOLET) * 1.0, 18.0, 40.0))
     return L

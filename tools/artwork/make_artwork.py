@@ -36,6 +36,7 @@ import sprites  # noqa: E402
 FRAMES = 127
 REST_FRAME = 63  # the knob's angle in the panels under the strips (12 o'clock)
 JPEG_QUALITY = 92
+DONE_MARKER = ".drawn"  # written last: a folder without it is unfinished
 WEIGHTS = ("Bold", "Medium", "Regular", "Light")
 
 
@@ -362,7 +363,8 @@ def main():
     ap.add_argument("--keep-existing", action="store_true",
                     help="leave an existing output folder alone (a shared cache that another build filled)")
     args = ap.parse_args()
-    if args.keep_existing and os.path.isdir(args.out):
+    marker = os.path.join(args.out, DONE_MARKER)
+    if args.keep_existing and os.path.exists(marker):
         print(f"make_artwork: {args.out} is already drawn")
         return
 
@@ -413,12 +415,17 @@ def main():
         k = kind_of(ident, fmt)
         n, b = sizes.get(k, (0, 0))
         sizes[k] = (n + 1, b + len(data))
-    if os.path.isdir(args.out) and not args.keep_existing:
+    with open(os.path.join(tmp, DONE_MARKER), "w") as fh:
+        fh.write("drawn\n")
+    # the build system may have made the folder (empty) before running us; a finished one has the marker
+    if os.path.isdir(args.out) and not os.path.exists(marker):
+        shutil.rmtree(args.out, ignore_errors=True)
+    elif os.path.isdir(args.out) and not args.keep_existing:
         shutil.rmtree(args.out)
     try:
         os.rename(tmp, args.out)
     except OSError:
-        if not (args.keep_existing and os.path.isdir(args.out)):
+        if not os.path.exists(marker):
             raise
         shutil.rmtree(tmp)  # another build drew the same inputs first
 

@@ -14,7 +14,7 @@ LIGHT /= np.linalg.norm(LIGHT)
 HALF = LIGHT + np.array([0.0, 0.0, 1.0])
 HALF /= np.linalg.norm(HALF)
 
-SHADOW_STEPS = 28
+SHADOW_STEPS = 22
 SHADOW_STEP = 2.0          # pixels per step towards the light
 SHADOW_SLOPE = 0.55        # height lost per pixel travelled: lower light gives longer shadows
 AO_SIGMA = 9.0
@@ -37,12 +37,14 @@ class Layers:
         self.lights = []          # point lights: (x, y, z, rgb, diffuse reach, specular reach)
         self.grid = None          # (xs, ys) design coordinates of the pixels
         self.scale = 1.0          # output pixels per design pixel
+        self.falloff = None       # slow fall of the key light across the panel (multiplies the result)
 
     def copy(self):
         c = Layers(self.h, self.w)
         for k in ("height", "albedo", "gloss", "rough", "metal", "glow", "bloom"):
             setattr(c, k, getattr(self, k).copy())
         c.zone, c.lights, c.grid, c.scale = self.zone, list(self.lights), self.grid, self.scale
+        c.falloff = self.falloff
         return c
 
     def window(self, x, y, w, h):
@@ -111,15 +113,17 @@ def shift(a, dx, dy, fill=None):
 
 
 def environment(rx, ry, rz):
-    """A studio around the panel seen in chrome: a soft box up left, a bright ceiling, a dark floor."""
+    """A studio around the panel seen in chrome: a soft box up left, a bright ceiling, a dark floor.
+
+    A flat face reflects the camera's side of the room (mid grey); faces tilted up see the ceiling,
+    faces tilted down the floor, with a dark horizon line well below straight ahead.
+    """
     up = -ry
-    ceiling = 0.55 + 0.45 * np.clip(up * 1.6 + 0.2, 0, 1)
-    floor = 0.16 + 0.12 * np.clip(rz, 0, 1)
-    base = np.where(up > -0.05, ceiling, floor + (ceiling - floor) * np.clip((up + 0.35) / 0.3, 0, 1))
-    box = np.exp(-(((rx + 0.45) / 0.30) ** 2 + ((ry + 0.55) / 0.22) ** 2)) * 1.3
-    rim = np.exp(-(((rx - 0.6) / 0.25) ** 2 + ((ry - 0.1) / 0.5) ** 2)) * 0.35
-    horizon = np.exp(-((up + 0.02) / 0.05) ** 2) * 0.25
-    return base * (0.55 + 0.45 * rz) + box + rim - horizon
+    base = 0.50 + 0.38 * np.tanh(up * 2.2) + 0.08 * rz
+    box = np.exp(-(((rx + 0.45) / 0.32) ** 2 + ((ry + 0.50) / 0.26) ** 2)) * 1.2
+    rim = np.exp(-(((rx - 0.55) / 0.25) ** 2 + ((ry - 0.1) / 0.5) ** 2)) * 0.30
+    horizon = np.exp(-((up + 0.55) / 0.08) ** 2) * 0.30
+    return base + box + rim - horizon
 
 
 def shade(L, exposure=1.0):
@@ -182,6 +186,8 @@ def shade(L, exposure=1.0):
             diff = (alb * (ndl_p * fall_d)[..., None]) * rgb
             sp = ((gloss + metal[..., 0]) * ndh_p ** np.maximum(rough, 8) * fall_s)[..., None] * rgb
             extra += diff + sp
+    if L.falloff is not None:
+        col = col * L.falloff[..., None]
     col = col * exposure + L.glow
     if np.any(L.bloom):
         b = L.bloom

@@ -74,7 +74,7 @@ def sticker(w, h, title, subtitle, arrow_left, fonts, hover):
             ctx.fill()
         m = cv.mask(body)
         b = relief.bevel(m, cv.px(3.0), "round")
-        paper = (0.93, 0.89, 0.78) if hover else (0.84, 0.80, 0.70)
+        paper = (1.0, 0.97, 0.88) if hover else (0.82, 0.78, 0.68)
         L.paint(m, height=2 + b * 2.5, albedo=paper, gloss=0.6, rough=30, metal=0.0)
 
         def frame(ctx):
@@ -83,7 +83,7 @@ def sticker(w, h, title, subtitle, arrow_left, fonts, hover):
             ctx.set_line_width(3)
             ctx.stroke()
         ink = (0.12, 0.09, 0.08)
-        accent = (0.62, 0.12, 0.08)
+        accent = (0.80, 0.18, 0.10) if hover else (0.60, 0.12, 0.08)
         parts.print_ink(L, cv, frame, accent)
         tx = sx + sw * (0.58 if arrow_left else 0.42)
 
