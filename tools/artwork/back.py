@@ -6,8 +6,7 @@ import numpy as np
 import parts
 import relief
 import shapes
-from front import W, H, lit_zone
-from parts import Canvas
+from front import lit_zone, rail
 
 REVERB_LAMP_RECT = (112, 371, 366, 288)
 DELAY_LAMP_RECT = (810, 371, 288, 288)
@@ -142,7 +141,9 @@ def build(cv, st, fonts):
         parts.print_ink(L, cv, shapes.fill_text(bold, "STEREO ONLY", PINGPONG_TOGGLE[0], PINGPONG_TOGGLE[1] + 88, 17,
                                                 tracking=0.12), (0.85, 0.25, 0.18))
 
-    # delay pedal-style title row rule
+    # the meters, faders and toolbar stay in front of the back panel: they sit on the same rail
+    rail(L, cv, regular)
+
     if st.any_lit():
         rects = []
         if st.reverb:
@@ -155,15 +156,6 @@ def build(cv, st, fonts):
     return L
 
 
-def render(st, fonts, window=None, s=1.0, margin=None):
-    fw, fh = int(round(W * s)), int(round(H * s))
-    if window is None:
-        window = (0, 0, fw, fh)
-    x, y, w, h = window
-    m = relief.REACH + 90 if margin is None else margin
-    gx0, gy0 = max(0, x - m), max(0, y - m)
-    gx1, gy1 = min(fw, x + w + m), min(fh, y + h + m)
-    cv = Canvas(gx0, gy0, gx1 - gx0, gy1 - gy0, s)
-    L = build(cv, st, fonts)
-    col = relief.shade(L)
-    return col[y - gy0:y - gy0 + h, x - gx0:x - gx0 + w]
+def render(st, fonts, window=None, s=1.0):
+    """Shaded window (x, y, w, h) in output pixels; the whole canvas when window is None."""
+    return parts.render_window(lambda cv: build(cv, st, fonts), window, s)

@@ -137,7 +137,7 @@ def build(cv, st, fonts):
     grille(L, cv, 74, 54, 2282, 334)
     parts.piping(L, cv, 70, 50, 2290, 342, 30, radius=7)
     chrome_script(L, cv, bold, "Tonedial", 1215, 196, 200, 6)
-    plaque = parts.plate(L, cv, 955, 292, 520, 62, 10, 10, (0.70, 0.56, 0.30), bevel=5, gloss=0.9, rough=50,
+    parts.plate(L, cv, 955, 292, 520, 62, 10, 10, (0.70, 0.56, 0.30), bevel=5, gloss=0.9, rough=50,
                          metal=0.8)
     parts.engrave(L, cv, shapes.fill_text(medium, "RZT 450 Gnarler", 1215, 323, 36, tracking=0.12), 1.6,
                   albedo=(0.12, 0.08, 0.04))
@@ -208,8 +208,9 @@ def rail(L, cv, font):
     ry = 1574
     parts.plate(L, cv, -40, ry, W + 80, H - ry + 40, 12, 10, (0.085, 0.085, 0.09), bevel=8, gloss=0.35, rough=22,
                 metal=0.15)
+    for sx in (26, W - 26):
+        parts.screw(L, cv, sx, 1657, r=10, angle=0.3 + sx * 0.0007)
     for x0 in (126, 734):
-        slot = L.paint  # noqa: F841 (readability)
         m = cv.mask(shapes.fill_rrect(x0, 1647, 450, 30, 8))
         b = relief.bevel(m, cv.px(4), "round")
         L.paint(m, height=10 - b * 6, albedo=(0.008, 0.008, 0.01), gloss=0.2, rough=20, metal=0.0)
@@ -226,14 +227,4 @@ def rail(L, cv, font):
 
 def render(st, fonts, window=None, s=1.0):
     """Shaded window (x, y, w, h) in output pixels; the whole canvas when window is None."""
-    fw, fh = int(round(W * s)), int(round(H * s))
-    if window is None:
-        window = (0, 0, fw, fh)
-    x, y, w, h = window
-    m = relief.REACH + 90
-    gx0, gy0 = max(0, x - m), max(0, y - m)
-    gx1, gy1 = min(fw, x + w + m), min(fh, y + h + m)
-    cv = Canvas(gx0, gy0, gx1 - gx0, gy1 - gy0, s)
-    L = build(cv, st, fonts)
-    col = relief.shade(L)
-    return col[y - gy0:y - gy0 + h, x - gx0:x - gx0 + w]
+    return parts.render_window(lambda cv: build(cv, st, fonts), window, s)

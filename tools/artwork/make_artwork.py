@@ -11,7 +11,6 @@ import argparse
 import csv
 import glob
 import io
-import math
 import os
 import shutil
 import sys
@@ -161,19 +160,13 @@ def task_power_states(fontpaths):
 
 def frame_renderer(build, state, rect, s=1.0):
     """Builds the panel around a knob once; each call adds the knob at an angle and shades that window."""
-    x, y, w, h = [int(round(v * s)) for v in rect]
-    m = relief.REACH
-    fw, fh = int(round(front.W * s)), int(round(front.H * s))
-    gx0, gy0 = max(0, x - m), max(0, y - m)
-    gx1, gy1 = min(fw, x + w + m), min(fh, y + h + m)
-    cv = parts.Canvas(gx0, gy0, gx1 - gx0, gy1 - gy0, s)
+    cv, (oy, ox, h, w) = parts.window_canvas([int(round(v * s)) for v in rect], s, relief.REACH)
     static = build(cv, state)
 
     def render(paint_knob):
         L = static.copy()
         paint_knob(L, cv)
-        col = relief.shade(L)
-        return u8(col[y - gy0:y - gy0 + h, x - gx0:x - gx0 + w])
+        return u8(relief.shade(L)[oy:oy + h, ox:ox + w])
     return render
 
 
@@ -237,8 +230,9 @@ def task_back_knob(fontpaths, strip, frames, s=1.0):
 
 # ---------------------------------------------------------------- small pictures and drawings
 
-def icon_set(rows, f):
-    """Every drawing of the manifest and the PNG twins, keyed by identifier."""
+def icon_set(rows, f, placed=None):
+    """Every drawing of the manifest and the PNG twins, keyed by identifier; placed (a dict) also receives
+    pixels of the drawings that have a place on the canvas, for the previews."""
     def size(ident):
         r = rows[ident]
         return float(r["width"]), float(r["height"])
@@ -278,15 +272,20 @@ def icon_set(rows, f):
             continue
         if fmt == "svg":
             out[ident] = ic.svg().encode()
+            shown = not hover and not ident.endswith("_on_svg") and (
+                not ident.startswith("CAB_") or ident == "CAB_1_svg")
+            if placed is not None and rows[ident]["x"] and shown:
+                placed[ident] = ic.raster(int(round(w)), int(round(h)))
         else:
             ss = 1
             out[ident] = ic.raster(int(w) * ss, int(h) * ss)
     return out
 
 
-def task_small(fontpaths, rows):
+def task_small(fontpaths, rows, previews=False):
     f = fonts(fontpaths)
-    out = icon_set(rows, f)
+    placed = {} if previews else None
+    out = icon_set(rows, f, placed)
     makers = {
         "FaderHandle_png": lambda: sprites.fader_handle(False),
         "FaderHandle_hover_png": lambda: sprites.fader_handle(True),
@@ -300,7 +299,7 @@ def task_small(fontpaths, rows):
     for ident, make in makers.items():
         if ident in rows:
             out[ident] = make()
-    return out, {}
+    return out, ({"placed": placed} if previews else {})
 
 
 # ---------------------------------------------------------------- driver
@@ -331,7 +330,7 @@ def plan(rows, fontpaths, subset, previews):
     tasks.append(("front", task_front, (fontpaths, previews)))
     tasks.append(("back", task_back, (fontpaths, previews)))
     tasks.append(("power", task_power_states, (fontpaths,)))
-    tasks.append(("small", task_small, (fontpaths, rows)))
+    tasks.append(("small", task_small, (fontpaths, rows, previews)))
     return tasks
 
 
@@ -342,6 +341,43 @@ def task_subset_panel(fontpaths):
     f = fonts(fontpaths)
     off, _ = front_states()
     return {"background_jpg": u8(front.render(off, f, s=SUBSET_SCALE))}, {}
+
+
+def _over(canvas, img, x, y, w=None, h=None):
+    """Draws an RGBA or RGB picture over a float canvas at (x, y), stretched to w x h."""
+    im = Image.fromarray(img)
+    if w is not None and (w, h) != im.size:
+        im = im.resize((w, h), Image.LANCZOS)
+    a = np.asarray(im.convert("RGBA")).astype(np.float32) / 255.0
+    region = canvas[y:y + a.shape[0], x:x + a.shape[1]]
+    region[...] = region * (1 - a[..., 3:]) + a[..., :3] * a[..., 3:]
+
+
+def window_views(results, rows, extras):
+    """Review pictures: the panels with what the window lays over them (switches, stickers, faders, toolbar)."""
+    views = {}
+    placed = extras.get("placed", {})
+    if "front_lamps_off" in extras:
+        for name, lit in (("front_lamps_off", False), ("front_lamps_on", True)):
+            c = extras[name].astype(np.float32) / 255.0
+            _over(c, results["PowerSwitchOn_png" if lit else "PowerSwitchOff_png"], 314, 597)
+            _over(c, results["Switch1_Up_jpg" if lit else "Switch1_Down_jpg"], 946, 840)
+            _over(c, results["Switch2_Up_jpg" if lit else "Switch2_Down_jpg"], 1266, 840)
+            _over(c, results["Sticker_back_png"], 1912, 1260)
+            for fx, p in ((117.64, 0.72), (725.14, 0.6)):  # the faders' handles, as the fader paints them
+                side = 61
+                x = int(round(fx + (432.19 - side) * p))
+                _over(c, results["FaderHandle_png"], x, 1639, side, side)
+            for ident, img in placed.items():
+                r = rows[ident]
+                _over(c, img, int(round(float(r["x"]))), int(round(float(r["y"]))))
+            views[name] = np.clip(np.round(c * 255), 0, 255).astype(np.uint8)
+    if "back" in extras:
+        for name in ("back", "back_lamps_on"):
+            c = extras[name].astype(np.float32) / 255.0
+            _over(c, results["Sticker_front_png"], 1883, 1253)
+            views[name] = np.clip(np.round(c * 255), 0, 255).astype(np.uint8)
+    return views
 
 
 def kind_of(ident, fmt):
@@ -431,7 +467,7 @@ def main():
 
     if args.previews:
         os.makedirs(args.previews, exist_ok=True)
-        for name, img in sorted(extras.items()):
+        for name, img in sorted(window_views(results, rows, extras).items()):
             for w in (2430, 810):
                 im = Image.fromarray(img)
                 if w != im.width:

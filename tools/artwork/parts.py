@@ -86,6 +86,26 @@ def localised(extent):
     return wrap
 
 
+def window_canvas(window, s, margin, full=(2430, 1740)):
+    """The canvas of an output window (x, y, w, h) grown by margin pixels (within the picture), and the
+    window's offset inside it."""
+    fw, fh = int(round(full[0] * s)), int(round(full[1] * s))
+    x, y, w, h = window if window is not None else (0, 0, fw, fh)
+    gx0, gy0 = max(0, x - margin), max(0, y - margin)
+    gx1, gy1 = min(fw, x + w + margin), min(fh, y + h + margin)
+    return Canvas(gx0, gy0, gx1 - gx0, gy1 - gy0, s, full), (y - gy0, x - gx0, h, w)
+
+
+def render_window(build, window=None, s=1.0, margin=None):
+    """Shaded pixels of a window (x, y, w, h) in output pixels; the whole picture when window is None.
+
+    The margin (default: enough for shadows, occlusion and bloom) makes the window's pixels equal those
+    of the whole picture."""
+    cv, (oy, ox, h, w) = window_canvas(window, s, relief.REACH + relief.BLOOM_REACH if margin is None else margin)
+    col = relief.shade(build(cv))
+    return col[oy:oy + h, ox:ox + w]
+
+
 def cover_disc(cv, rr, r):
     return np.clip((r - rr) * cv.s + 0.5, 0, 1).astype(np.float32)
 

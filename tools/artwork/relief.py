@@ -19,6 +19,7 @@ SHADOW_STEP = 2.0          # pixels per step towards the light
 SHADOW_SLOPE = 0.55        # height lost per pixel travelled: lower light gives longer shadows
 AO_SIGMA = 9.0
 REACH = int(SHADOW_STEPS * SHADOW_STEP * 1.3) + int(4 * AO_SIGMA) + 8
+BLOOM_REACH = 90  # the widest bloom blur's support; lamps' windows need it on top of REACH
 
 
 class Layers:
