@@ -127,14 +127,11 @@ def build(cv, st, fonts):
                 parts.chicken_head(L, cv, cx, cy, ang, TOP, **KNOB_LOOK[strip])
 
     # toggles
-    for (pos, d, label) in ((SYNC_TOGGLE, st.sync, "SYNC"), (PINGPONG_TOGGLE, st.pingpong, "PING-PONG")):
+    # the sync toggle picks note values (up) or milliseconds (down); ping-pong is on or off
+    for (pos, label, up, down) in ((SYNC_TOGGLE, "SYNC", "NOTE", "MS"), (PINGPONG_TOGGLE, "PING-PONG", "ON", "OFF")):
         parts.print_ink(L, cv, shapes.fill_text(bold, label, pos[0], 1362, 34, tracking=0.16), INK)
-        parts.print_ink(L, cv, shapes.fill_text(medium, "ON", pos[0] + 76, pos[1] - 66, 20, tracking=0.1), INK)
-        parts.print_ink(L, cv, shapes.fill_text(medium, "OFF", pos[0] + 76, pos[1] + 66, 20, tracking=0.1), INK)
-    parts.print_ink(L, cv, shapes.fill_text(medium, "NOTE", SYNC_TOGGLE[0] - 80, SYNC_TOGGLE[1] - 66, 18,
-                                            tracking=0.1), INK)
-    parts.print_ink(L, cv, shapes.fill_text(medium, "MS", SYNC_TOGGLE[0] - 80, SYNC_TOGGLE[1] + 66, 18,
-                                            tracking=0.1), INK)
+        parts.print_ink(L, cv, shapes.fill_text(medium, up, pos[0] + 80, pos[1] - 62, 20, tracking=0.1), INK)
+        parts.print_ink(L, cv, shapes.fill_text(medium, down, pos[0] + 80, pos[1] + 62, 20, tracking=0.1), INK)
     parts.bat_toggle(L, cv, *SYNC_TOGGLE, st.sync, TOP, length=75, scale=0.72)
     parts.bat_toggle(L, cv, *PINGPONG_TOGGLE, st.pingpong, TOP, length=75, scale=0.72)
     if st.pingpong_disabled:
@@ -142,7 +139,7 @@ def build(cv, st, fonts):
                                                 tracking=0.12), (0.85, 0.25, 0.18))
 
     # the meters, faders and toolbar stay in front of the back panel: they sit on the same rail
-    rail(L, cv, regular)
+    rail(L, cv)
 
     if st.any_lit():
         rects = []

@@ -188,12 +188,12 @@ def build(cv, st, fonts):
     parts.print_ink(L, cv, shapes.fill_text(regular, "hand-wired neural tone", 1215, 1448, 20, tracking=0.2),
                     (0.35, 0.30, 0.26))
 
-    rail(L, cv, regular)
+    rail(L, cv)
 
     if st.any_lit():
         L.zone = lit_zone(cv, FRONT_LIT_RECTS, 46)
         if st.power_lit:
-            L.lights.append((POWER_LAMP[0], POWER_LAMP[1], 60.0, np.array(RED) * 1.8, 52.0, 700.0))
+            L.lights.append((POWER_LAMP[0], POWER_LAMP[1], 60.0, np.array(RED) * 2.2, 52.0, 760.0))
         if st.lamp1:
             L.lights.append((PEDAL_LAMP[0], PEDAL_LAMP[1], 50.0, np.array(AMBER) * 1.3, 30.0, 160.0))
         if st.lamp2:
@@ -203,7 +203,7 @@ def build(cv, st, fonts):
     return L
 
 
-def rail(L, cv, font):
+def rail(L, cv):
     """Bottom control rail: dark anodised strip with meter slots and fader tracks."""
     ry = 1574
     parts.plate(L, cv, -40, ry, W + 80, H - ry + 40, 12, 10, (0.085, 0.085, 0.09), bevel=8, gloss=0.35, rough=22,

@@ -277,8 +277,7 @@ def icon_set(rows, f, placed=None):
             if placed is not None and rows[ident]["x"] and shown:
                 placed[ident] = ic.raster(int(round(w)), int(round(h)))
         else:
-            ss = 1
-            out[ident] = ic.raster(int(w) * ss, int(h) * ss)
+            out[ident] = ic.raster(int(w), int(h))
     return out
 
 
@@ -357,6 +356,15 @@ def window_views(results, rows, extras):
     """Review pictures: the panels with what the window lays over them (switches, stickers, faders, toolbar)."""
     views = {}
     placed = extras.get("placed", {})
+
+    def rail(c):
+        """What stays in front of both panels: fader handles (as the fader paints them) and the toolbar."""
+        for fx, p in ((117.64, 0.72), (725.14, 0.6)):
+            side = 61
+            _over(c, results["FaderHandle_png"], int(round(fx + (432.19 - side) * p)), 1639, side, side)
+        for ident, img in placed.items():
+            _over(c, img, int(round(float(rows[ident]["x"]))), int(round(float(rows[ident]["y"]))))
+
     if "front_lamps_off" in extras:
         for name, lit in (("front_lamps_off", False), ("front_lamps_on", True)):
             c = extras[name].astype(np.float32) / 255.0
@@ -364,18 +372,13 @@ def window_views(results, rows, extras):
             _over(c, results["Switch1_Up_jpg" if lit else "Switch1_Down_jpg"], 946, 840)
             _over(c, results["Switch2_Up_jpg" if lit else "Switch2_Down_jpg"], 1266, 840)
             _over(c, results["Sticker_back_png"], 1912, 1260)
-            for fx, p in ((117.64, 0.72), (725.14, 0.6)):  # the faders' handles, as the fader paints them
-                side = 61
-                x = int(round(fx + (432.19 - side) * p))
-                _over(c, results["FaderHandle_png"], x, 1639, side, side)
-            for ident, img in placed.items():
-                r = rows[ident]
-                _over(c, img, int(round(float(r["x"]))), int(round(float(r["y"]))))
+            rail(c)
             views[name] = np.clip(np.round(c * 255), 0, 255).astype(np.uint8)
     if "back" in extras:
         for name in ("back", "back_lamps_on"):
             c = extras[name].astype(np.float32) / 255.0
             _over(c, results["Sticker_front_png"], 1883, 1253)
+            rail(c)
             views[name] = np.clip(np.round(c * 255), 0, 255).astype(np.uint8)
     return views
 

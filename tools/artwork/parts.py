@@ -40,7 +40,7 @@ class Canvas(shapes.Canvas):
         self.s = s
         self.full_w, self.full_h = int(round(full[0] * s)), int(round(full[1] * s))
 
-    def mask(self, draw, op=None):
+    def mask(self, draw):
         def scaled(ctx):
             ctx.scale(self.s, self.s)
             draw(ctx)

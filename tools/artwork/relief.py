@@ -127,7 +127,7 @@ def environment(rx, ry, rz):
     return base + box + rim - horizon
 
 
-def shade(L, exposure=1.0):
+def shade(L):
     """Lit colour of a material stack, float RGB (not clipped)."""
     hgt = L.height * np.float32(L.scale)
     gy, gx = np.gradient(hgt)
@@ -189,7 +189,7 @@ def shade(L, exposure=1.0):
             extra += diff + sp
     if L.falloff is not None:
         col = col * L.falloff[..., None]
-    col = col * exposure + L.glow
+    col = col + L.glow
     if np.any(L.bloom):
         b = L.bloom
         spread = np.zeros_like(b)

@@ -14,7 +14,7 @@ class Canvas:
     def __init__(self, x0, y0, w, h):
         self.x0, self.y0, self.w, self.h = x0, y0, w, h
 
-    def mask(self, draw, op=None):
+    def mask(self, draw):
         surf = cairo.ImageSurface(cairo.FORMAT_A8, self.w, self.h)
         ctx = cairo.Context(surf)
         ctx.set_antialias(cairo.ANTIALIAS_GOOD)
