@@ -24,6 +24,7 @@ endif()
 set(TONEDIAL_FONT_DIR "${_tonedial_font_default}" CACHE PATH "Folder searched for the Montserrat faces")
 set(TONEDIAL_ART_MANIFEST "${CMAKE_SOURCE_DIR}/tools/uiart/manifest.csv" CACHE FILEPATH
     "Resource manifest the artwork tool draws")
+mark_as_advanced(TONEDIAL_ART_MANIFEST)
 
 function(tonedial_add_artwork)
     set(tool_dir "${CMAKE_SOURCE_DIR}/tools/artwork")

@@ -102,10 +102,16 @@ function(_tonedial_add_art_table target prefix pictures_dir)
 endfunction()
 
 _tonedial_add_art_table(UiArtTestTable uiart_test "${UIART_TEST_ART_DIR}" "${UIART_BUILD_DIR}/test-art.stamp")
+# The product's art is drawn by tools/artwork into a cache outside the tree (cmake/Artwork.cmake), unless
+# TONEDIAL_UIART_DIR names a folder of pictures to use instead.
+include("${CMAKE_CURRENT_LIST_DIR}/Artwork.cmake")
+tonedial_add_artwork()
 if(TONEDIAL_UIART_DIR)
     _tonedial_add_art_table(UiArtTable uiart_product "${TONEDIAL_UIART_DIR}")
+elseif(TONEDIAL_ARTWORK_DIR)
+    _tonedial_add_art_table(UiArtTable uiart_product "${TONEDIAL_ARTWORK_DIR}" "${TONEDIAL_ARTWORK_STAMP}")
 else()
-    # Until the product's art is drawn, the product's table holds the test art.
+    # Without the drawing tool's dependencies the product's table holds the test art.
     _tonedial_add_art_table(UiArtTable uiart_product "${UIART_TEST_ART_DIR}" "${UIART_BUILD_DIR}/test-art.stamp")
 endif()
 
