@@ -148,9 +148,11 @@ TEST (Artwork, DrawingsParseWithTheirBoxAspectAndOnlyWhatJuceDraws)
         ASSERT_GT (box.getHeight(), 0.0f);
         const double want = r.width / r.height;
         EXPECT_NEAR (box.getWidth() / box.getHeight(), want, want * 0.01);
-        // something visible is drawn inside the box
+        // widgets stretch what is drawn (not the view box) into their bounds: the two must agree
         auto bounds = drawable->getDrawableBounds();
-        EXPECT_GT (bounds.getWidth() * bounds.getHeight(), box.getWidth() * box.getHeight() * 0.05f);
+        EXPECT_NEAR (bounds.getWidth() / bounds.getHeight(), want, want * 0.01);
+        EXPECT_NEAR (bounds.getX(), box.getX(), box.getWidth() * 0.01);
+        EXPECT_NEAR (bounds.getBottom(), box.getBottom(), box.getHeight() * 0.01);
     }
 }
 

@@ -131,7 +131,10 @@ class Icon:
         self.items.append((path, None, opacity, colour, width, False))
 
     def svg(self):
-        defs, body = [], []
+        # JUCE fits a drawing by the bounds of what it draws, not by its viewBox: an invisible frame over
+        # the whole box keeps the drawing's place and aspect when a widget stretches it into its bounds.
+        frame = f'<path d="M0 0H{self.w:.2f}V{self.h:.2f}H0Z" fill="#000000" fill-opacity="0"/>'
+        defs, body = [], [frame]
         for i, (path, paint, op, sc, sw, eo) in enumerate(self.items):
             attrs = [f'd="{path.d()}"']
             if paint is None:
