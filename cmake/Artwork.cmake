@@ -2,7 +2,8 @@
 # folder is named by a hash of the tool, the resource manifest and the fonts: a changed input draws afresh,
 # an unchanged one is drawn once and shared by every checkout and build folder on the machine.
 #
-# tonedial_add_artwork() defines the target `tonedial_artwork` and sets, in the caller's scope:
+# Included by cmake/UiArt.cmake, whose manifest (UIART_MANIFEST), picture list (UIART_PICTURE_NAMES) and
+# interpreter (TONEDIAL_PYTHON) it uses. tonedial_add_artwork() defines the target `tonedial_artwork` and sets, in the caller's scope:
 #   TONEDIAL_ARTWORK_DIR       folder holding one file per present picture row of the manifest
 #   TONEDIAL_ARTWORK_FILES     those files (for juce_add_binary_data)
 #   TONEDIAL_ARTWORK_STAMP     file the build makes once the folder is complete (a dependency for the table)
@@ -22,18 +23,11 @@ else()
     set(_tonedial_font_default "${TONEDIAL_CACHE_DIR}/fonts/montserrat-0.4.2")
 endif()
 set(TONEDIAL_FONT_DIR "${_tonedial_font_default}" CACHE PATH "Folder searched for the Montserrat faces")
-set(TONEDIAL_ART_MANIFEST "${CMAKE_SOURCE_DIR}/tools/uiart/manifest.csv" CACHE FILEPATH
-    "Resource manifest the artwork tool draws")
-mark_as_advanced(TONEDIAL_ART_MANIFEST)
 
 function(tonedial_add_artwork)
     set(tool_dir "${CMAKE_SOURCE_DIR}/tools/artwork")
     file(GLOB tool_files CONFIGURE_DEPENDS "${tool_dir}/*.py")
     list(SORT tool_files)
-    if(NOT EXISTS "${TONEDIAL_ART_MANIFEST}")
-        message(STATUS "Artwork: no manifest at ${TONEDIAL_ART_MANIFEST}; the interface art is not drawn")
-        return()
-    endif()
     file(GLOB_RECURSE font_files "${TONEDIAL_FONT_DIR}/*Montserrat*.ttf")
     list(FILTER font_files INCLUDE REGEX "Montserrat[_-]([0-9]00)?(Bold|Medium|Regular|Light)\\.ttf$")
     list(SORT font_files)
@@ -42,17 +36,19 @@ function(tonedial_add_artwork)
         message(STATUS "Artwork: the Montserrat faces are not under ${TONEDIAL_FONT_DIR}; the interface art is not drawn")
         return()
     endif()
-    find_program(TONEDIAL_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
-    if(NOT TONEDIAL_PYTHON3)
-        message(STATUS "Artwork: /usr/bin/python3 not found; the interface art is not drawn")
+    execute_process(COMMAND "${TONEDIAL_PYTHON}" -c "import numpy, scipy, cairo, PIL, fontTools"
+        RESULT_VARIABLE modules_missing OUTPUT_QUIET ERROR_QUIET)
+    if(modules_missing)
+        message(STATUS "Artwork: ${TONEDIAL_PYTHON} lacks numpy, scipy, cairo, PIL or fontTools "
+            "(scripts/install-deps.sh); the interface art is not drawn")
         return()
     endif()
 
     # the folder's name must follow the inputs' contents: a change re-runs the configure step
     set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-        ${tool_files} ${font_files} "${TONEDIAL_ART_MANIFEST}")
+        ${tool_files} ${font_files} "${UIART_MANIFEST}")
     set(key_text "")
-    foreach(f IN LISTS tool_files font_files ITEMS "${TONEDIAL_ART_MANIFEST}")
+    foreach(f IN LISTS tool_files font_files ITEMS "${UIART_MANIFEST}")
         file(SHA256 "${f}" h)
         get_filename_component(n "${f}" NAME)
         string(APPEND key_text "${n}=${h}\n")
@@ -61,28 +57,16 @@ function(tonedial_add_artwork)
     string(SUBSTRING "${key}" 0 16 key)
     set(dir "${TONEDIAL_CACHE_DIR}/artwork/${key}")
 
-    # One output per present picture row; the file name is the identifier with its last "_" turned into ".".
-    file(STRINGS "${TONEDIAL_ART_MANIFEST}" rows)
-    list(REMOVE_AT rows 0)
-    set(outputs "")
-    foreach(row IN LISTS rows)
-        string(REPLACE "," ";" cols "${row}")
-        list(GET cols 0 ident)
-        list(GET cols 1 format)
-        list(GET cols 8 present)
-        if(present STREQUAL "yes" AND NOT format STREQUAL "ttf")
-            string(REGEX REPLACE "_([A-Za-z0-9]+)$" ".\\1" name "${ident}")
-            list(APPEND outputs "${dir}/art/${name}")
-        endif()
-    endforeach()
+    # One output per present picture of the manifest, under the file name the picture table reads.
+    list(TRANSFORM UIART_PICTURE_NAMES PREPEND "${dir}/art/" OUTPUT_VARIABLE outputs)
 
     add_custom_command(
         OUTPUT "${dir}/complete" ${outputs}
-        COMMAND "${TONEDIAL_PYTHON3}" "${tool_dir}/make_artwork.py"
-                --manifest "${TONEDIAL_ART_MANIFEST}" --fonts "${TONEDIAL_FONT_DIR}"
+        COMMAND "${TONEDIAL_PYTHON}" "${tool_dir}/make_artwork.py"
+                --manifest "${UIART_MANIFEST}" --fonts "${TONEDIAL_FONT_DIR}"
                 --out "${dir}/art" --previews "${dir}/previews" --jobs 2 --keep-existing
         COMMAND "${CMAKE_COMMAND}" -E touch "${dir}/complete"
-        DEPENDS ${tool_files} "${TONEDIAL_ART_MANIFEST}" ${font_files}
+        DEPENDS ${tool_files} "${UIART_MANIFEST}" ${font_files}
         COMMENT "Drawing the interface artwork into ${dir}"
         VERBATIM)
     add_custom_target(tonedial_artwork DEPENDS "${dir}/complete")
