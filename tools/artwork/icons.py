@@ -184,3 +184,43 @@ def close_button(w, h):
     for sgn in (1, -1):
         ic.stroke(Path().move(c - d, c - sgn * d).line(c + d, c + sgn * d), LIGHT, w * 0.08)
     return ic
+
+
+def preset_icon(name, w, h, bold):
+    """The preset bar's buttons: arrows, undo and redo, the A and B snapshots and the two copy buttons;
+    the "_on" twin lights in amber."""
+    on = name.endswith("_on")
+    base = name[:-3] if on else name
+    ic = Icon(w, h)
+    tone = AMBER if on else LIGHT
+    m = min(w, h)
+    if base.startswith("preset_arrow_icon_"):
+        d = 1 if base.endswith("_r") else -1
+        cx = w / 2
+        ic.stroke(Path().move(cx - d * w * 0.22, h * 0.28).line(cx + d * w * 0.22, h * 0.5)
+                  .line(cx - d * w * 0.22, h * 0.72), tone, w * 0.16)
+    elif base in ("undo_icon", "redo_icon"):
+        cx, cy, r = w / 2, h * 0.66, m * 0.32
+        # an arch over the top, the head on the left end for undo and on the right for redo
+        ic.stroke(Path().arc(cx, cy, r, math.radians(200), math.radians(340)), tone, m * 0.10)
+        a = math.radians(200 if base == "undo_icon" else 340)
+        tx, ty = cx + r * math.cos(a), cy + r * math.sin(a)
+        k = m * 0.17
+        ic.fill(Path().move(tx - k, ty - k * 0.1).line(tx + k, ty - k * 0.1).line(tx, ty + k * 1.1).close(), tone)
+    elif base in ("a_button", "b_button"):
+        _pill(ic, w, h, on)
+        letter = "A" if base == "a_button" else "B"
+        ic.fill(Path().raw(bold.svg_path(letter, w / 2, h / 2, h * 0.50)), tone)
+    elif base in ("copy_button", "copy_button2"):
+        s = m * 0.46
+        ic.stroke(Path().rrect(w * 0.20, h * 0.16, s, s, s * 0.15), tuple(c * 0.7 for c in tone), m * 0.07)
+        ic.fill(Path().rrect(w * 0.36, h * 0.34, s, s, s * 0.15), (0.10, 0.10, 0.11))
+        ic.stroke(Path().rrect(w * 0.36, h * 0.34, s, s, s * 0.15), tone, m * 0.07)
+        if base == "copy_button2":
+            x0, y0 = w * 0.36 + s / 2, h * 0.34 + s / 2
+            ic.stroke(Path().move(x0 - s * 0.22, y0).line(x0 + s * 0.22, y0), tone, m * 0.06)
+            ic.stroke(Path().move(x0 + s * 0.05, y0 - s * 0.17).line(x0 + s * 0.22, y0)
+                      .line(x0 + s * 0.05, y0 + s * 0.17), tone, m * 0.06)
+    else:
+        return None
+    return ic

@@ -268,6 +268,8 @@ def icon_set(rows, f, placed=None):
             ic = icons.info(w, h)
         elif base == "Delete_button_51x51":
             ic = icons.close_button(w, h)
+        else:
+            ic = icons.preset_icon(base, w, h, f["Bold"])
         if ic is None:
             continue
         if fmt == "svg":
