@@ -26,6 +26,10 @@ juce::String FakeDevice::open (const juce::BigInteger& inputChannels, const juce
                                double sampleRate, int bufferSizeSamples)
 {
     close();
+
+    if (spec.ratesThatFail.contains (sampleRate))
+        return "Fake device cannot run at " + juce::String (sampleRate) + " Hz";
+
     // Only channels the device has can be active, as with a real driver.
     activeInputs = inputName.isNotEmpty() ? inputChannels : juce::BigInteger();
     activeInputs.setRange (spec.inputChannels.size(), juce::jmax (0, activeInputs.getHighestBit() + 1), false);

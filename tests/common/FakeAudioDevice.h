@@ -20,6 +20,8 @@ struct FakeDeviceTypeSpec
     juce::StringArray outputChannels { "Out 1", "Out 2" };
     juce::Array<double> sampleRates { 48000.0, 44100.0 };
     juce::Array<int> bufferSizes { 256, 512 };
+    bool separateInputsAndOutputs = true;  // false: one list of devices that each play and record
+    juce::Array<double> ratesThatFail;     // opening at one of these fails, as with a busy driver
 };
 
 class FakeDevice : public juce::AudioIODevice
@@ -84,7 +86,7 @@ public:
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
-    bool hasSeparateInputsAndOutputs() const override { return true; }
+    bool hasSeparateInputsAndOutputs() const override { return spec.separateInputsAndOutputs; }
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override;
 
 private:
