@@ -95,42 +95,10 @@ void AudioDeviceSettingsPanel::updateAllControls()
 
     if (auto* device = manager().getCurrentAudioDevice())
     {
-        if (setupDetails.maxOutputs > 0 && setupDetails.minOutputs < device->getOutputChannelNames().size())
-        {
-            if (outputChannelList == nullptr)
-            {
-                outputChannelList = std::make_unique<ChannelSelectorListBox> (
-                    setupDetails, ChannelSelectorListBox::output, juce::translate ("(no audio output channels found)"));
-                addAndMakeVisible (*outputChannelList);
-                outputChannelLabel = makeLabel ("Output channels:");
-            }
-
-            outputChannelList->refresh();
-        }
-        else
-        {
-            outputChannelLabel.reset();
-            outputChannelList.reset();
-        }
-
-        if (setupDetails.maxInputs > 0 && setupDetails.minInputs < device->getInputChannelNames().size())
-        {
-            if (inputChannelList == nullptr)
-            {
-                inputChannelList = std::make_unique<ChannelSelectorListBox> (
-                    setupDetails, ChannelSelectorListBox::input, juce::translate ("(no audio input channels found)"));
-                addAndMakeVisible (*inputChannelList);
-                inputChannelLabel = makeLabel ("Input channels:");
-            }
-
-            inputChannelList->refresh();
-        }
-        else
-        {
-            inputChannelLabel.reset();
-            inputChannelList.reset();
-        }
-
+        updateChannelList (outputChannelList, outputChannelLabel, ChannelSelectorListBox::output,
+                           device->getOutputChannelNames().size());
+        updateChannelList (inputChannelList, inputChannelLabel, ChannelSelectorListBox::input,
+                           device->getInputChannelNames().size());
         updateSampleRateComboBox (device);
         updateBufferSizeComboBox (device);
     }
@@ -154,17 +122,45 @@ void AudioDeviceSettingsPanel::updateAllControls()
 
     sendLookAndFeelChange();
     resized();
-    setHeightToContent();
+    setSize (getWidth(), getContentBottom() + 4);
 }
 
-void AudioDeviceSettingsPanel::setHeightToContent()
+void AudioDeviceSettingsPanel::updateChannelList (std::unique_ptr<ChannelSelectorListBox>& list,
+                                                  std::unique_ptr<juce::Label>& label,
+                                                  int direction,
+                                                  int numChannels)
+{
+    const auto isOutput = direction == ChannelSelectorListBox::output;
+    const auto min = isOutput ? setupDetails.minOutputs : setupDetails.minInputs;
+    const auto max = isOutput ? setupDetails.maxOutputs : setupDetails.maxInputs;
+
+    if (max <= 0 || min >= numChannels)
+    {
+        label.reset();
+        list.reset();
+        return;
+    }
+
+    if (list == nullptr)
+    {
+        list = std::make_unique<ChannelSelectorListBox> (
+            setupDetails, isOutput ? ChannelSelectorListBox::output : ChannelSelectorListBox::input,
+            juce::translate (isOutput ? "(no audio output channels found)" : "(no audio input channels found)"));
+        addAndMakeVisible (*list);
+        label = makeLabel (isOutput ? "Output channels:" : "Input channels:");
+    }
+
+    list->refresh();
+}
+
+int AudioDeviceSettingsPanel::getContentBottom() const
 {
     int lowest = 0;
 
     for (auto* child : getChildren())
         lowest = juce::jmax (lowest, child->getBottom());
 
-    setSize (getWidth(), lowest + 4);
+    return lowest;
 }
 
 void AudioDeviceSettingsPanel::showCurrentDevice (juce::ComboBox* box, bool isInput)

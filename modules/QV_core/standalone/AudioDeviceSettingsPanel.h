@@ -73,6 +73,9 @@ public:
 
     void toggleAdvancedSettings();
 
+    /** The lowest bottom edge of the controls, in the panel's coordinates. */
+    int getContentBottom() const;
+
     /** What a failed device, rate or buffer choice tells the user: an asynchronous warning box by default. */
     std::function<void (const juce::String& title, const juce::String& message)> showError;
 
@@ -98,7 +101,8 @@ public:
 private:
     std::unique_ptr<juce::Label> makeLabel (const juce::String& text);
     void showCurrentDevice (juce::ComboBox* box, bool isInput);
-    void setHeightToContent();
+    void updateChannelList (std::unique_ptr<ChannelSelectorListBox>& list, std::unique_ptr<juce::Label>& label,
+                            int direction, int numChannels);
     juce::AudioDeviceManager& manager() const noexcept { return *setupDetails.manager; }
 
     juce::AudioIODeviceType& type;

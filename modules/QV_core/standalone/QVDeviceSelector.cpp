@@ -164,14 +164,7 @@ void QVDeviceSelector::placeMidiControls (float top)
 {
     // The MIDI rows follow the panel's content, a row gap below it; their labels are attached.
     if (settingsPanel != nullptr)
-    {
-        int lowest = 0;
-
-        for (auto* child : settingsPanel->getChildren())
-            lowest = juce::jmax (lowest, child->getBottom());
-
-        top = (float) settingsPanel->getY() + (float) lowest + rowGap;
-    }
+        top = (float) settingsPanel->getY() + (float) settingsPanel->getContentBottom() + rowGap;
 
     const auto width = floatBounds.getWidth() * 0.5f;
 
