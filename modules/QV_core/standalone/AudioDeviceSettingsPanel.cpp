@@ -233,20 +233,25 @@ void AudioDeviceSettingsPanel::addNamesToDeviceBox (juce::ComboBox& box, bool is
     box.setSelectedId (-1, juce::dontSendNotification);
 }
 
+void AudioDeviceSettingsPanel::prepareSettingBox (std::unique_ptr<juce::ComboBox>& box, std::unique_ptr<juce::Label>& label,
+                                                  const juce::String& labelText)
+{
+    if (box == nullptr)
+    {
+        box = std::make_unique<juce::ComboBox>();
+        addAndMakeVisible (*box);
+        label = makeLabel (labelText);
+        return;
+    }
+
+    // Quietly: a change notice from the refill would come back later as the user's choice.
+    box->onChange = nullptr;
+    box->clear (juce::dontSendNotification);
+}
+
 void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice* device)
 {
-    if (sampleRateBox == nullptr)
-    {
-        sampleRateBox = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*sampleRateBox);
-        sampleRateLabel = makeLabel ("Sample rate:");
-    }
-    else
-    {
-        // Quietly: a change notice from the refill would come back later as the user picking a rate.
-        sampleRateBox->onChange = nullptr;
-        sampleRateBox->clear (juce::dontSendNotification);
-    }
+    prepareSettingBox (sampleRateBox, sampleRateLabel, "Sample rate:");
 
     for (auto rate : device->getAvailableSampleRates())
         sampleRateBox->addItem (frequencyText (juce::roundToInt (rate)), juce::roundToInt (rate));
@@ -257,17 +262,7 @@ void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice* de
 
 void AudioDeviceSettingsPanel::updateBufferSizeComboBox (juce::AudioIODevice* device)
 {
-    if (bufferSizeBox == nullptr)
-    {
-        bufferSizeBox = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*bufferSizeBox);
-        bufferSizeLabel = makeLabel ("Audio buffer size:");
-    }
-    else
-    {
-        bufferSizeBox->onChange = nullptr;
-        bufferSizeBox->clear (juce::dontSendNotification);
-    }
+    prepareSettingBox (bufferSizeBox, bufferSizeLabel, "Audio buffer size:");
 
     auto rate = device->getCurrentSampleRate();
 

@@ -101,6 +101,8 @@ public:
 private:
     std::unique_ptr<juce::Label> makeLabel (const juce::String& text);
     void showCurrentDevice (juce::ComboBox* box, bool isInput);
+    void prepareSettingBox (std::unique_ptr<juce::ComboBox>& box, std::unique_ptr<juce::Label>& label,
+                            const juce::String& labelText);
     void updateChannelList (std::unique_ptr<ChannelSelectorListBox>& list, std::unique_ptr<juce::Label>& label,
                             int direction, int numChannels);
     juce::AudioDeviceManager& manager() const noexcept { return *setupDetails.manager; }
