@@ -82,6 +82,7 @@ DarkSettingsLook::DarkSettingsLook()
 void DarkSettingsLook::drawLevelMeter (juce::Graphics& g, int width, int height, float level)
 {
     lastMeterLevel = level;
+    ++meterDraws;
     const juce::SharedResourcePointer<QVColors> colours;
     const auto w = (float) width, h = (float) height;
     const auto lit = juce::roundToInt (7.0f * level);

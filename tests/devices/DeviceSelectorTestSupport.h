@@ -59,6 +59,7 @@ struct DarkSettingsLook : juce::LookAndFeel_V4
     DarkSettingsLook();
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
     float lastMeterLevel = -1.0f;
+    int meterDraws = 0;
 };
 
 /** Clicks a row of a list box where a user would: at x within the row, with the given keys held. */

@@ -350,12 +350,25 @@ TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
     meter().timerCallback();
     const auto shown = meter().getLevel();
 
-    playLevel (0.129f);
-    meter().timerCallback();
+    // What reaches the screen: the window paints what was repainted.
+    // What reaches the screen: the window paints what was repainted, up to `patience` ms later.
+    const auto drawsAfter = [this] (float value, int patience)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        const auto before = look.meterDraws;
+        playLevel (value);
+        meter().timerCallback();
+
+        for (int waited = 0; waited < patience && look.meterDraws == before; waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return look.meterDraws - before;
+    };
+
+    EXPECT_EQ (drawsAfter (0.129f, 200), 0);
     EXPECT_EQ (meter().getLevel(), shown);
 
-    playLevel (0.135f);
-    meter().timerCallback();
+    EXPECT_GT (drawsAfter (0.135f, 3000), 0);
     EXPECT_NEAR (meter().getLevel(), 0.135f, 1.0e-4f);
 }
 
