@@ -329,6 +329,9 @@ void AudioDeviceSettingsPanel::updateConfig (bool outputDeviceChanged, bool inpu
 
 void AudioDeviceSettingsPanel::toggleAdvancedSettings()
 {
+    if (advancedSettingsButton == nullptr)
+        return;
+
     advancedSettingsButton->setButtonText ((advancedSettingsButton->getToggleState() ? "Hide " : "Show ")
                                            + juce::translate ("advanced settings..."));
     resized();

@@ -181,6 +181,9 @@ void QVDeviceSelector::placeMidiControls (float top)
 
 void QVDeviceSelector::updateDeviceType()
 {
+    if (deviceTypeBox == nullptr)
+        return;
+
     const auto index = deviceTypeBox->getSelectedId() - 1;
 
     if (auto* type = deviceManager.getAvailableDeviceTypes()[index])
@@ -194,6 +197,9 @@ void QVDeviceSelector::updateDeviceType()
 
 void QVDeviceSelector::updateMidiOutput()
 {
+    if (midiOutputBox == nullptr)
+        return;
+
     const auto id = midiOutputBox->getSelectedId();
     const auto index = id - 1;
     deviceManager.setDefaultMidiOutputDevice (id != -1 && juce::isPositiveAndBelow (index, midiOutputs.size())
