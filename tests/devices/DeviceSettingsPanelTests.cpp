@@ -299,6 +299,8 @@ struct ShowingMeter : ::testing::Test
         PageLayout {}.applyTo (*selector);
         pageComponent.addToDesktop (0);
         pageComponent.setVisible (true);
+        // The selector's once-a-second refresh re-lays the panel out, which repaints the meter too.
+        selector->stopTimer();
     }
 
     ~ShowingMeter() override
@@ -354,7 +356,13 @@ TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
     // What reaches the screen: the window paints what was repainted, up to `patience` ms later.
     const auto drawsAfter = [this] (float value, int patience)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        // First let the window finish painting what showing it asked for (slow on a busy machine).
+        for (int waited = 0, last = -1; waited < 5000 && (look.meterDraws == 0 || look.meterDraws != last); waited += 150)
+        {
+            last = look.meterDraws;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        }
+
         const auto before = look.meterDraws;
         playLevel (value);
         meter().timerCallback();
