@@ -1,0 +1,229 @@
+#include "tlanczos/Resize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tlanczos
+{
+int scaledSize (int size, double scale) noexcept
+{
+    const double scaled = (double) size * scale;
+    if (! (scaled >= 1.0)) // also NaN
+        return 1;
+    if (scaled >= 2147483647.0)
+        return 2147483647;
+    return (int) scaled;
+}
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double lobes = 3.0;
+
+double lanczos3 (double x) noexcept
+{
+    x = std::abs (x);
+    if (x < 1.0e-9)
+        return 1.0;
+    if (x >= lobes)
+        return 0.0;
+    const double px = pi * x;
+    return lobes * std::sin (px) * std::sin (px / lobes) / (px * px);
+}
+
+/** The weights of one axis: output sample i reads `count[i]` consecutive source samples from
+    `first[i]`, with the weights at `weights[i * stride ...]`. Taps beyond the border are folded
+    onto the border sample (clamped edges). */
+struct AxisTaps
+{
+    std::vector<int> first, count;
+    std::vector<float> weights;
+    int stride = 0;
+
+    AxisTaps (int sourceSize, int outputSize)
+    {
+        const double scale = (double) outputSize / (double) sourceSize;
+        const double stretch = std::min (1.0, scale); // kernel widens by 1 / scale when shrinking
+        const double support = lobes / stretch;
+        stride = (int) std::ceil (2.0 * support) + 2;
+
+        first.resize ((size_t) outputSize);
+        count.resize ((size_t) outputSize);
+        weights.assign ((size_t) outputSize * (size_t) stride, 0.0f);
+        std::vector<double> folded ((size_t) stride);
+
+        for (int i = 0; i < outputSize; ++i)
+        {
+            const double centre = ((double) i + 0.5) / scale - 0.5;
+            const int lo = (int) std::floor (centre - support) + 1;
+            const int hi = (int) std::ceil (centre + support) - 1;
+            const int start = std::clamp (lo, 0, sourceSize - 1);
+            const int end = std::clamp (hi, 0, sourceSize - 1);
+            std::fill (folded.begin(), folded.end(), 0.0);
+
+            double sum = 0.0;
+            for (int j = lo; j <= hi; ++j)
+            {
+                const double w = lanczos3 (((double) j - centre) * stretch);
+                folded[(size_t) (std::clamp (j, 0, sourceSize - 1) - start)] += w;
+                sum += w;
+            }
+
+            first[(size_t) i] = start;
+            count[(size_t) i] = end - start + 1;
+            for (int t = 0; t <= end - start; ++t)
+                weights[(size_t) (i * stride + t)] = (float) (folded[(size_t) t] / sum);
+        }
+    }
+
+    /** Narrows output i's taps to source samples in [from, to); false when none is left. */
+    bool restrict (int i, int from, int to, int& start, int& end) const noexcept
+    {
+        start = std::max (first[(size_t) i], from);
+        end = std::min (first[(size_t) i] + count[(size_t) i], to);
+        return start < end;
+    }
+};
+
+/** The smallest rectangle [x0, x1) x [y0, y1) outside which every byte is zero; empty when the
+    whole picture is. */
+struct Extent
+{
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool isEmpty() const noexcept { return x0 >= x1 || y0 >= y1; }
+};
+
+Extent findContent (const ConstPicture& source, int channels)
+{
+    Extent e { source.width, 0, source.height, 0 };
+    const int rowBytes = source.width * channels;
+
+    for (int y = 0; y < source.height; ++y)
+    {
+        const auto* row = source.data + (std::ptrdiff_t) y * source.lineStride;
+        int firstByte = 0;
+        while (firstByte < rowBytes && row[firstByte] == 0)
+            ++firstByte;
+        if (firstByte == rowBytes)
+            continue;
+        int lastByte = rowBytes - 1;
+        while (row[lastByte] == 0)
+            --lastByte;
+        e.x0 = std::min (e.x0, firstByte / channels);
+        e.x1 = std::max (e.x1, lastByte / channels + 1);
+        e.y0 = std::min (e.y0, y);
+        e.y1 = y + 1;
+    }
+    return e;
+}
+
+uint8_t toLevel (float v) noexcept
+{
+    return (uint8_t) std::clamp ((int) std::lround (v), 0, 255);
+}
+
+template <int C>
+void resizeWith (const ConstPicture& source, const Picture& destination, int alphaIndex)
+{
+    const int outW = destination.width, outH = destination.height;
+    for (int y = 0; y < outH; ++y)
+        std::fill_n (destination.data + (std::ptrdiff_t) y * destination.lineStride, (size_t) outW * C, (uint8_t) 0);
+
+    const auto content = findContent (source, C);
+    if (content.isEmpty())
+        return;
+
+    const AxisTaps across (source.width, outW), down (source.height, outH);
+
+    // Output columns that can see any content, and the content rows, filtered across first.
+    int colStart = outW, colEnd = 0;
+    for (int i = 0; i < outW; ++i)
+    {
+        int s, e;
+        if (across.restrict (i, content.x0, content.x1, s, e))
+        {
+            colStart = std::min (colStart, i);
+            colEnd = i + 1;
+        }
+    }
+    if (colStart >= colEnd)
+        return;
+
+    const int rows = content.y1 - content.y0;
+    const int cols = colEnd - colStart;
+    std::vector<float> across_ ((size_t) rows * (size_t) cols * C);
+    std::vector<float> line ((size_t) (content.x1 - content.x0) * C);
+
+    for (int r = 0; r < rows; ++r)
+    {
+        const auto* row = source.data + (std::ptrdiff_t) (content.y0 + r) * source.lineStride + content.x0 * C;
+        for (size_t k = 0; k < line.size(); ++k)
+            line[k] = (float) row[k];
+
+        float* out = across_.data() + (size_t) r * (size_t) cols * C;
+        for (int i = colStart; i < colEnd; ++i, out += C)
+        {
+            float acc[C] = {};
+            int s, e;
+            if (across.restrict (i, content.x0, content.x1, s, e))
+            {
+                const float* w = across.weights.data() + (size_t) i * (size_t) across.stride + (s - across.first[(size_t) i]);
+                const float* px = line.data() + (size_t) (s - content.x0) * C;
+                for (int t = 0; t < e - s; ++t)
+                    for (int c = 0; c < C; ++c)
+                        acc[c] += w[t] * px[t * C + c];
+            }
+            for (int c = 0; c < C; ++c)
+                out[c] = acc[c];
+        }
+    }
+
+    std::vector<float> acc ((size_t) cols * C);
+    for (int y = 0; y < outH; ++y)
+    {
+        int s, e;
+        if (! down.restrict (y, content.y0, content.y1, s, e))
+            continue;
+
+        std::fill (acc.begin(), acc.end(), 0.0f);
+        const float* w = down.weights.data() + (size_t) y * (size_t) down.stride + (s - down.first[(size_t) y]);
+        for (int t = 0; t < e - s; ++t)
+        {
+            const float wt = w[t];
+            const float* in = across_.data() + (size_t) (s + t - content.y0) * (size_t) cols * C;
+            for (size_t k = 0; k < acc.size(); ++k)
+                acc[k] += wt * in[k];
+        }
+
+        auto* out = destination.data + (std::ptrdiff_t) y * destination.lineStride + colStart * C;
+        for (int x = 0; x < cols; ++x, out += C)
+        {
+            const float* v = acc.data() + (size_t) x * C;
+            for (int c = 0; c < C; ++c)
+                out[c] = toLevel (v[c]);
+            if (alphaIndex >= 0)
+                for (int c = 0; c < C; ++c)
+                    out[c] = std::min (out[c], out[alphaIndex]);
+        }
+    }
+}
+} // namespace
+
+void resize (ConstPicture source, Picture destination, Layout layout)
+{
+    if (source.data == nullptr || destination.data == nullptr || source.width < 1 || source.height < 1
+        || destination.width < 1 || destination.height < 1)
+        return;
+
+    const int alpha = layout.alphaIndex < layout.channels ? layout.alphaIndex : -1;
+    switch (layout.channels)
+    {
+        case 1: resizeWith<1> (source, destination, -1); break;
+        case 2: resizeWith<2> (source, destination, alpha); break;
+        case 3: resizeWith<3> (source, destination, alpha); break;
+        case 4: resizeWith<4> (source, destination, alpha); break;
+        default: break;
+    }
+}
+} // namespace tlanczos
