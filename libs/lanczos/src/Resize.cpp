@@ -136,7 +136,7 @@ void resizeWith (const ConstPicture& source, const Picture& destination, int alp
 
     const AxisTaps across (source.width, outW), down (source.height, outH);
 
-    // Output columns that can see any content, and the content rows, filtered across first.
+    // Only output columns that can see any content are filtered; the rest stay transparent.
     int colStart = outW, colEnd = 0;
     for (int i = 0; i < outW; ++i)
     {
@@ -150,61 +150,46 @@ void resizeWith (const ConstPicture& source, const Picture& destination, int alp
     if (colStart >= colEnd)
         return;
 
-    const int rows = content.y1 - content.y0;
-    const int cols = colEnd - colStart;
-    std::vector<float> across_ ((size_t) rows * (size_t) cols * C);
-    std::vector<float> line ((size_t) (content.x1 - content.x0) * C);
+    // Down first, straight from the 8-bit rows, into one float row of the content's width; then across
+    // that row into the output. Shrinking, the first pass does most of the work, on contiguous data.
+    const int contentWidth = content.x1 - content.x0;
+    std::vector<float> column ((size_t) contentWidth * C);
 
-    for (int r = 0; r < rows; ++r)
-    {
-        const auto* row = source.data + (std::ptrdiff_t) (content.y0 + r) * source.lineStride + content.x0 * C;
-        for (size_t k = 0; k < line.size(); ++k)
-            line[k] = (float) row[k];
-
-        float* out = across_.data() + (size_t) r * (size_t) cols * C;
-        for (int i = colStart; i < colEnd; ++i, out += C)
-        {
-            float acc[C] = {};
-            int s, e;
-            if (across.restrict (i, content.x0, content.x1, s, e))
-            {
-                const float* w = across.weights.data() + (size_t) i * (size_t) across.stride + (s - across.first[(size_t) i]);
-                const float* px = line.data() + (size_t) (s - content.x0) * C;
-                for (int t = 0; t < e - s; ++t)
-                    for (int c = 0; c < C; ++c)
-                        acc[c] += w[t] * px[t * C + c];
-            }
-            for (int c = 0; c < C; ++c)
-                out[c] = acc[c];
-        }
-    }
-
-    std::vector<float> acc ((size_t) cols * C);
     for (int y = 0; y < outH; ++y)
     {
         int s, e;
         if (! down.restrict (y, content.y0, content.y1, s, e))
             continue;
 
-        std::fill (acc.begin(), acc.end(), 0.0f);
+        std::fill (column.begin(), column.end(), 0.0f);
         const float* w = down.weights.data() + (size_t) y * (size_t) down.stride + (s - down.first[(size_t) y]);
         for (int t = 0; t < e - s; ++t)
         {
             const float wt = w[t];
-            const float* in = across_.data() + (size_t) (s + t - content.y0) * (size_t) cols * C;
-            for (size_t k = 0; k < acc.size(); ++k)
-                acc[k] += wt * in[k];
+            const auto* in = source.data + (std::ptrdiff_t) (s + t) * source.lineStride + content.x0 * C;
+            float* acc = column.data();
+            for (size_t k = 0; k < column.size(); ++k)
+                acc[k] += wt * (float) in[k];
         }
 
-        auto* out = destination.data + (std::ptrdiff_t) y * destination.lineStride + colStart * C;
-        for (int x = 0; x < cols; ++x, out += C)
+        auto* out = destination.data + (std::ptrdiff_t) y * destination.lineStride;
+        for (int x = colStart; x < colEnd; ++x)
         {
-            const float* v = acc.data() + (size_t) x * C;
+            float acc[C] = {};
+            if (across.restrict (x, content.x0, content.x1, s, e))
+            {
+                const float* wx = across.weights.data() + (size_t) x * (size_t) across.stride + (s - across.first[(size_t) x]);
+                const float* px = column.data() + (size_t) (s - content.x0) * C;
+                for (int t = 0; t < e - s; ++t)
+                    for (int c = 0; c < C; ++c)
+                        acc[c] += wx[t] * px[t * C + c];
+            }
+            auto* pixel = out + x * C;
             for (int c = 0; c < C; ++c)
-                out[c] = toLevel (v[c]);
+                pixel[c] = toLevel (acc[c]);
             if (alphaIndex >= 0)
                 for (int c = 0; c < C; ++c)
-                    out[c] = std::min (out[c], out[alphaIndex]);
+                    pixel[c] = std::min (pixel[c], pixel[alphaIndex]);
         }
     }
 }
