@@ -72,6 +72,9 @@ TEST (FilmStripKnob, TheValueChoosesTheFrameByItsProportion)
     knob.setRange (0.0, 10.0);
     knob.setBoundsFloat (0.0f, 0.0f, 58.8f, 54.6f);
     ASSERT_EQ (knob.normalImages.size(), 127);
+    EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+    EXPECT_EQ (FloatPrecisionMinimalSlider().getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+    EXPECT_TRUE (knob.getWantsKeyboardFocus());
 
     for (const auto& c : cases)
     {

@@ -146,6 +146,7 @@ class FloatPrecisionMinimalSlider : public qv::FloatPrecisionSliderBase
 public:
     explicit FloatPrecisionMinimalSlider (const juce::String& nameOfComponent = {}) : FloatPrecisionSliderBase (nameOfComponent)
     {
+        setSliderStyle (juce::Slider::RotaryVerticalDrag);
         setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     }
 };
