@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tlanczos
@@ -94,6 +95,23 @@ struct Extent
     bool isEmpty() const noexcept { return x0 >= x1 || y0 >= y1; }
 };
 
+/** Index of the first non-zero byte, or size when there is none; eight bytes at a time, since
+    transparent margins make up most of some pictures. */
+int firstNonZero (const std::uint8_t* bytes, int size) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, bytes + i, sizeof (word));
+        if (word != 0)
+            break;
+    }
+    while (i < size && bytes[i] == 0)
+        ++i;
+    return i;
+}
+
 Extent findContent (const ConstPicture& source, int channels)
 {
     Extent e { source.width, 0, source.height, 0 };
@@ -102,9 +120,7 @@ Extent findContent (const ConstPicture& source, int channels)
     for (int y = 0; y < source.height; ++y)
     {
         const auto* row = source.data + (std::ptrdiff_t) y * source.lineStride;
-        int firstByte = 0;
-        while (firstByte < rowBytes && row[firstByte] == 0)
-            ++firstByte;
+        const int firstByte = firstNonZero (row, rowBytes);
         if (firstByte == rowBytes)
             continue;
         int lastByte = rowBytes - 1;
