@@ -66,8 +66,10 @@ TEST (ResamplingThread, FlatPicturesKeepTheirColourAndChannelOrder)
     // A flat test-art picture (alpha 200) and an opaque picture red on the left, blue on the right.
     auto halves = filled (juce::Image::ARGB, 40, 20, juce::Colours::red);
     halves.clear ({ 20, 0, 20, 20 }, juce::Colours::blue);
+    auto opaqueHalves = filled (juce::Image::RGB, 40, 20, juce::Colours::red);
+    opaqueHalves.clear ({ 20, 0, 20, 20 }, juce::Colours::blue);
     const auto art = getImageFromAssets (juce::String ("SettingsOff_png"));
-    Pictures pictures ({ art, halves }, 0.4);
+    Pictures pictures ({ art, halves, opaqueHalves }, 0.4);
     juce::Array<QVImageAssetComponent*> list { &pictures };
     ResamplingThread (list, "t").run();
 
@@ -85,6 +87,10 @@ TEST (ResamplingThread, FlatPicturesKeepTheirColourAndChannelOrder)
     const auto& split = *pictures.resampledImages[1];
     EXPECT_EQ (split.getPixelAt (1, 4), juce::Colours::red);
     EXPECT_EQ (split.getPixelAt (14, 4), juce::Colours::blue);
+    const auto& opaque = *pictures.resampledImages[2];
+    EXPECT_EQ (opaque.getFormat(), juce::Image::RGB);
+    EXPECT_EQ (opaque.getPixelAt (1, 4), juce::Colours::red);
+    EXPECT_EQ (opaque.getPixelAt (14, 4), juce::Colours::blue);
 }
 
 TEST (ResamplingThread, AtScaleOneTheCopySharesTheSourcePixels)
