@@ -134,9 +134,12 @@ Extent findContent (const ConstPicture& source, int channels)
     return e;
 }
 
+/** Nearest level, limited to 0..255 (the kernel's lobes overshoot at sharp edges). */
 uint8_t toLevel (float v) noexcept
 {
-    return (uint8_t) std::clamp ((int) std::lround (v), 0, 255);
+    if (! (v > 0.0f))
+        return 0;
+    return v >= 254.5f ? (uint8_t) 255 : (uint8_t) (v + 0.5f);
 }
 
 template <int C>
