@@ -1,5 +1,7 @@
 #include "UiTestHelpers.h"
 
+#include <cstdlib>
+
 namespace uitest
 {
 std::vector<ManifestRow> readManifest()
@@ -53,5 +55,24 @@ juce::Image paintToImage (juce::Component& component)
     juce::Graphics g (image);
     component.paintEntireComponent (g, false);
     return image;
+}
+
+juce::Image draw (int width, int height, const std::function<void (juce::Graphics&)>& drawing)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    drawing (g);
+    return image;
+}
+
+void keepPicture (const juce::Image& image, const juce::String& name)
+{
+    if (const auto* folder = std::getenv ("TESSIK_UI_PICTURES"))
+    {
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
 }
 } // namespace uitest
