@@ -129,6 +129,47 @@ TEST (QVPopupWindow, PaintsShadowBodyAndLogo)
     EXPECT_EQ (image.getPixelAt (300, 0).getAlpha(), 0);
 }
 
+TEST (UnidialInfoPopupWindow, HasNoLogoNoCloseButtonAndOnlyOkClosesIt)
+{
+    juce::Component editor;
+    editor.setSize (2430, 1740);
+    UnidialInfoPopupWindow popup ("Unsupported file type");
+    editor.addAndMakeVisible (popup);
+    popup.setBoundsFloat (0.0f, 0.0f, 1000.0f, 500.0f);
+    ClosingCounter counter (popup);
+
+    EXPECT_FALSE (popup.drawLogo);
+    EXPECT_FALSE (popup.quitButton->isVisible());
+    EXPECT_EQ (popup.messageLabel.getText(), "Unsupported file type");
+    EXPECT_EQ (popup.messageLabel.getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (popup.messageLabel.getBounds(), juce::Rectangle<int> (0, 120, 1000, 60));
+    EXPECT_FLOAT_EQ (popup.messageLabel.getFont().getHeight(), 60.0f);
+    // The OK button: a standard popup button (0.052 x 1740 high, five times as wide) centred at 0.7 of the height.
+    EXPECT_NEAR (popup.okButton.getX() + popup.okButton.floatBounds.getX(), 500.0f - 2.5f * 90.48f, 1e-3f);
+    EXPECT_NEAR (popup.okButton.getY() + popup.okButton.floatBounds.getY(), 350.0f - 0.5f * 90.48f, 1e-3f);
+    EXPECT_EQ (popup.okButton.buttonText, "OK");
+    EXPECT_EQ (popup.okButton.buttonType, confirmPopupButton);
+
+    uitest::keepPicture (popup.createComponentSnapshot (popup.getLocalBounds(), true, 1.0f), "info_popup");
+
+    click (popup);
+    click (popup.messageLabel);
+    EXPECT_TRUE (popup.isVisible());
+    EXPECT_EQ (counter.closes, 0);
+
+    click (popup.okButton);
+    EXPECT_FALSE (popup.isVisible());
+    EXPECT_EQ (counter.closes, 1);
+}
+
+TEST (HalcyraCentredLabel, IsACentredCaption)
+{
+    HalcyraCentredLabel label ("bpmTextLabel", "BPM");
+    EXPECT_EQ (label.getName(), "bpmTextLabel");
+    EXPECT_EQ (label.getText(), "BPM");
+    EXPECT_EQ (label.getJustificationType(), juce::Justification::centred);
+}
+
 TEST (QVPopupButton, TypesTakeTheirColourSets)
 {
     const PopupColors colours;

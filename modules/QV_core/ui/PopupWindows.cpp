@@ -130,6 +130,27 @@ void QVPopupWindow::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+UnidialInfoPopupWindow::UnidialInfoPopupWindow (juce::StringRef message)
+{
+    drawLogo = false;
+    quitButton->setVisible (false);
+    messageLabel.setText (message, juce::dontSendNotification);
+    addAndMakeVisible (messageLabel);
+    addAndMakeVisible (okButton);
+    okButton.onClick = [this] { closeWindow(); };
+}
+
+void UnidialInfoPopupWindow::placeComponents()
+{
+    const auto b = localFloatBounds;
+    const auto textHeight = 0.12f * b.getHeight();
+    messageLabel.setBoundsFloat (b.getX(), b.getY() + 0.3f * b.getHeight() - textHeight / 2.0f, b.getWidth(), textHeight);
+    messageLabel.setFont ((*productFonts)[1].withHeight (textHeight));
+    okButton.setBoundsFloat (b.getCentreX() - buttonWidth / 2.0f, b.getY() + 0.7f * b.getHeight() - buttonHeight / 2.0f,
+                             buttonWidth, buttonHeight);
+}
+
+//==============================================================================
 QVPopupButton::QVPopupButton (juce::String textToShow, PopupButtonType type)
     : FloatPrecisionTextButton (textToShow), buttonText (textToShow), buttonType (type)
 {

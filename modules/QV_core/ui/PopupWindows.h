@@ -6,6 +6,7 @@
 #include "modules/QV_core/ui/FloatPrecision.h"
 #include "modules/QV_core/ui/FontSets.h"
 #include "modules/QV_core/ui/QVComponentNames.h"
+#include "modules/QV_core/ui/Sliders.h"
 
 #include <functional>
 #include <memory>
@@ -143,4 +144,29 @@ public:
 
 private:
     juce::SharedResourcePointer<PopupColors> colours;
+};
+
+/** A caption label with centred text. */
+class HalcyraCentredLabel : public HalcyraLabel
+{
+public:
+    HalcyraCentredLabel (juce::String name, juce::String text)
+        : HalcyraLabel (std::move (name), std::move (text), juce::Justification::centred)
+    {
+    }
+};
+
+/** A message with an "OK" button, the only way to close it: no logo, no close button. */
+class UnidialInfoPopupWindow : public QVPopupWindow
+{
+public:
+    explicit UnidialInfoPopupWindow (juce::StringRef message);
+
+    void placeComponents() override;
+
+    HalcyraLabel messageLabel { {}, {}, juce::Justification::centred };
+    QVPopupButton okButton { "OK", confirmPopupButton };
+
+private:
+    juce::SharedResourcePointer<Fonts> productFonts;
 };
