@@ -3,12 +3,13 @@ include(GoogleTest)
 
 set(TESSIK_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
-# tessik_add_test(<name> SOURCES ... [LIBS ...] [JUCE [REAL_ART]])
+# tessik_add_test(<name> SOURCES ... [LIBS ...] [JUCE [REAL_ART]] [SERIAL])
 # Without JUCE the test links gtest_main and the listed libraries; with JUCE it links the plug-in's
 # shared code (drawing with the flat-colour test art, or the product's with REAL_ART) and a main that
-# brings up JUCE's message manager.
+# brings up JUCE's message manager. SERIAL tests run alone: they move the X pointer and need the
+# keyboard focus of the display that every test of a run shares.
 function(tessik_add_test name)
-    cmake_parse_arguments(ARG "JUCE;REAL_ART" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE;REAL_ART;SERIAL" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_definitions(${name} PRIVATE
         TESSIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -26,8 +27,13 @@ function(tessik_add_test name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main ${ARG_LIBS})
     endif()
+    if(ARG_SERIAL)
+        set(run_serial TRUE)
+    else()
+        set(run_serial FALSE)
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
         DISCOVERY_TIMEOUT 120
-        PROPERTIES TIMEOUT 600)
+        PROPERTIES TIMEOUT 600 RUN_SERIAL ${run_serial})
 endfunction()

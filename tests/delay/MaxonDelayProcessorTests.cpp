@@ -2,6 +2,7 @@
 
 #include "dsp/delay/MaxonDelayDSP.h"
 #include "dsp/delay/MaxonDelayProcessor.h"
+#include "common/NullProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,7 @@ using qv::MaxonDelayProcessor;
 namespace
 {
 // Just enough of a processor to own a parameter tree like the product's.
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using ParameterHost = tessiktest::NullProcessor;
 
 juce::AudioProcessorValueTreeState::ParameterLayout delayLayout()
 {

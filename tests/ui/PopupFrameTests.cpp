@@ -24,16 +24,28 @@ struct ClosingCounter
     }
     int closes = 0;
 };
+
+/** A popup laid out in an editor as high as the design canvas. */
+template <typename Popup>
+struct PopupInEditor
+{
+    template <typename... Args>
+    explicit PopupInEditor (juce::Rectangle<float> bounds, Args&&... args) : popup (std::forward<Args> (args)...)
+    {
+        editor.setSize (2430, 1740);
+        editor.addAndMakeVisible (popup);
+        popup.setBoundsFloat (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+    }
+
+    juce::Component editor;
+    Popup popup;
+};
 } // namespace
 
 TEST (QVPopupWindow, TheCloseButtonHidesThePopupAndTellsTheOwnerOnce)
 {
-    juce::Component editor;
-    editor.setSize (2430, 1740);
-    QVPopupWindow popup;
-    editor.addChildComponent (popup);
-    popup.setBoundsFloat (100.0f, 100.0f, 800.0f, 400.0f);
-    popup.setVisible (true);
+    PopupInEditor<QVPopupWindow> shown ({ 100.0f, 100.0f, 800.0f, 400.0f });
+    auto& popup = shown.popup;
     ClosingCounter counter (popup);
 
     ASSERT_NE (popup.quitButton, nullptr);
@@ -64,11 +76,8 @@ TEST (QVPopupWindow, TheCloseButtonHidesThePopupAndTellsTheOwnerOnce)
 
 TEST (QVPopupWindow, LayoutFollowsItsOwnHeightAndTheEditorsHeight)
 {
-    juce::Component editor;
-    editor.setSize (2430, 1740);
-    QVPopupWindow popup;
-    editor.addAndMakeVisible (popup);
-    popup.setBoundsFloat (10.0f, 20.0f, 600.0f, 400.0f);
+    PopupInEditor<QVPopupWindow> shown ({ 10.0f, 20.0f, 600.0f, 400.0f });
+    auto& popup = shown.popup;
 
     EXPECT_FLOAT_EQ (popup.margin, 4.0f);
     EXPECT_FLOAT_EQ (popup.cornerRadius, 5.88f);
@@ -131,11 +140,8 @@ TEST (QVPopupWindow, PaintsShadowBodyAndLogo)
 
 TEST (UnidialInfoPopupWindow, HasNoLogoNoCloseButtonAndOnlyOkClosesIt)
 {
-    juce::Component editor;
-    editor.setSize (2430, 1740);
-    UnidialInfoPopupWindow popup ("Unsupported file type");
-    editor.addAndMakeVisible (popup);
-    popup.setBoundsFloat (0.0f, 0.0f, 1000.0f, 500.0f);
+    PopupInEditor<UnidialInfoPopupWindow> shown ({ 0.0f, 0.0f, 1000.0f, 500.0f }, "Unsupported file type");
+    auto& popup = shown.popup;
     ClosingCounter counter (popup);
 
     EXPECT_FALSE (popup.drawLogo);

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "common/NullProcessor.h"
+
 #include <functional>
 #include <vector>
 
@@ -31,26 +33,7 @@ juce::Image draw (int width, int height, const std::function<void (juce::Graphic
 /** The picture is also written as <name>.png into the folder TESSIK_UI_PICTURES names, to be looked at. */
 void keepPicture (const juce::Image& image, const juce::String& name);
 
-/** A processor that does nothing, for the editors that tests place components in. */
-struct NullProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "Null"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using NullProcessor = tessiktest::NullProcessor;
 
 /** An empty plug-in editor of the given size. */
 struct NullEditor : juce::AudioProcessorEditor

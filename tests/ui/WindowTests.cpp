@@ -23,7 +23,14 @@ struct EditorOnDesktop
         pump (100);
     }
 
-    ~EditorOnDesktop() { editor.removeFromDesktop(); }
+    ~EditorOnDesktop()
+    {
+        // Whatever a failed check left open goes before the editor; the pointer goes out of the way.
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (50);
+        juce::Desktop::setMousePosition ({ 2000, 2000 });
+        editor.removeFromDesktop();
+    }
 
     void mouseTo (juce::Point<int> screenPoint, juce::ModifierKeys buttons = {})
     {
@@ -91,10 +98,9 @@ bool waitForMenus (EditorOnDesktop& desktop, size_t count)
 
 TEST (KeepOpenMenuWindow, ASubMenuEntryKeepsTheMenuOpenCallsBackAndMovesTheTick)
 {
+    MicLook look;
     EditorOnDesktop desktop;
     auto& editor = desktop.editor;
-
-    MicLook look;
     look.getReferenceWidth = [&editor] { return editor.getWidth(); };
     look.getReferenceHeight = [&editor] { return editor.getHeight(); };
 
@@ -180,10 +186,9 @@ TEST (KeepOpenMenuWindow, ASubMenuEntryKeepsTheMenuOpenCallsBackAndMovesTheTick)
 
 TEST (KeepOpenMenuWindow, WithAutoHideOnAPickClosesTheMenu)
 {
+    MicLook look;
     EditorOnDesktop desktop;
     auto& editor = desktop.editor;
-
-    MicLook look;
     juce::Component target;
     target.setBounds (100, 100, 200, 30);
     editor.addAndMakeVisible (target);
@@ -216,8 +221,8 @@ TEST (KeepOpenMenuWindow, WithAutoHideOnAPickClosesTheMenu)
 
 TEST (PanknobLookAndFeel, TheDotLightsUpUnderTheMouse)
 {
-    EditorOnDesktop desktop;
     PanknobLookAndFeel look (TonedialColors {});
+    EditorOnDesktop desktop;
     juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     knob.setRange (0.0, 1.0);
     knob.setValue (0.5);
