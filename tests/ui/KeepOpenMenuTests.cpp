@@ -102,6 +102,7 @@ TEST (KeepOpenMenu, PlainItemsOfTheMenuAndItsSubMenusHandleTheirOwnClicks)
     EXPECT_EQ (picks, (std::vector<int> { 11, 1 }));
     EXPECT_TRUE (cabA->isTicked());
     EXPECT_FALSE (sm57->isTicked());
+
 }
 
 TEST (KeepOpenMenu, ItemsAreSizedAndDrawnByTheLookAndFeelOfTheirMenu)

@@ -152,6 +152,18 @@ TEST (KeepOpenMenuWindow, ASubMenuEntryKeepsTheMenuOpenCallsBackAndMovesTheTick)
     EXPECT_FALSE (md421->isTicked());
     EXPECT_FALSE (cabA->isTicked()) << "the tick moved out of the other menu";
 
+    // Screen readers see a menu item with its text that they can press; JUCE's row would hide it.
+    auto* handler = md421->getAccessibilityHandler();
+    ASSERT_NE (handler, nullptr);
+    EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::menuItem);
+    EXPECT_EQ (handler->getTitle(), "MD421");
+    EXPECT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press));
+    pump (50);
+    EXPECT_EQ (box.getSelectedId(), 12);
+    EXPECT_TRUE (md421->isTicked());
+    EXPECT_FALSE (sm57->isTicked());
+    EXPECT_EQ (desktop.openMenus().size(), 2u);
+
     // The rendering: a 2-pixel border in entry 8 round each menu, with rounded corners.
     const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     uitest::keepPicture (picture, "keep_open_menu");
@@ -176,7 +188,7 @@ TEST (KeepOpenMenuWindow, ASubMenuEntryKeepsTheMenuOpenCallsBackAndMovesTheTick)
     EXPECT_EQ (desktop.openMenus().size(), 1u);
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_TRUE (cabA->isTicked());
-    EXPECT_FALSE (sm57->isTicked());
+    EXPECT_FALSE (md421->isTicked());
 
     box.hidePopup();
     juce::PopupMenu::dismissAllActiveMenus();

@@ -34,6 +34,7 @@ KeepOpenMenuItem::KeepOpenMenuItem (const juce::PopupMenu::Item& menuItem, int s
       group (std::move (groupToJoin))
 {
     setName (text);
+    setTitle (text);
     group->items.push_back (this);
 }
 
@@ -65,11 +66,22 @@ void KeepOpenMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
 
 void KeepOpenMenuItem::mouseUp (const juce::MouseEvent& e)
 {
-    if (! isEnabled() || ! getLocalBounds().contains (e.getPosition()))
-        return;
+    if (isEnabled() && getLocalBounds().contains (e.getPosition()))
+        pick();
+}
 
+void KeepOpenMenuItem::pick()
+{
+    // The group outlives this item if the pick closes the menu.
     const auto keepGroup = group;
     keepGroup->pick (itemId);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> KeepOpenMenuItem::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::menuItem,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { pick(); }));
 }
 
 namespace

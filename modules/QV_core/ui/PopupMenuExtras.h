@@ -47,9 +47,13 @@ public:
     void resized() override;
     void getIdealSize (int& idealWidth, int& idealHeight) override;
     void mouseUp (const juce::MouseEvent&) override;
+    /** JUCE's row hides items it cannot trigger from screen readers; this one speaks for itself. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     friend struct KeepOpenGroup;
+
+    void pick();
 
     int itemId;
     juce::String text, shortcutKeyText;
