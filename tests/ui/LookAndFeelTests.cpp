@@ -113,6 +113,48 @@ TEST (BaseLookAndFeel, TextFieldsAreBlackBoxesButThePitchFieldHasNoBackground)
     EXPECT_EQ (centreOf ("pitchValueEditor").getAlpha(), 0);
 }
 
+TEST (BaseLookAndFeel, TickBoxesToggleButtonsAndComboBoxes)
+{
+    ProductLook look;
+    const TonedialColors scheme;
+    juce::Component owner;
+
+    // A ticked box is filled, an empty one outlined (inset 0.12 h, line 0.07 h).
+    const auto tickBox = [&] (bool ticked) {
+        return uitest::draw (100, 100, [&] (juce::Graphics& g) { look.drawTickBox (g, owner, 0.0f, 0.0f, 100.0f, 100.0f, ticked, true, false, false); });
+    };
+    EXPECT_EQ (tickBox (true).getPixelAt (50, 50), scheme[73]);
+    EXPECT_EQ (tickBox (false).getPixelAt (50, 50).getAlpha(), 0);
+    EXPECT_EQ (tickBox (false).getPixelAt (50, 15), scheme[73]);
+    EXPECT_EQ (tickBox (false).getPixelAt (50, 10).getAlpha(), 0);
+
+    // Toggles show their name, greyed while disabled; the toggle state is not drawn.
+    juce::ToggleButton toggle ("Stereo");
+    toggle.setButtonText ("ignored");
+    toggle.setSize (200, 40);
+    toggle.setLookAndFeel (&look);
+    const auto off = uitest::paintToImage (toggle);
+    toggle.setToggleState (true, juce::dontSendNotification);
+    EXPECT_TRUE (samePixels (off, uitest::paintToImage (toggle)));
+    EXPECT_EQ (off.getPixelAt (3, 20), scheme[11].withAlpha (0.4f));
+    toggle.setEnabled (false);
+    EXPECT_FALSE (samePixels (off, uitest::paintToImage (toggle)));
+    toggle.setLookAndFeel (nullptr);
+
+    // A closed combo box: the panel colour and a chevron pointing down.
+    juce::ComboBox box;
+    box.setSize (200, 40);
+    box.setLookAndFeel (&look);
+    const auto closed = uitest::paintToImage (box);
+    uitest::keepPicture (closed, "base_combo");
+    EXPECT_EQ (closed.getPixelAt (10, 20), scheme[0]);
+    // The chevron (8.8 high, 18.5 wide) ends at its top corners and meets at the bottom middle.
+    const auto x0 = 200.0f - 1.8f * 2.1f * 8.8f;
+    EXPECT_GT (closed.getPixelAt ((int) (x0 + 9.24f), (int) (15.6f + 8.8f) - 1).getRed(), 150);
+    EXPECT_EQ (closed.getPixelAt ((int) (x0 + 9.24f), 16), scheme[0]);
+    box.setLookAndFeel (nullptr);
+}
+
 TEST (BaseLookAndFeel, CategoryItemsShowTheirNameUpToTheUnderscoreWithAChevron)
 {
     ProductLook look;
