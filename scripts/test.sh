@@ -9,6 +9,6 @@ scripts/build.sh -DTONEDIAL_BUILD_GRAPH_DEV=ON
 
 jobs="${TONEDIAL_JOBS:-$(nproc)}"
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure --parallel "$jobs"
+    exec xvfb-run -a -s "-screen 0 2560x2048x24" ctest --test-dir build --output-on-failure --parallel "$jobs"
 fi
 exec ctest --test-dir build --output-on-failure --parallel "$jobs"

@@ -14,6 +14,14 @@ bool isProTools (HostType host) noexcept
     return host == HostType::AvidProTools;
 }
 
+bool isAbletonLive (HostType host) noexcept
+{
+    constexpr HostType liveVersions[] = { HostType::AbletonLive6, HostType::AbletonLive7, HostType::AbletonLive8,
+                                          HostType::AbletonLive9, HostType::AbletonLive10, HostType::AbletonLive11,
+                                          HostType::AbletonLiveGeneric };
+    return std::find (std::begin (liveVersions), std::end (liveVersions), host) != std::end (liveVersions);
+}
+
 static bool isStudioOne (HostType host) noexcept
 {
     return host == HostType::StudioOne;

@@ -10,6 +10,8 @@ bool hostDefaultsToStereoInput (juce::PluginHostType::HostType host, juce::Audio
 
 bool isLogic (juce::PluginHostType::HostType host) noexcept;
 bool isProTools (juce::PluginHostType::HostType host) noexcept;
+// Every Live version JUCE knows; Live can leave a plug-in window's frame smaller than the editor.
+bool isAbletonLive (juce::PluginHostType::HostType host) noexcept;
 
 // Detected once per process.
 juce::PluginHostType::HostType detectedHost() noexcept;

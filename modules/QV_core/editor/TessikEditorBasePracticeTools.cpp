@@ -1,0 +1,226 @@
+// The tuner, recorder and metronome controls of the editor base: adding, wiring and placing them.
+#include "TessikEditorBase.h"
+
+namespace
+{
+void applyTexts (juce::Component& component, const AccessibleTexts& texts)
+{
+    component.setName (texts.name);
+    component.setTitle (texts.name);
+    component.setDescription (texts.description);
+    component.setHelpText (texts.helpText);
+}
+
+void centreOn (FloatPrecisionPositioner& component, float centreX, float centreY, float width, float height)
+{
+    component.setBoundsFloat (centreX - width / 2.0f, centreY - height / 2.0f, width, height);
+}
+} // namespace
+
+//==============================================================================
+void TessikEditorBase::setRecorderAccessibilityTexts()
+{
+    applyTexts (startRecordingButton, componentNames->startRecording);
+    applyTexts (stopRecordingButton, componentNames->stopRecording);
+    applyTexts (recordingFolderButton, componentNames->openRecordingsFolder);
+}
+
+void TessikEditorBase::addRecorderComponents()
+{
+    addAndMakeVisible (startRecordingButton);
+    addChildComponent (stopRecordingButton);
+    addAndMakeVisible (recordingFolderButton);
+    addAndMakeVisible (recordingIndicator);
+    stopRecordingButton.setEnabled (false);
+
+    startRecordingButton.onClick = [this] {
+        recordingManager.startRecording();
+        startRecordingButton.setEnabled (false);
+        stopRecordingButton.setEnabled (true);
+        startRecordingButton.setVisible (false);
+        stopRecordingButton.setVisible (true);
+        // Dark for the first half second, then blinking.
+        recordingIndicator.isDrawn = false;
+        recordingIndicator.repaint();
+        recordingIndicator.startTimerHz (2);
+    };
+
+    stopRecordingButton.onClick = [this] {
+        recordingManager.stopRecording();
+        startRecordingButton.setEnabled (false);
+        stopRecordingButton.setEnabled (false);
+        recordingPopup.setVisible (true);
+        recordingPopup.onWindowOpen();
+        startRecordingButton.setVisible (true);
+        stopRecordingButton.setVisible (false);
+        recordingIndicator.stopTimer();
+        recordingIndicator.isDrawn = true;
+        recordingIndicator.repaint();
+    };
+}
+
+void TessikEditorBase::addRecorderPopupWindow()
+{
+    addChildComponent (recordingPopup);
+    addChildComponent (confirmDeletePopup);
+
+    recordingPopup.onWindowOpen = [this] {
+        setGuiMode (recordingPopupOpen, true);
+        showVeil();
+        recordingPopup.createDefaultFileName();
+        recordingPopup.grabKeyboardFocus();
+    };
+    recordingPopup.onWindowClose = [this] {
+        setGuiMode (recordingPopupOpen, false);
+        hideVeil();
+        grabKeyboardFocus();
+    };
+    recordingPopup.saveRecordingClicked = [this] (juce::StringRef fileName) {
+        recordingManager.saveToFile (fileName);
+        recordingPopup.setVisible (false);
+        recordingPopup.onWindowClose();
+        startRecordingButton.setEnabled (true);
+        recordingFolderButton.blinkOn = true;
+        recordingFolderButton.repaint();
+        recordingFolderButton.startTimerHz (4);
+    };
+    recordingPopup.deleteRecordingClicked = [this] {
+        confirmDeletePopup.setVisible (true);
+        confirmDeletePopup.onWindowOpen();
+    };
+
+    confirmDeletePopup.onWindowOpen = [this] {
+        recordingPopup.innerVeil.setVisible (true);
+        confirmDeletePopup.grabKeyboardFocus();
+        confirmDeletePopup.cancelButton.grabKeyboardFocus();
+    };
+    confirmDeletePopup.onWindowClose = [this] { recordingPopup.innerVeil.setVisible (false); };
+    confirmDeletePopup.confirmClicked = [this] {
+        confirmDeletePopup.setVisible (false);
+        confirmDeletePopup.onWindowClose();
+        recordingPopup.setVisible (false);
+        recordingPopup.onWindowClose();
+        startRecordingButton.setEnabled (true);
+    };
+    confirmDeletePopup.cancelClicked = [this] {
+        confirmDeletePopup.setVisible (false);
+        confirmDeletePopup.onWindowClose();
+    };
+}
+
+void TessikEditorBase::placeRecordingButtons()
+{
+    const auto editorWidth = (float) getWidth();
+    const auto editorHeight = (float) getHeight();
+    const auto centreY = getButtonCenterY() + 0.005f * editorHeight;
+
+    const auto height = 0.0342f * editorHeight;
+    const auto width = 2.709f * height;
+    centreOn (startRecordingButton, 0.69f * editorWidth, centreY, width, height);
+    centreOn (stopRecordingButton, 0.69f * editorWidth, centreY, width, height);
+
+    const auto folderHeight = 0.0336f * editorHeight;
+    centreOn (recordingFolderButton, 0.762f * editorWidth, centreY, 1.307f * folderHeight, folderHeight);
+
+    const auto side = 0.443f * height;
+    centreOn (recordingIndicator, 0.69f * editorWidth - width / 2.0f + height / 2.0f, centreY, side, side);
+}
+
+void TessikEditorBase::placeRecordingPopup()
+{
+    const auto width = 0.68f * (float) getWidth();
+    const auto height = 0.55f * (float) getHeight();
+    centrePopup (recordingPopup, width, height);
+    centrePopup (confirmDeletePopup, 0.85f * width, 0.85f * height);
+}
+
+//==============================================================================
+void TessikEditorBase::addMetronomeComponents()
+{
+    applyTexts (metronomeButton, componentNames->metronome);
+    addAndMakeVisible (metronomeButton);
+    metronomeButton.onClick = [this] { openPopupWindow (metronomePopup); };
+}
+
+void TessikEditorBase::addMetronomePopupWindow()
+{
+    addChildComponent (metronomePopup);
+    addChildComponent (metronomeTrainerPopup);
+
+    metronomePopup.onWindowOpen = [this] {
+        setGuiMode (metronomePopupOpen, true);
+        showVeil();
+        metronomePopup.grabKeyboardFocus();
+    };
+    metronomePopup.onWindowClose = [this] {
+        setGuiMode (metronomePopupOpen, false);
+        hideVeil();
+        closePopupWindow (metronomeTrainerPopup);
+        grabKeyboardFocus();
+    };
+    metronomeTrainerPopup.onWindowOpen = [this] { metronomePopup.quitButton->setVisible (false); };
+    metronomeTrainerPopup.onWindowClose = [this] {
+        metronomePopup.quitButton->setVisible (true);
+        metronomePopup.grabKeyboardFocus();
+    };
+}
+
+void TessikEditorBase::placeMetronomeButton()
+{
+    const auto height = 0.04763f * (float) getHeight();
+    centreOn (metronomeButton, 0.809f * (float) getWidth(), getButtonCenterY(), 0.93f * height, height);
+}
+
+void TessikEditorBase::placeMetronomePopup()
+{
+    const auto width = 0.935f * (float) getWidth();
+    const auto height = 0.272f * width;
+    centrePopup (metronomePopup, width, height);
+    centreOn (metronomeTrainerPopup, (float) getWidth() / 2.0f, 0.457f * (float) getHeight(), 0.785f * width, 0.52f * height);
+}
+
+//==============================================================================
+void TessikEditorBase::addTunerComponents()
+{
+    addAndMakeVisible (tunerButton);
+    applyTexts (tunerButton, tunerComponentNames->tunerButton);
+    tunerButton.onClick = [this] { openPopupWindow (tunerPopup); };
+}
+
+void TessikEditorBase::addTunerPopupWindow()
+{
+    addChildComponent (tunerPopup);
+
+    auto& tuner = processor.tuner;
+    auto& display = *tunerPopup.tunerComponent;
+    display.fineTuneSlider.setValue (tuner.referencePitch, juce::sendNotificationAsync);
+    display.referencePitch = (float) display.fineTuneSlider.getValue();
+    display.fineTuneSlider.setValueLabelValue ((int) display.fineTuneSlider.getValue());
+
+    tunerPopup.onWindowOpen = [this] {
+        setGuiMode (tunerOpen, true);
+        showVeil();
+        placeTunerPopup();
+        processor.tuner.isOn.store (true);
+        tunerPopup.tunerComponent->muteButton.setToggleState (processor.tuner.isMuted.load(), juce::dontSendNotification);
+    };
+    tunerPopup.onWindowClose = [this] {
+        setGuiMode (tunerOpen, false);
+        hideVeil();
+        processor.tuner.isOn.store (false);
+    };
+    display.muteButtonClicked = [this] (bool muted) { processor.tuner.isMuted.store (muted); };
+    display.onFineTuneValueChange = [this] (float hertz) { processor.tuner.referencePitch = hertz; };
+}
+
+void TessikEditorBase::placeTunerButton()
+{
+    const auto side = 0.04328f * (float) getHeight();
+    centreOn (tunerButton, 0.854f * (float) getWidth(), getButtonCenterY(), side, side);
+}
+
+void TessikEditorBase::placeTunerPopup()
+{
+    const auto width = 0.957f * (float) getWidth();
+    centrePopup (tunerPopup, width, 0.317f * width);
+}
