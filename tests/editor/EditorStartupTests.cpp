@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestHelpers.h"
+#include "modules/QV_core/settings/SettingsManager.h"
 
 using namespace editortest;
 
@@ -114,4 +115,55 @@ TEST (EditorStartup, TheReferencePitchOfOneEditorPresetsTheNext)
     TestEditor next (*plugin.processor);
     EXPECT_FLOAT_EQ (next.tunerPopup.tunerComponent->referencePitch, 452.0f);
     EXPECT_EQ (next.tunerPopup.tunerComponent->fineTuneSlider.valueLabel.getText(), "452 Hz");
+}
+
+TEST (EditorSettings, TheRecordingManagerReadsTheSettingsStore)
+{
+    ProcessorUnderTest app (true);
+    TestEditor editor (*app.processor);
+    auto& store = *SettingsManager::getInstance();
+
+    for (const bool ogg : { true, false })
+    {
+        store.setBoolSetting ("rec-ogg-format", ogg);
+        EXPECT_EQ (editor.recordingManager.getSaveAsOgg(), ogg);
+    }
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("riffs");
+    store.setStringSetting ("rec-folder-dir", folder.getFullPathName());
+    EXPECT_EQ (editor.recordingManager.getRecordingFolder(), folder);
+}
+
+TEST (EditorSettings, SettingsCallbacksReachTheProcessorAndChannelChangesRefreshThePage)
+{
+    ProcessorUnderTest plugin (false);
+    auto& processor = *plugin.processor;
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+
+    TestEditor editor (processor);
+    editor.setSize (972, 696);
+    editor.openPreferencesWindow();
+    auto& page = editor.preferencesWindow.preferencesComponent->settingsComponent;
+    EXPECT_FALSE (page.findSection ("Audio")->hasRow ("Input mode:"));
+    const auto heightWithoutInputMode = editor.preferencesWindow.floatBounds.getHeight();
+
+    // The host gives the plug-in a second input: the page offers stereo and the window grows by the row.
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    pumpMessages();
+    EXPECT_TRUE (page.findSection ("Audio")->hasRow ("Input mode:"));
+    EXPECT_GT (editor.preferencesWindow.floatBounds.getHeight(), heightWithoutInputMode);
+
+    // Choosing stereo reaches the processor's channel configuration at once; choosing a quality, the parameter.
+    page.setMonoStatus (false);
+    EXPECT_FALSE ((bool) processor.guiState.getProperty (TessikProcessorBase::monoInputModeId));
+    EXPECT_EQ (processor.getChannelConfig(), TessikProcessorBase::Stereo);
+    page.setMonoStatus (true);
+    EXPECT_NE (processor.getChannelConfig(), TessikProcessorBase::Stereo);
+
+    page.setUltraQualityStatus (true);
+    EXPECT_EQ (processor.dspQualityParam->getIndex(), 1);
+    page.setUltraQualityStatus (false);
+    EXPECT_EQ (processor.dspQualityParam->getIndex(), 0);
 }
