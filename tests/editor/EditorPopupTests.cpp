@@ -206,3 +206,43 @@ TEST_F (EditorPopups, SnapshotWithAPopupOverTheVeil)
     const auto background = editor.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     EXPECT_LT (image.getPixelAt (2, 2).getBrightness(), background.getBrightness() * 0.5f + 0.01f);
 }
+
+TEST (EditorFocus, LosingTheFocusWithTheMouseAwayClosesTheMetronomeOnEveryFifthCheck)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no screen";
+
+    ProcessorUnderTest app (true);
+    TestEditor editor (*app.processor);
+    editor.setSize (972, 696);
+    // The pointer far away from the editor, which is on no window and so holds no focus.
+    juce::Desktop::setMousePosition ({ 2500, 2000 });
+    pumpMessages();
+
+    const auto loseFocus = [&] {
+        editor.hadKeyboardFocus = true;
+        editor.burgerMenu.setVisible (true);
+        editor.metronomeButton.onClick();
+        ASSERT_TRUE (editor.getGuiMode (TessikEditorBase::metronomePopupOpen));
+    };
+
+    loseFocus();
+    for (int check = 1; check <= 4; ++check)
+        editor.checkFocusCallbackForPopups();
+    EXPECT_TRUE (editor.metronomePopup.isVisible());
+    EXPECT_EQ (editor.extraPopupHides, 0);
+
+    editor.checkFocusCallbackForPopups();
+    EXPECT_FALSE (editor.metronomePopup.isVisible());
+    EXPECT_FALSE (editor.burgerMenu.isVisible());
+    EXPECT_EQ (editor.extraPopupHides, 1);
+    EXPECT_EQ (editor.guiMode, 0);
+    EXPECT_FALSE (editor.veil.isVisible());
+    EXPECT_FALSE (editor.hadKeyboardFocus);
+
+    // Still unfocused at the next check: nothing new was lost, nothing closes.
+    loseFocus();
+    editor.hadKeyboardFocus = false;
+    editor.closePopupsIfFocusLost();
+    EXPECT_TRUE (editor.metronomePopup.isVisible());
+}

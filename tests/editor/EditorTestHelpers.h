@@ -51,11 +51,13 @@ public:
     void onPopupOpenOrClose (bool opened) override;
     void setRetinaValueForAllComponents() override;
     void setDisplayScaleForAllComponents() override;
+    void hideExtraPopups() override { ++extraPopupHides; }
 
     std::vector<std::string> hooks;
     std::vector<bool> popupOpenOrClose;
     int placeCount = 0;
     int retinaPushes = 0;
+    int extraPopupHides = 0;
     std::vector<double> scalePushes;
 };
 
