@@ -1,0 +1,28 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <functional>
+
+// The one way the maker's code hands a web address, a folder or a file to the desktop. The target goes to
+// xdg-open as a single argument of its own, never through a shell, so nothing in a path or an address can
+// become a command; and only what is plainly one of the three kinds is handed on at all.
+namespace QV_Core::SafeOpener
+{
+// Each returns whether the request was accepted and handed on: an http or https address with a host; an
+// existing folder; an existing regular file. Paths must be absolute.
+bool openUrl (const juce::String& address);
+bool openFolder (const juce::File& folder);
+bool openFile (const juce::File& file);
+
+bool isAcceptedUrl (const juce::String& address);
+
+// Starts command[0] with the rest as its arguments, without a shell, and reaps it when it ends (on a
+// thread of its own, since xdg-open may wait for the application it started). Returns whether it started.
+bool launchDetached (const juce::StringArray& command);
+
+// What an accepted request runs: by default launchDetached with { "xdg-open", target }. Tests put in one
+// that records the command; an empty function brings the default back.
+using Launcher = std::function<bool (const juce::StringArray& command)>;
+void setLauncher (Launcher launcher);
+} // namespace QV_Core::SafeOpener
