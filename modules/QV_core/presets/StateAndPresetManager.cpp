@@ -1,5 +1,7 @@
 #include "StateAndPresetManager.h"
 
+#include "modules/QV_core/presets/PresetManagerComponent.h"
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -299,6 +301,13 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
                 bSnapshotWasModified = document->getBoolAttribute (bSnapshotWasModifiedID, false);
 
                 currentPresetId = document->getIntAttribute (currentPresetIdID, 0);
+
+                updateBar ([this] (PresetManagerComponent& bar)
+                           {
+                               const auto aIsCurrent = currentSnapshotIsA.load();
+                               bar.snapshotAButton.setEnabled (! aIsCurrent);
+                               bar.snapshotBButton.setEnabled (aIsCurrent);
+                           });
             }
             else
             {
@@ -316,6 +325,7 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
 
     isRestoringState = false;
     isLoadingPreset = false;
+    refreshBarAfterLoad();
 
     if (isHostState)
     {
@@ -323,6 +333,7 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
         // undo manager; writing them now keeps that tick from putting a step before the restore back.
         parameterTree.copyState();
         undoManager.clearUndoHistory();
+        updateBar ([] (PresetManagerComponent& bar) { bar.updateUndoRedo(); });
     }
     else
     {
@@ -353,8 +364,53 @@ void StateAndPresetManager::loadState (const void* data, int size)
 
     isRestoringState = false;
     isLoadingPreset = false;
+    refreshBarAfterLoad();
+
     if (onStateLoadingEnd)
         onStateLoadingEnd();
+    updateBar ([] (PresetManagerComponent& bar) { bar.updateUndoRedo(); });
+}
+
+void StateAndPresetManager::refreshBarAfterLoad()
+{
+    updateBar ([this] (PresetManagerComponent& bar)
+               {
+                   if (bar.onPresetLoaded)
+                       bar.onPresetLoaded();
+                   bar.previousPresetButton.setEnabled (true);
+                   bar.nextPresetButton.setEnabled (true);
+                   bar.presetList.setText (getDisplayPresetName(), juce::dontSendNotification);
+                   bar.updatePresetMenuHighlighting();
+               });
+}
+
+void StateAndPresetManager::updateBar (std::function<void (PresetManagerComponent&)> update)
+{
+    juce::Component::SafePointer<PresetManagerComponent> bar;
+    {
+        const juce::ScopedLock sl (presetLock);
+        if (presetManagerComponent == nullptr)
+            return;
+        bar = presetBar;
+    }
+
+    PresetManagerComponent::onMessageThread (std::move (bar), std::move (update));
+}
+
+std::unique_ptr<PresetManagerComponent> StateAndPresetManager::createPresetManagerComponent (juce::Component& parent,
+                                                                                             bool showUndoRedo)
+{
+    auto bar = std::make_unique<PresetManagerComponent> (parent, this, showUndoRedo);
+    const juce::ScopedLock sl (presetLock);
+    presetManagerComponent = bar.get();
+    presetBar = bar.get();
+    return bar;
+}
+
+void StateAndPresetManager::switchPreset (bool next)
+{
+    if (presetManagerComponent != nullptr)
+        presetManagerComponent->switchPreset (next);
 }
 
 //==============================================================================
@@ -406,11 +462,15 @@ void StateAndPresetManager::modifiedCurrentPreset()
 {
     const auto quiet = ! (isRestoringState || isLoadingPreset || isSwitchingSnapshot);
 
+    if (presetWasModified && quiet)
+        updateBar ([] (PresetManagerComponent& bar) { bar.updateUndoRedo(); });
+
     if (! quiet || (presetWasModified && currentSnapshotWasModified()))
         return;
 
     presetWasModified = true;
     currentSnapshotWasModified() = true;
+    updateBar ([] (PresetManagerComponent& bar) { bar.modifiedCurrentPreset(); });
 }
 
 //==============================================================================
@@ -588,6 +648,8 @@ void StateAndPresetManager::presetFilesAvailableChanged()
 
     for (const auto& file : allPresetFilesAvailable)
         presetFiles.emplace_back (file.getFileNameWithoutExtension(), file);
+
+    updateBar ([] (PresetManagerComponent& bar) { bar.presetsAvailableChanged (false); });
 }
 
 juce::File StateAndPresetManager::findPresetFile (const juce::String& name)

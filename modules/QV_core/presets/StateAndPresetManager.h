@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class PresetManagerComponent;
+
 // The maker's shared preset engine. It keeps the parameter state in two document forms (the host's project
 // and preset files), the user's preset files under Documents, two A/B snapshots, preset loads that Undo takes
 // back and the "modified" marker of the current preset. A product subclasses it (at least to say how its
@@ -51,6 +53,11 @@ public:
     bool loadPreset (int id, const juce::String& name);
     void initDefaultPreset();
     void modifiedCurrentPreset();
+
+    // The preset bar for an editor; the manager keeps only its address, and the bar unlinks itself when it goes.
+    virtual std::unique_ptr<PresetManagerComponent> createPresetManagerComponent (juce::Component& parent, bool showUndoRedo);
+    // One step through the presets on the bar, when there is one.
+    void switchPreset (bool next);
 
     juce::String getCurrentPresetName() const;
     juce::String getDisplayPresetName() const;
@@ -124,6 +131,8 @@ public:
     juce::StringArray saveIgnoreList;
     juce::StringArray loadIgnoreList;
 
+    PresetManagerComponent* presetManagerComponent = nullptr;
+
     std::function<void()> onStateLoadingStart = [] {};
     std::function<void()> onStateLoadingEnd = [] {};
     std::function<void()> refreshSnapshotButtons = [] {};
@@ -173,6 +182,15 @@ protected:
     bool currentSnapshotWasModified() const noexcept;
 
 private:
+    friend class PresetManagerComponent;
+
+    // Runs update on the bar, on the message thread (see PresetManagerComponent::onMessageThread).
+    void updateBar (std::function<void (PresetManagerComponent&)> update);
+    void refreshBarAfterLoad();
+
+    // Made with the bar on the message thread, so other threads only copy it.
+    juce::Component::SafePointer<PresetManagerComponent> presetBar;
+
     enum class ParameterSource
     {
         hostState,
