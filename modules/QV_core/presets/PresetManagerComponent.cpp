@@ -26,6 +26,13 @@ juce::Rectangle<float> centredAt (float cx, float cy, float w, float h)
 {
     return { cx - 0.5f * w, cy - 0.5f * h, w, h };
 }
+
+// A panel's title: seven times as wide as high, in the regular face at its full height.
+void placeTitle (HalcyraLabel& title, const juce::Font& font, juce::Point<float> centre, float height)
+{
+    place (title, centredAt (centre.x, centre.y, 7.0f * height, height));
+    title.setFont (font.withHeight (height));
+}
 } // namespace
 
 //==============================================================================
@@ -577,6 +584,14 @@ void PresetManagerComponent::openDeletePopup()
     resized();
 }
 
+void PresetManagerComponent::panelClosed (juce::Component& panel, bool& isOpen, const std::function<void()>& onClosed)
+{
+    parentComponent.removeChildComponent (&panel);
+    isOpen = false;
+    if (onClosed)
+        onClosed();
+}
+
 void PresetManagerComponent::closeSavePopup()
 {
     if (auto* panel = savePopup.getComponent())
@@ -687,10 +702,7 @@ void PresetManagerComponent::SaveComponent::save()
             presetManager->storePreset (name, false);
             presetManager->loadExternalPreset (name);
             bar->presetsAvailableChanged (false);
-            bar->parentComponent.removeChildComponent (this);
-            bar->isSavePopupOpen = false;
-            if (bar->onSavePopupClosed)
-                bar->onSavePopupClosed();
+            bar->panelClosed (*this, bar->isSavePopupOpen, bar->onSavePopupClosed);
             bar->disableUndoRedo();
         }
     }
@@ -701,12 +713,7 @@ void PresetManagerComponent::SaveComponent::save()
 void PresetManagerComponent::SaveComponent::cancel()
 {
     if (auto* bar = owner.getComponent())
-    {
-        bar->parentComponent.removeChildComponent (this);
-        bar->isSavePopupOpen = false;
-        if (bar->onSavePopupClosed)
-            bar->onSavePopupClosed();
-    }
+        bar->panelClosed (*this, bar->isSavePopupOpen, bar->onSavePopupClosed);
 
     delete this;
 }
@@ -716,9 +723,7 @@ void PresetManagerComponent::SaveComponent::resized()
     const auto area = QV_Core::drawingArea (*this, *this);
     const auto x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    const auto titleHeight = 0.13f * h;
-    place (titleLabel, centredAt (x0 + 0.5f * w, y0 + 0.28f * h, 7.0f * titleHeight, titleHeight));
-    titleLabel.setFont (fonts->regularFont.withHeight (titleHeight));
+    placeTitle (titleLabel, fonts->regularFont, { x0 + 0.5f * w, y0 + 0.28f * h }, 0.13f * h);
 
     const auto fieldHeight = 0.12f * h;
     place (nameEditor, centredAt (x0 + 0.5f * w, y0 + 0.57f * h, 13.0f * fieldHeight, fieldHeight));
@@ -751,10 +756,7 @@ void PresetManagerComponent::DeleteComponent::close (bool confirmed)
     {
         if (confirmed)
             bar->presetsAvailableChanged (false);
-        bar->parentComponent.removeChildComponent (this);
-        bar->isDeletePopupOpen = false;
-        if (bar->onDeletePopupClosed)
-            bar->onDeletePopupClosed();
+        bar->panelClosed (*this, bar->isDeletePopupOpen, bar->onDeletePopupClosed);
         if (confirmed)
             bar->disableUndoRedo();
     }
@@ -767,9 +769,7 @@ void PresetManagerComponent::DeleteComponent::resized()
     const auto area = QV_Core::drawingArea (*this, *this);
     const auto x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    const auto titleHeight = 0.22f * h;
-    place (titleLabel, centredAt (x0 + 0.5f * w, y0 + 0.25f * h, 7.0f * titleHeight, titleHeight));
-    titleLabel.setFont (fonts->regularFont.withHeight (titleHeight));
+    placeTitle (titleLabel, fonts->regularFont, { x0 + 0.5f * w, y0 + 0.25f * h }, 0.22f * h);
 
     const auto buttonHeight = 0.17f * h;
     place (confirmButton, centredAt (x0 + 0.33f * w, y0 + 0.7f * h, 3.5f * buttonHeight, buttonHeight));

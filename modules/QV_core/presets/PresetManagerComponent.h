@@ -125,6 +125,8 @@ private:
     void openDeletePopup();
     void undoOrRedo (bool undo);
     void disableUndoRedo();
+    // A panel leaves the parent and tells the owner that it closed.
+    void panelClosed (juce::Component& panel, bool& isOpen, const std::function<void()>& onClosed);
     static void takeInLoadEchoes (StateAndPresetManager* presetManager);
     int lastPresetId();
 
