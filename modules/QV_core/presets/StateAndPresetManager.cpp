@@ -258,6 +258,7 @@ void StateAndPresetManager::applyParameters (const juce::XmlElement& savedParame
 void StateAndPresetManager::setStateInformation (const void* data, int size, bool isHostState, juce::String presetName)
 {
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    auto snapshotButtonsNeedEnabling = false;
 
     if (auto document = juce::AudioProcessor::getXmlFromBinary (data, size))
     {
@@ -301,13 +302,7 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
                 bSnapshotWasModified = document->getBoolAttribute (bSnapshotWasModifiedID, false);
 
                 currentPresetId = document->getIntAttribute (currentPresetIdID, 0);
-
-                updateBar ([this] (PresetManagerComponent& bar)
-                           {
-                               const auto aIsCurrent = currentSnapshotIsA.load();
-                               bar.snapshotAButton.setEnabled (! aIsCurrent);
-                               bar.snapshotBButton.setEnabled (aIsCurrent);
-                           });
+                snapshotButtonsNeedEnabling = true;
             }
             else
             {
@@ -322,6 +317,15 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
             applyParameters (*savedParameters, isHostState ? ParameterSource::hostState : ParameterSource::preset);
         }
     }
+
+    // Only now, with stateLock released: reaching the bar takes presetLock, which comes first in lock order.
+    if (snapshotButtonsNeedEnabling)
+        updateBar ([this] (PresetManagerComponent& bar)
+                   {
+                       const auto aIsCurrent = currentSnapshotIsA.load();
+                       bar.snapshotAButton.setEnabled (! aIsCurrent);
+                       bar.snapshotBButton.setEnabled (aIsCurrent);
+                   });
 
     isRestoringState = false;
     isLoadingPreset = false;
