@@ -136,11 +136,19 @@ TEST_F (PresetBar, SteppingWrapsFromTheLastPresetToDefaultAndBack)
         EXPECT_EQ (manager().getCurrentPresetName(), expected);
     }
 
-    bar->switchPreset (false);
+    // The left arrow key steps back like the previous arrow.
+    bar->presetList.keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
     pump();
     EXPECT_EQ (bar->presetList.getSelectedId(), 4);
     EXPECT_EQ (manager().getCurrentPresetName(), "Dirty");
     EXPECT_EQ (manager().currentPresetId, 4);
+
+    // The loaded preset and the sub-menu that holds it are ticked, nothing else.
+    juce::StringArray ticked;
+    for (juce::PopupMenu::MenuItemIterator it (*bar->presetList.getRootMenu(), true); it.next();)
+        if (it.getItem().isTicked)
+            ticked.add (it.getItem().text);
+    EXPECT_EQ (ticked, (juce::StringArray { "My Presets_category", "Dirty" }));
 }
 
 TEST_F (PresetBar, AModifiedPresetShowsAStarWithoutSelectionAndStepsFromItsId)
