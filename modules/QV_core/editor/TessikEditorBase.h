@@ -110,6 +110,10 @@ public:
     void limitEditorSize();
     double getScale() const { return (double) getWidth() / (double) bitmapWidth; }
     void displayDetailsTimerCallback();
+
+    /** The tuner's poll, once per tick of the product editor's timer: while the tuner popup shows, feeds the
+        display a freshly collected window's pitch, or a no-pitch step while the input is silent. */
+    void getTunerPitch();
     void getDisplayDetailsUpdate();
 
     // Popups.

@@ -213,6 +213,23 @@ void TessikEditorBase::addTunerPopupWindow()
     display.onFineTuneValueChange = [this] (float hertz) { processor.tuner.referencePitch = hertz; };
 }
 
+void TessikEditorBase::getTunerPitch()
+{
+    if (! tunerPopup.isVisible())
+        return;
+
+    auto& tuner = processor.tuner;
+    auto& display = *tunerPopup.tunerComponent;
+    // Silence only counts towards the blank display: a window collected before it stays for the next poll.
+    if (tuner.isSilent.load())
+    {
+        display.noPitch();
+        return;
+    }
+    if (const auto pitch = tuner.analysePendingWindow())
+        display.setNote (*pitch);
+}
+
 void TessikEditorBase::placeTunerButton()
 {
     const auto side = 0.04328f * (float) getHeight();

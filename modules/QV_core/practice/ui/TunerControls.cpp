@@ -1,46 +1,35 @@
-#include "TunerControls.h"
+#include "modules/QV_core/practice/ui/TunerControls.h"
 
-FineTuneSliderExtended::FineTuneSliderExtended() : FloatPrecisionHorizontalSlider ("FineTuneSlider")
+TunerButton::TunerButton() : SVGToggleButton ("TunerButton", "tuner_button_off_svg", "tuner_button_on_svg") {}
+
+void TunerButton::mouseDown (const juce::MouseEvent& e)
 {
-    setRange (400.0, 480.0, 1.0);
-    setValue (440.0, juce::dontSendNotification);
-    addAndMakeVisible (valueLabel);
-    valueLabel.setInterceptsMouseClicks (false, false);
+    additionalOnMouseDown();
+    if (! qv::isKitFilteredMouseEvent (e))
+        juce::Button::mouseDown (e);
 }
 
-void FineTuneSliderExtended::setValueLabelValue (int hertz)
+//==============================================================================
+TunerQuitButton::TunerQuitButton() : image (getTunerImageFromAssets ("TunerDelete")) {}
+
+void TunerQuitButton::paintButton (juce::Graphics& g, bool, bool)
 {
-    valueLabel.setText (juce::String (hertz) + " Hz", juce::dontSendNotification);
+    g.drawImage (image, floatBounds.reduced (0.1f * floatBounds.getHeight()), juce::RectanglePlacement::stretchToFit);
 }
 
-TunerComponent::TunerComponent() : FloatPrecisionComponent ("TunerComponent")
-{
-    addAndMakeVisible (fineTuneSlider);
-    addAndMakeVisible (muteButton);
-
-    fineTuneSlider.onValueChange = [this] {
-        referencePitch = (float) fineTuneSlider.getValue();
-        fineTuneSlider.setValueLabelValue ((int) fineTuneSlider.getValue());
-        onFineTuneValueChange (referencePitch);
-    };
-    muteButton.onClick = [this] { muteButtonClicked (muteButton.getToggleState()); };
-}
-
-void TunerComponent::resized()
-{
-    const auto area = localFloatBounds;
-    fineTuneSlider.setBoundsFloat (area.getX() + 0.1f * area.getWidth(), area.getY() + 0.7f * area.getHeight(),
-                                   0.6f * area.getWidth(), 0.2f * area.getHeight());
-    muteButton.setBoundsFloat (area.getX() + 0.8f * area.getWidth(), area.getY() + 0.7f * area.getHeight(),
-                               0.1f * area.getWidth(), 0.2f * area.getHeight());
-}
-
-TunerPopupWindow::TunerPopupWindow (juce::AudioProcessorValueTreeState&)
-    : PopupWrapper (std::make_unique<TunerComponent>())
+//==============================================================================
+TunerPopupWindow::TunerPopupWindow (juce::AudioProcessorValueTreeState& parameters)
+    : PopupWrapper (std::make_unique<TunerComponent> (parameters))
 {
     tunerComponent = static_cast<TunerComponent*> (content.get());
     contentHeightFactor = 0.301693f;
     quitSizeFactor = 0.038f;
     quitXFactor = -0.5f;
     quitYFactor = 0.018f;
+    drawFrame = false;
+}
+
+TunerPopupWindow::~TunerPopupWindow()
+{
+    tunerComponent = nullptr;
 }

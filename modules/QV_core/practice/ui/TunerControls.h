@@ -4,71 +4,43 @@
 
 #include <functional>
 
+#include "modules/QV_core/practice/ui/TunerComponent.h"
+#include "modules/QV_core/practice/ui/TunerResources.h"
 #include "modules/QV_core/ui/PopupWrapper.h"
-#include "modules/QV_core/ui/QVComponentNames.h"
 #include "modules/QV_core/ui/SvgWidgets.h"
 
-/** Accessibility texts of the tuner's controls; shared like the other text tables. */
-struct TunerComponentNames
-{
-    AccessibleTexts tunerButton { "Tuner", "Open tuner window", "Opens a floating tuner window." };
-};
-
-/** The toolbar button that opens the tuner. */
+/** The toolbar button that opens the tuner. additionalOnMouseDown runs on every press, also on one
+    with ctrl and command held, which is no click. */
 class TunerButton : public SVGToggleButton
 {
 public:
-    TunerButton() : SVGToggleButton ("TunerButton", "tuner_button_off_svg", "tuner_button_on_svg") {}
+    TunerButton();
 
-    void mouseDown (const juce::MouseEvent& e) override
-    {
-        additionalOnMouseDown();
-        SVGToggleButton::mouseDown (e);
-    }
+    void mouseDown (const juce::MouseEvent&) override;
 
     std::function<void()> additionalOnMouseDown = [] {};
 };
 
-/** The reference-pitch control, 400 to 480 Hz in whole hertz, with its value shown as "<n> Hz". */
-class FineTuneSliderExtended : public FloatPrecisionHorizontalSlider
+/** A picture close button that looks the same whatever the mouse does; the metronome popup closes with
+    it too. */
+class TunerQuitButton : public FloatPrecisionTextButton
 {
 public:
-    FineTuneSliderExtended();
+    TunerQuitButton();
 
-    void setValueLabelValue (int hertz);
+    void paintButton (juce::Graphics&, bool isHighlighted, bool isDown) override;
 
-    FloatPrecisionLabel valueLabel;
+    juce::Image image;
 };
 
-class TunerMuteButton : public FloatPrecisionToggleButton
-{
-public:
-    TunerMuteButton() : FloatPrecisionToggleButton ("Mute") {}
-};
-
-/** The tuner display: reference pitch and mute switch; the owner learns of their changes through the two
-    callbacks. */
-class TunerComponent : public FloatPrecisionComponent
-{
-public:
-    TunerComponent();
-
-    void resized() override;
-
-    FineTuneSliderExtended fineTuneSlider;
-    /** The reference the display measures against; follows the slider. */
-    float referencePitch = 440.0f;
-    TunerMuteButton muteButton;
-
-    std::function<void (bool muted)> muteButtonClicked = [] (bool) {};
-    std::function<void (float hertz)> onFineTuneValueChange = [] (float) {};
-};
-
-/** The floating tuner: a popup wrapper around one tuner display. */
+/** The floating tuner: a popup wrapper around one tuner display along its bottom. The display's body
+    picture is the whole look, so the wrapper draws no frame; its close button straddles the right edge. */
 class TunerPopupWindow : public PopupWrapper
 {
 public:
-    explicit TunerPopupWindow (juce::AudioProcessorValueTreeState& valueTreeState);
+    explicit TunerPopupWindow (juce::AudioProcessorValueTreeState& parameters);
+    ~TunerPopupWindow() override;
 
-    TunerComponent* tunerComponent;
+    /** The wrapped display (owned by the wrapper). */
+    TunerComponent* tunerComponent = nullptr;
 };
