@@ -31,6 +31,7 @@ import parts  # noqa: E402
 import relief  # noqa: E402
 import shapes  # noqa: E402
 import sprites  # noqa: E402
+import tuner  # noqa: E402
 
 FRAMES = 127
 REST_FRAME = 63  # the knob's angle in the panels under the strips (12 o'clock)
@@ -303,6 +304,19 @@ def task_small(fontpaths, rows, previews=False):
     return out, ({"placed": placed} if previews else {})
 
 
+def is_tuner_picture(row):
+    """The tuner popup's own pictures (its toolbar drawings' PNG twins are drawn with the other icons)."""
+    return row["bundle"] == "tuner" and not row["identifier"].startswith("tuner_button")
+
+
+def task_tuner(fontpaths, rows, previews=False):
+    out = tuner.pictures(fonts(fontpaths), rows)
+    extra = {}
+    if previews and all(i in out for i in ("tuner_bg_jpg", "A_png", "Arrow_red_56x64_png")):
+        extra["tuner_preview"] = tuner.preview(out)
+    return out, extra
+
+
 # ---------------------------------------------------------------- driver
 
 def run_task(args):
@@ -331,7 +345,9 @@ def plan(rows, fontpaths, subset, previews):
     tasks.append(("front", task_front, (fontpaths, previews)))
     tasks.append(("back", task_back, (fontpaths, previews)))
     tasks.append(("power", task_power_states, (fontpaths,)))
-    tasks.append(("small", task_small, (fontpaths, rows, previews)))
+    small = {k: v for k, v in rows.items() if not is_tuner_picture(v)}
+    tasks.append(("small", task_small, (fontpaths, small, previews)))
+    tasks.append(("tuner", task_tuner, (fontpaths, {k: v for k, v in rows.items() if is_tuner_picture(v)}, previews)))
     return tasks
 
 
@@ -376,6 +392,8 @@ def window_views(results, rows, extras):
             _over(c, results["Sticker_back_png"], 1912, 1260)
             rail(c)
             views[name] = np.clip(np.round(c * 255), 0, 255).astype(np.uint8)
+    if "tuner_preview" in extras:
+        views["tuner_popup"] = extras["tuner_preview"]
     if "back" in extras:
         for name in ("back", "back_lamps_on"):
             c = extras[name].astype(np.float32) / 255.0
