@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -311,4 +312,49 @@ TEST (Artwork, FramesCarryNoPixelNoise)
             const double mean = sum / n;
             EXPECT_LT (std::sqrt (std::max (0.0, sumSq / n - mean * mean)), 1.5) << prefix << " frame " << frame;
         }
+}
+
+namespace
+{
+/** Mean of the brightest colour channel, weighted by alpha, over a rectangle of the picture. */
+double meanLight (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            sum += p.getFloatAlpha() * std::max ({ p.getRed(), p.getGreen(), p.getBlue() });
+        }
+    return sum / (double) area.getWidth() / (double) area.getHeight();
+}
+} // namespace
+
+// The display cross-fades a lamp's frames by its level: each frame must be brighter than the one above it,
+// and the mute key's lower frame (on) brighter than its upper one (off).
+TEST (Artwork, TunerLampFramesBrightenDownTheStripAndTheMuteKeyLights)
+{
+    int strips = 0;
+    for (const auto& r : presentPictures())
+    {
+        if (! r.identifier.startsWith ("Led_") || r.bundle != "tuner")
+            continue;
+        SCOPED_TRACE (r.identifier.toStdString());
+        const auto image = load (r.identifier);
+        ASSERT_TRUE (image.isValid());
+        const auto frameHeight = image.getHeight() / 4;
+        double previous = -1.0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto light = meanLight (image, { 0, k * frameHeight, image.getWidth(), frameHeight });
+            EXPECT_GT (light, previous + 3.0) << "frame " << k;
+            previous = light;
+        }
+        ++strips;
+    }
+    EXPECT_EQ (strips, 21);
+
+    const auto mute = load ("Mute_button_198x77px_png");
+    ASSERT_TRUE (mute.isValid());
+    EXPECT_GT (meanLight (mute, { 0, 77, 198, 77 }), meanLight (mute, { 0, 0, 198, 77 }) + 2.0);
 }

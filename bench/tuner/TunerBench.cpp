@@ -1,0 +1,127 @@
+// The tuner popup on the product's pictures.
+//   BM_TunerPopupColdOpen: build the popup with nothing in the image cache, lay it out at a full-size editor's
+//     width and paint it once (every picture decoded); target 150 ms on the CI machine.
+//   decoded_MB (counter of the same run): what the tuner's pictures take decoded; target 12 MB.
+//   BM_TunerPoll: one poll of the editor with a window waiting (detector, name, lamps and a repaint request);
+//     target 5 ms on the message thread.
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+
+#include <cmath>
+
+#include "modules/QV_core/editor/TessikEditorBase.h"
+#include "product/ToneDialProcessor.h"
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI& juceRuntime()
+{
+    static juce::ScopedJuceInitialiser_GUI runtime;
+    return runtime;
+}
+
+struct NullProcessor : juce::AudioProcessor
+{
+    const juce::String getName() const override { return "Null"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+double decodedBytes (const juce::Image& image)
+{
+    if (! image.isValid())
+        return 0.0;
+    return (double) image.getWidth() * image.getHeight() * (image.getFormat() == juce::Image::RGB ? 3 : 4);
+}
+
+void BM_TunerPopupColdOpen (benchmark::State& state)
+{
+    juceRuntime();
+    NullProcessor processor;
+    juce::AudioProcessorValueTreeState parameters (processor, nullptr);
+    double bytes = 0.0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        juce::ImageCache::releaseUnusedImages();
+        state.ResumeTiming();
+
+        TunerPopupWindow popup (parameters);
+        const auto width = 0.957f * 2430.0f;
+        popup.setBoundsFloat (0.0f, 0.0f, width, 0.317f * width);
+        auto& display = *popup.tunerComponent;
+        display.setNote (880.0f);
+        auto shot = popup.createComponentSnapshot (popup.getLocalBounds(), false, 1.0f);
+        benchmark::DoNotOptimize (shot);
+
+        state.PauseTiming();
+        bytes = decodedBytes (display.backgroundImage) + decodedBytes (display.arrowImage)
+              + decodedBytes (getTunerImageFromAssets ("TunerMuteButton")) + decodedBytes (getTunerImageFromAssets ("TunerDelete"));
+        for (const char* arrow : { "up_normal", "up_hover", "up_down", "down_normal", "down_hover", "down_down" })
+            bytes += decodedBytes (getTunerImageFromAssets (arrow));
+        for (const auto& note : display.noteImages)
+            bytes += decodedBytes (note);
+        for (int lamp = 0; lamp < qv::tuner::numLamps; ++lamp)
+            bytes += decodedBytes (getTunerDiodeImageFromAssets (lamp));
+        state.ResumeTiming();
+    }
+    state.counters["decoded_MB"] = bytes / 1.0e6;
+}
+BENCHMARK (BM_TunerPopupColdOpen)->Unit (benchmark::kMillisecond)->Iterations (20);
+
+class PollingEditor : public TessikEditorBase
+{
+public:
+    explicit PollingEditor (ToneDialProcessor& p) : TessikEditorBase (p, p.parameters, true, true)
+    {
+        heightToWidthRatio = 1740.0f / 2430.0f;
+        supportedSizes = getProportionalSizes (486, 4860);
+        initEditor();
+    }
+
+    void setBitmapSizeAndOffset() override { bitmapWidth = 2430; }
+};
+
+void BM_TunerPoll (benchmark::State& state)
+{
+    juceRuntime();
+    auto processor = std::make_unique<ToneDialProcessor>();
+    PollingEditor editor (*processor);
+    editor.setSize (2430, 1740);
+    editor.tunerButton.onClick();
+
+    auto& tuner = processor->tuner;
+    tuner.isSilent.store (false);
+    juce::AudioBuffer<float> window (1, Tuner::analysisSize);
+    for (int i = 0; i < window.getNumSamples(); ++i)
+        window.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 872.0f * (float) i / 44100.0f));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        tuner.analysisBuffer.makeCopyOf (window, true);
+        tuner.isDataReady.store (true);
+        state.ResumeTiming();
+
+        editor.getTunerPitch();
+    }
+    if (tuner.isDataReady.load() || editor.tunerPopup.tunerComponent->currentNote != "A")
+        state.SkipWithError ("the poll did not analyse the window");
+}
+BENCHMARK (BM_TunerPoll)->Unit (benchmark::kMillisecond);
+} // namespace
