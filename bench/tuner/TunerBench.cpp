@@ -12,6 +12,7 @@
 
 #include "modules/QV_core/editor/TessikEditorBase.h"
 #include "product/ToneDialProcessor.h"
+#include "tests/common/NullProcessor.h"
 
 namespace
 {
@@ -21,25 +22,7 @@ juce::ScopedJuceInitialiser_GUI& juceRuntime()
     return runtime;
 }
 
-struct NullProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "Null"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using tessiktest::NullProcessor;
 
 double decodedBytes (const juce::Image& image)
 {

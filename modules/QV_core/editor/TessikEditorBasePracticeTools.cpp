@@ -3,13 +3,7 @@
 
 namespace
 {
-void applyTexts (juce::Component& component, const AccessibleTexts& texts)
-{
-    component.setName (texts.name);
-    component.setTitle (texts.name);
-    component.setDescription (texts.description);
-    component.setHelpText (texts.helpText);
-}
+using qv::applyTexts;
 
 void centreOn (FloatPrecisionPositioner& component, float centreX, float centreY, float width, float height)
 {

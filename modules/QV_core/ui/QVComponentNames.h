@@ -9,6 +9,18 @@ struct AccessibleTexts
     juce::String name, description, helpText;
 };
 
+namespace qv
+{
+/** Gives the component its name (also as its accessible title), description and help text. */
+inline void applyTexts (juce::Component& component, const AccessibleTexts& texts)
+{
+    component.setName (texts.name);
+    component.setTitle (texts.name);
+    component.setDescription (texts.description);
+    component.setHelpText (texts.helpText);
+}
+} // namespace qv
+
 /** Accessibility texts of the controls of the maker's shared windows (popup frames, settings pages,
     gate popup, burger menu, about window, recorder, metronome). Shared like the colour tables: hold it
     through a juce::SharedResourcePointer. Texts are kept as the windows have always shown them. */

@@ -4,13 +4,7 @@
 
 namespace
 {
-void applyTexts (juce::Component& component, const AccessibleTexts& texts)
-{
-    component.setName (texts.name);
-    component.setTitle (texts.name);
-    component.setDescription (texts.description);
-    component.setHelpText (texts.helpText);
-}
+using qv::applyTexts;
 
 /** Rounds halves away from zero, as the lamp and note steps want it (std::lround does). */
 int roundAway (float value) noexcept
