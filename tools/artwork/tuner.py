@@ -256,7 +256,7 @@ def build_body(fonts):
     L.gloss[...] = 0.35
     L.rough[...] = 18.0
     L.metal[...] = 0.25
-    edge = relief.bevel(cv.mask(shapes.fill_rrect(0, 0, w, h, 26)), 14, "round")
+    edge = relief.bevel(cv.mask(shapes.fill_rrect(0, 0, w, h, 3)), 14, "round")
     L.height -= (1 - edge) * 10
 
     gx, gy, gw, gh = GLASS
