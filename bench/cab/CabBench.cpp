@@ -12,29 +12,29 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int blocksPerSecond = (int) (sampleRate / blockSize) + 1;
 
-void fillGuitarLike (juce::AudioBuffer<float>& buffer, int blockIndex)
+/** A second of guitar-like input, made before the timing starts so that the sine calls are not timed. */
+juce::AudioBuffer<float> guitarLikeSecond()
 {
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto n = blockIndex * blockSize + i;
-            buffer.setSample (ch, i, 0.3f * (float) std::sin (0.0144 * n) + 0.1f * (float) std::sin (0.061 * n));
-        }
+    juce::AudioBuffer<float> input (2, blocksPerSecond * blockSize);
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        for (int n = 0; n < input.getNumSamples(); ++n)
+            input.setSample (ch, n, 0.3f * (float) std::sin (0.0144 * n) + 0.1f * (float) std::sin (0.061 * n));
+    return input;
 }
 
 template <typename Module>
 void runOneSecond (benchmark::State& state, Module& module)
 {
-    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+    const auto input = guitarLikeSecond();
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    int blockIndex = 0;
 
     for (auto _ : state)
     {
         for (int b = 0; b < blocksPerSecond; ++b)
         {
-            fillGuitarLike (input, blockIndex++);
-            buffer.makeCopyOf (input, true);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, b * blockSize, blockSize);
             module.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
@@ -67,13 +67,14 @@ static void BM_CabinetDynamicsKernelOneSecondMono48k (benchmark::State& state)
 {
     Ostrel1DSP dsp;
     dsp.prepareToPlay (sampleRate);
-    std::vector<float> block (blockSize);
+    std::vector<float> input ((size_t) (blocksPerSecond * blockSize)), block (blockSize);
+    for (size_t n = 0; n < input.size(); ++n)
+        input[n] = 3.0f * (float) std::sin (0.0144 * (double) n);
 
     for (auto _ : state)
         for (int b = 0; b < blocksPerSecond; ++b)
         {
-            for (int i = 0; i < blockSize; ++i)
-                block[(size_t) i] = 3.0f * (float) std::sin (0.0144 * (b * blockSize + i));
+            std::copy_n (input.begin() + b * blockSize, blockSize, block.begin());
             dsp.process (block.data(), blockSize);
             benchmark::DoNotOptimize (block.data());
         }

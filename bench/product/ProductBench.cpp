@@ -31,16 +31,21 @@ void processOneSecond (benchmark::State& state, Setup setup)
 
     juce::AudioBuffer<float> block (juce::jmax (setup.inputs, setup.outputs), blockSize);
     juce::MidiBuffer midi;
-    juce::Random random (3);
     const auto blocksPerSecond = (int) (rate / blockSize);
+
+    // The input second is made before the timing starts, so that only the product is timed.
+    juce::AudioBuffer<float> input (block.getNumChannels(), blocksPerSecond * blockSize);
+    juce::Random random (3);
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        for (int n = 0; n < input.getNumSamples(); ++n)
+            input.setSample (ch, n, 0.3f * std::sin (0.05f * (float) n) + 0.01f * random.nextFloat());
 
     for (auto _ : state)
     {
         for (int b = 0; b < blocksPerSecond; ++b)
         {
             for (int ch = 0; ch < block.getNumChannels(); ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    block.setSample (ch, i, 0.3f * std::sin (0.05f * (float) (b * blockSize + i)) + 0.01f * random.nextFloat());
+                block.copyFrom (ch, 0, input, ch, b * blockSize, blockSize);
             processor.processBlock (block, midi);
         }
         benchmark::DoNotOptimize (block.getReadPointer (0));
