@@ -76,6 +76,9 @@ target_link_libraries(Tonedial
 # source file reads the switch, so only it gets it.
 set_property(SOURCE "${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp" APPEND PROPERTY COMPILE_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
 
+# The cabinet-dynamics loop for AVX2/FMA processors, chosen at run time.
+set_source_files_properties(dsp/ostrel/Ostrel1KernelAvx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+
 # GCC 12 misreads JUCE's own listener-list iterator as a dangling pointer.
 target_compile_options(Tonedial PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 

@@ -1,5 +1,7 @@
 #include "dsp/ostrel/Ostrel1DSP.h"
 
+#include "dsp/ostrel/Ostrel1Kernel.h"
+
 #include <BinaryData.h>
 
 // The network headers are written for their own warning set, not the plug-in's stricter one.
@@ -11,6 +13,7 @@
 #endif
 #include <tnn/Model.h>
 #include <tnn/ModelJson.h>
+#include <tnn/Dispatch.h>
 #if defined(__GNUC__)
  #pragma GCC diagnostic pop
 #endif
@@ -34,9 +37,31 @@ using Ostrel1Model = tnn::ModelT<float, 2, 1,
 
 constexpr double trainingSampleRate = 96000.0;
 
-// The state of a trained model stays within a few units; this bound only keeps a diverging or
-// non-finite state (from a broken document or a non-finite input) from living on until the next reset.
-constexpr float stateLimit = 16.0f;
+/** The loop for this processor: AVX2/FMA where available, else the baseline one. */
+ostrel::KernelFn chooseKernel() noexcept
+{
+    if (auto* fn = ostrel::avx2Kernel())
+        return fn;
+    return &ostrel::Kernel<tnn::simd::F4>::process;
+}
+
+void copyWeights (const Ostrel1Model& model, ostrel::NetworkWeights& w) noexcept
+{
+    const auto& d1 = model.get<0>();
+    const auto& d2 = model.get<2>();
+    const auto& d3 = model.get<4>();
+    for (int o = 0; o < 16; ++o)
+    {
+        w.inputWeight[o] = d1.getWeight (0, o);
+        w.stateWeight[o] = d1.getWeight (1, o);
+        w.bias1[o] = d1.getBias (o);
+        w.bias2[o] = d2.getBias (o);
+        w.weights3[o] = d3.getWeight (o, 0);
+        for (int i = 0; i < 16; ++i)
+            w.weights2[i][o] = d2.getWeight (i, o);
+    }
+    w.bias3 = d3.getBias (0);
+}
 } // namespace
 
 struct Ostrel1DSP::Impl
@@ -44,12 +69,14 @@ struct Ostrel1DSP::Impl
     explicit Impl (std::string_view document)
     {
         modelLoaded = ! document.empty() && tnn::loadNetworkDocument (model, document, &loadError);
+        copyWeights (model, network);
 
         if (document.empty())
             loadError = "the model document is not embedded";
     }
 
     Ostrel1Model model;
+    ostrel::NetworkWeights network;
     bool modelLoaded = false;
     std::string loadError;
     float rateRatio = 1.0f;
@@ -57,6 +84,10 @@ struct Ostrel1DSP::Impl
     std::atomic<float> amount { 0.4f };
     float a0 = 1.0f, a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
     float z[2] = { 0.0f, 0.0f };
+    ostrel::KernelFn kernel = chooseKernel();
+
+    ostrel::ChannelRun startRun (float* samples) noexcept;
+    void finishRun (const ostrel::ChannelRun& run) noexcept;
 };
 
 std::string_view Ostrel1DSP::builtInModelDocument() noexcept
@@ -115,42 +146,41 @@ float Ostrel1DSP::evaluateModel (float input, float state) noexcept
     return impl->model.forward (in);
 }
 
+ostrel::ChannelRun Ostrel1DSP::Impl::startRun (float* samples) noexcept
+{
+    return { &network, samples, amount.load (std::memory_order_relaxed), rateRatio, b0, b1, a1, modelState, z[1] };
+}
+
+void Ostrel1DSP::Impl::finishRun (const ostrel::ChannelRun& run) noexcept
+{
+    modelState = run.state;
+    z[1] = run.z1;
+}
+
 void Ostrel1DSP::process (float* samples, int numSamples) noexcept
 {
     if (numSamples < 1 || ! impl->modelLoaded)
         return;
 
-    auto& m = *impl;
-    const auto amount = m.amount.load (std::memory_order_relaxed);
-    const auto ratio = m.rateRatio;
-    const auto b0 = m.b0, b1 = m.b1, a1 = m.a1;
-    auto state = m.modelState;
-    auto z1 = m.z[1];
-    alignas (16) float in[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    auto run = impl->startRun (samples);
+    impl->kernel (&run, 1, numSamples);
+    impl->finishRun (run);
+}
 
-    for (int i = 0; i < numSamples; ++i)
+void Ostrel1DSP::processPair (Ostrel1DSP& first, float* firstSamples, Ostrel1DSP& second, float* secondSamples, int numSamples) noexcept
+{
+    if (! first.impl->modelLoaded || ! second.impl->modelLoaded)
     {
-        const auto x = samples[i];
-        in[0] = x;
-        in[1] = state;
-        const auto f = m.model.forward (in);
-        const auto y = state + f * ratio;
-
-        // Transposed direct form II.
-        const auto v = b0 * y + z1;
-        z1 = b1 * y - a1 * v;
-
-        state = v;
-
-        if (! (std::abs (state) <= stateLimit)) // also catches NaN
-        {
-            state = std::isfinite (state) ? std::copysign (stateLimit, state) : 0.0f;
-            z1 = std::isfinite (z1) ? z1 : 0.0f;
-        }
-
-        samples[i] = (state - x) * amount + x;
+        first.process (firstSamples, numSamples);
+        second.process (secondSamples, numSamples);
+        return;
     }
 
-    m.modelState = state;
-    m.z[1] = z1;
+    if (numSamples < 1)
+        return;
+
+    ostrel::ChannelRun runs[2] = { first.impl->startRun (firstSamples), second.impl->startRun (secondSamples) };
+    first.impl->kernel (runs, 2, numSamples);
+    first.impl->finishRun (runs[0]);
+    second.impl->finishRun (runs[1]);
 }

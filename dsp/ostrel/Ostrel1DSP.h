@@ -32,6 +32,10 @@ public:
 
     void prepareToPlay (double sampleRate) noexcept;
     void process (float* samples, int numSamples) noexcept;
+
+    /** Processes two channels, each with its own stage, exactly as two process() calls would,
+        but about twice as fast: the stages' per-sample chains run side by side. */
+    static void processPair (Ostrel1DSP& first, float* firstSamples, Ostrel1DSP& second, float* secondSamples, int numSamples) noexcept;
     void reset() noexcept;
 
     /** Blend of the model state into the signal: 0 the input, 1 the model state alone. Any thread. */
@@ -53,8 +57,9 @@ public:
     /** The model's bare output f (input, state), for tests. */
     float evaluateModel (float input, float state) noexcept;
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl;
 
     Ostrel1DSP (const Ostrel1DSP&) = delete;

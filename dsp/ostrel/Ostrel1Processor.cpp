@@ -105,11 +105,10 @@ void Ostrel1Processor::processDynamics (juce::AudioBuffer<float>& buffer) noexce
     if (in != 1.0f)
         buffer.applyGain (in);
 
-    if (buffer.getNumChannels() > 0)
-        channelDsps[0]->process (buffer.getWritePointer (0), numSamples);
-
     if (buffer.getNumChannels() > 1)
-        channelDsps[1]->process (buffer.getWritePointer (1), numSamples);
+        Ostrel1DSP::processPair (*channelDsps[0], buffer.getWritePointer (0), *channelDsps[1], buffer.getWritePointer (1), numSamples);
+    else if (buffer.getNumChannels() > 0)
+        channelDsps[0]->process (buffer.getWritePointer (0), numSamples);
 
     if (out != 1.0f)
         buffer.applyGain (out);

@@ -2,6 +2,7 @@
 
 #include "dsp/ostrel/Ostrel1DSP.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -125,6 +126,62 @@ TEST (Ostrel1DSP, ResetRestartsFromRestAndChannelsAgree)
     b.process (fromB.data(), (int) fromB.size());
     EXPECT_EQ (second, first);
     EXPECT_EQ (fromB, first);
+}
+
+TEST (Ostrel1DSP, PairedChannelsMatchSeparateRunsAndTheModelLoopAtAnyBlockSize)
+{
+    constexpr int n = 3000;
+    const auto left = guitarLike (n, 48000.0, 2.0f);
+    auto right = guitarLike (n, 48000.0, 3.5f);
+    std::reverse (right.begin(), right.end());
+
+    // Reference: the network as the model library evaluates it, with the stage's state update.
+    Ostrel1DSP model;
+    model.prepareToPlay (48000.0);
+    const auto c = model.getLowPassCoefficients();
+    auto reference = [&] (const std::vector<float>& x)
+    {
+        std::vector<float> y (x.size());
+        float state = 0.0f, z1 = 0.0f;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const auto u = state + model.evaluateModel (x[i], state) * 2.0f;
+            const auto v = c.b0 * u + z1;
+            z1 = c.b1 * u - c.a1 * v;
+            state = v;
+            y[i] = (state - x[i]) * 0.4f + x[i];
+        }
+        return y;
+    };
+
+    Ostrel1DSP singleLeft, singleRight, pairLeft, pairRight;
+    for (auto* d : { &singleLeft, &singleRight, &pairLeft, &pairRight })
+        d->prepareToPlay (48000.0);
+
+    auto singleL = left, singleR = right;
+    singleLeft.process (singleL.data(), n);
+    singleRight.process (singleR.data(), n);
+
+    auto pairL = left, pairR = right;
+    int done = 0;
+    for (int block : { 1, 7, 512, 64, 3, 1000 })
+    {
+        block = std::min (block, n - done);
+        Ostrel1DSP::processPair (pairLeft, pairL.data() + done, pairRight, pairR.data() + done, block);
+        done += block;
+    }
+    Ostrel1DSP::processPair (pairLeft, pairL.data() + done, pairRight, pairR.data() + done, n - done);
+
+    EXPECT_EQ (pairL, singleL);
+    EXPECT_EQ (pairR, singleR);
+    EXPECT_EQ (pairLeft.getModelState(), singleLeft.getModelState());
+
+    for (const auto& [input, got] : { std::pair { left, singleL }, std::pair { right, singleR } })
+    {
+        const auto expected = reference (input);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (got[(size_t) i], expected[(size_t) i], 2.0e-5f * std::max (1.0f, std::abs (expected[(size_t) i]))) << i;
+    }
 }
 
 TEST (Ostrel1DSP, NonFiniteInputDoesNotPoisonTheState)
