@@ -2,7 +2,7 @@
 // plain scalar step (straight loops over the weights in the trained document's layout, std::exp
 // and std::tanh) built with the same flags. Every fast-path benchmark also times alternating
 // batches of its step and the scalar step and reports the best of each and their ratio
-// ("speedup"); targets: 12x with AVX2/FMA, 5x on the baseline path.
+// ("speedup"); targets: 17x with AVX2/FMA, 7x on the baseline path.
 
 #include "tnn/Model.h"
 

@@ -12,6 +12,10 @@ namespace tnn::detail
     LstmStepFn Avx2Lstm<In, H, Provider>::step() noexcept                       \
     {                                                                           \
         return &LstmKernel<simd::F8, In, H, Provider>::step;                    \
+    }                                                                           \
+    LstmStepFn Avx2Lstm<In, H, Provider>::stepReversed() noexcept               \
+    {                                                                           \
+        return &LstmKernel<simd::F8, In, H, Provider>::stepReversed;            \
     }
 
 #define TNN_DEFINE_AVX2_ACTIVATIONS(Provider)                                   \

@@ -33,6 +33,7 @@ namespace detail
     {
         static constexpr bool available = false;
         static LstmStepFn step() noexcept { return nullptr; }
+        static LstmStepFn stepReversed() noexcept { return nullptr; }
     };
 
     /** Provider activations compiled for AVX2/FMA (used by tests and benchmarks). */
@@ -50,6 +51,7 @@ namespace detail
     {                                                    \
         static constexpr bool available = true;          \
         static LstmStepFn step() noexcept;               \
+        static LstmStepFn stepReversed() noexcept;       \
     };
 
 #define TNN_DECLARE_AVX2_ACTIVATIONS(Provider)           \

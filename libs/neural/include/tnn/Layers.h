@@ -89,8 +89,12 @@ public:
         std::fill (std::begin (cellState), std::end (cellState), 0.0f);
     }
 
-    /** One time step. */
-    inline void forward (const T* ins) noexcept { stepFn (weights, bias, outs, cellState, ins); }
+    /** One time step. Consecutive steps walk the weights in opposite orders (same results). */
+    inline void forward (const T* ins) noexcept
+    {
+        stepFns[reverseNext] (weights, bias, outs, cellState, ins);
+        reverseNext ^= 1;
+    }
 
     /** Chooses the code path; false (and no change) if this processor or shape lacks it. */
     bool setIsa (Isa newIsa) noexcept
@@ -101,7 +105,8 @@ public:
             {
                 if (cpuHasAvx2Fma())
                 {
-                    stepFn = detail::Avx2Lstm<InSize, OutSize, MathsProvider>::step();
+                    stepFns[0] = detail::Avx2Lstm<InSize, OutSize, MathsProvider>::step();
+                    stepFns[1] = detail::Avx2Lstm<InSize, OutSize, MathsProvider>::stepReversed();
                     isa = Isa::avx2;
                     return true;
                 }
@@ -109,7 +114,8 @@ public:
             return false;
         }
 
-        stepFn = &detail::LstmKernel<simd::F4, InSize, OutSize, MathsProvider>::step;
+        stepFns[0] = &detail::LstmKernel<simd::F4, InSize, OutSize, MathsProvider>::step;
+        stepFns[1] = &detail::LstmKernel<simd::F4, InSize, OutSize, MathsProvider>::stepReversed;
         isa = Isa::baseline;
         return true;
     }
@@ -134,7 +140,8 @@ private:
     alignas (32) float weights[(size_t) ((InSize + OutSize) * gateSize)];
     alignas (32) float bias[(size_t) gateSize];
     alignas (32) float cellState[(size_t) OutSize];
-    detail::LstmStepFn stepFn = nullptr;
+    detail::LstmStepFn stepFns[2] = { nullptr, nullptr };
+    int reverseNext = 0;
     Isa isa = Isa::baseline;
 };
 

@@ -38,13 +38,29 @@ struct LstmKernel
 
     static void step (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
     {
+        stepInChunkOrder<false> (weights, bias, h, c, x);
+    }
+
+    /** The same step with the chunks of units visited last to first. Every unit's sums run in
+        the same order either way, so the results are identical; a layer alternates the two so
+        that each step starts on the weights the previous step touched last, which are still in
+        the first-level cache when the whole matrix is larger than it. */
+    static void stepReversed (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
+    {
+        stepInChunkOrder<true> (weights, bias, h, c, x);
+    }
+
+    template <bool reversed>
+    static void stepInChunkOrder (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
+    {
         // Phase 1: all gate pre-activations. Phase 2: the activations and the state update for
         // every unit. Keeping the phases apart gives the processor many independent activation
         // chains at once instead of one chunk's worth between matrix products.
         alignas (64) float z[(size_t) G];
 
-        for (int u0 = 0; u0 < H; u0 += U)
+        for (int chunk = 0; chunk < H / U; ++chunk)
         {
+            const int u0 = (reversed ? H / U - 1 - chunk : chunk) * U;
             V acc[4][(size_t) M];
 
 #pragma GCC unroll 4
