@@ -67,6 +67,15 @@ def validate(model, val):
     return float(esr(p, t, 0.0)), float(esr(p, t))
 
 
+def load_init(path):
+    """Weights to continue from: a training checkpoint, or a shipped document when the checkpoints
+    of an earlier run are gone (work/ is not committed)."""
+    if path.endswith(".json"):
+        state, _ = export.read_amp_document(path)
+        return {kk: torch.from_numpy(vv) for kk, vv in state.items()}
+    return torch.load(path)["state_dict"]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("channel", choices=["NoPedal", "808Pedal"])
@@ -78,7 +87,8 @@ def main():
     ap.add_argument("--eval-every", type=int, default=50)
     ap.add_argument("--stop-at", type=int, default=None,
                     help="stop after this iteration (the schedule still spans --iterations)")
-    ap.add_argument("--init", default=None, help="start from the weights of this checkpoint (.pt)")
+    ap.add_argument("--init", default=None,
+                    help="start from the weights of this checkpoint (.pt) or committed model document (.json)")
     args = ap.parse_args()
 
     torch.set_num_threads(1)
@@ -94,7 +104,7 @@ def main():
 
     model = AmpModel(args.hidden)
     if args.init:
-        model.load_state_dict(torch.load(args.init)["state_dict"])
+        model.load_state_dict(load_init(args.init))
     opt = torch.optim.Adam(model.parameters(), lr=args.lr)
     tag = f"{args.channel}_{args.hidden}"
     ckpt = os.path.join(dataset.WORK_DIR, tag + ".pt")
