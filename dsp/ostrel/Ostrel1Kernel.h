@@ -9,16 +9,7 @@
 // The code is short on instructions rather than on latency: the instruction count, not the
 // chain, sets the speed on the processors we measured.
 
-#if defined(__GNUC__)
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wsign-conversion"
- #pragma GCC diagnostic ignored "-Wconversion"
- #pragma GCC diagnostic ignored "-Wshadow"
-#endif
 #include <tnn/ActivationProviders.h>
-#if defined(__GNUC__)
- #pragma GCC diagnostic pop
-#endif
 
 #include <cmath>
 

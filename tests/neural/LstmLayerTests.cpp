@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -113,6 +114,53 @@ TEST (LstmLayer, PathsAgreeStepByStep)
         const float in[2] = { x0, x1 };
         ASSERT_NEAR (a->forward (in), b->forward (in), 2.0e-5f) << "step " << n;
     }
+}
+
+/** Runs steps alternately through the forward and the reversed chunk order and, from the same
+    state, through the forward order only; both must agree bit for bit. */
+template <int H, typename Provider>
+void expectChunkOrderChangesNothing (tnn::detail::LstmStepFn forward, tnn::detail::LstmStepFn reversed)
+{
+    constexpr int G = 4 * H;
+    std::vector<float> weights ((size_t) ((2 + H) * G)), bias ((size_t) G);
+    unsigned state = 12345u;
+    auto next = [&state] { state = state * 1664525u + 1013904223u; return (float) (state >> 8) / 16777216.0f - 0.5f; };
+    for (auto& w : weights)
+        w = 0.6f * next();
+    for (auto& b : bias)
+        b = next();
+
+    std::vector<float> h1 ((size_t) H, 0.0f), c1 ((size_t) H, 0.0f), h2 = h1, c2 = c1;
+    for (int n = 0; n < 200; ++n)
+    {
+        const auto [x0, x1] = inputAt (n);
+        const float in[2] = { x0, x1 };
+        (n % 2 == 0 ? forward : reversed) (weights.data(), bias.data(), h1.data(), c1.data(), in);
+        forward (weights.data(), bias.data(), h2.data(), c2.data(), in);
+        ASSERT_EQ (h1, h2) << "step " << n;
+        ASSERT_EQ (c1, c2) << "step " << n;
+    }
+}
+
+TEST (LstmLayer, ChunkOrderChangesNoBit)
+{
+    using tnn::detail::LstmKernel;
+    using tnn::simd::F4;
+    expectChunkOrderChangesNothing<48, tnn::LSTMMathsProvider> (&LstmKernel<F4, 2, 48, tnn::LSTMMathsProvider>::step,
+                                                                &LstmKernel<F4, 2, 48, tnn::LSTMMathsProvider>::stepReversed);
+    expectChunkOrderChangesNothing<32, tnn::LSTMPerformanceModeMathsProvider> (
+        &LstmKernel<F4, 2, 32, tnn::LSTMPerformanceModeMathsProvider>::step,
+        &LstmKernel<F4, 2, 32, tnn::LSTMPerformanceModeMathsProvider>::stepReversed);
+
+    if (! tnn::cpuHasAvx2Fma())
+        return;
+
+    using tnn::detail::Avx2Lstm;
+    expectChunkOrderChangesNothing<48, tnn::LSTMMathsProvider> (Avx2Lstm<2, 48, tnn::LSTMMathsProvider>::step(),
+                                                                Avx2Lstm<2, 48, tnn::LSTMMathsProvider>::stepReversed());
+    expectChunkOrderChangesNothing<32, tnn::LSTMPerformanceModeMathsProvider> (
+        Avx2Lstm<2, 32, tnn::LSTMPerformanceModeMathsProvider>::step(),
+        Avx2Lstm<2, 32, tnn::LSTMPerformanceModeMathsProvider>::stepReversed());
 }
 
 TEST (LstmLayer, ZeroWeightsGiveZeroOutputAndState)
