@@ -92,6 +92,9 @@ def main():
     args = ap.parse_args()
 
     torch.set_num_threads(1)
+    # Debian's torch multiplies through the reference BLAS, which slows to a crawl on subnormal
+    # numbers (a continued 808Pedal run stalled after 150 iterations); flushing them costs nothing.
+    torch.set_flush_denormal(True)
     torch.manual_seed(args.seed)
     rng = np.random.default_rng(args.seed)
 
