@@ -172,13 +172,13 @@ TEST (EditorQuality, AChangeFromAnotherThreadRefreshesOnTheMessageThread)
     auto editor = std::make_unique<TestEditor> (*plugin.processor);
     auto& settings = editor->preferencesWindow.preferencesComponent->settingsComponent;
     editor->openPreferencesWindow();
-    ASSERT_FALSE (settings.highQualityShown);
+    ASSERT_FALSE (settings.isHighQualityTicked());
 
     std::thread automation ([quality] { quality->setValueNotifyingHost (1.0f); });
     automation.join();
-    EXPECT_FALSE (settings.highQualityShown); // not from the other thread
+    EXPECT_FALSE (settings.isHighQualityTicked()); // not from the other thread
     pumpMessages();
-    EXPECT_TRUE (settings.highQualityShown);
+    EXPECT_TRUE (settings.isHighQualityTicked());
 
     // A change whose refresh arrives after the editor is gone does nothing.
     std::thread late ([quality] { quality->setValueNotifyingHost (0.0f); });

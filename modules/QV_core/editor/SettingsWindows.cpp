@@ -1,124 +1,155 @@
 #include "SettingsWindows.h"
 
-QVSettingsSectionComponent::QVSettingsSectionComponent (const juce::String& titleText)
-    : FloatPrecisionComponent (titleText), title (titleText)
+//==============================================================================
+void QVSettingsTabButton::paintButton (juce::Graphics& g, bool, bool)
 {
-    setTitle (titleText);
+    g.setColour ((*colours)[getToggleState() ? 9 : 0]);
+    g.fillRect (localFloatBounds);
+    paintText (g);
 }
 
-bool QVSettingsSectionComponent::addRow (const juce::String& rowTitle)
+void QVSettingsTabButton::paintLine (juce::Graphics& g, const juce::String& line, float yFactor)
 {
-    if (hasRow (rowTitle))
-        return false;
-    rowTitles.add (rowTitle);
-    return true;
+    const auto area = localFloatBounds;
+    const auto a = 0.28f * area.getHeight();
+    const auto centre = area.getY() + yFactor * area.getHeight();
+
+    g.setFont ((*fonts)[2].withHeight (a));
+    g.setColour ((*colours)[11]);
+    g.drawText (line, (int) area.getX(), (int) (centre - a / 2.0f), (int) area.getWidth(), (int) a, juce::Justification::centred, true);
 }
 
-QVSettingsComponent::QVSettingsComponent (bool recordingSection, bool dspQuality)
-    : FloatPrecisionComponent ("SettingsComponent"), showRecordingSection (recordingSection), showDspQuality (dspQuality)
+void QVInOutTabButton::paintText (juce::Graphics& g)
 {
-    updateSection ("Audio", isStereoAvailable || showDspQuality);
-    if (showDspQuality)
-        findSection ("Audio")->addRow ("DSP quality:");
-    if (showRecordingSection)
+    paintLine (g, "Input", 0.35f);
+    paintLine (g, "Output", 0.65f);
+}
+
+void QVPreferencesTabButton::paintText (juce::Graphics& g)
+{
+    paintLine (g, "Settings", 0.5f);
+}
+
+//==============================================================================
+QVTabbedSettingsComponent::QVTabbedSettingsComponent (QVSettingsComponent& settings)
+    : FloatPrecisionComponent ("TabbedSettings"), settingsComponent (settings)
+{
+    for (auto* tab : { static_cast<QVSettingsTabButton*> (&inOutTab), static_cast<QVSettingsTabButton*> (&settingsTab) })
     {
-        updateSection ("Recording", true);
-        findSection ("Recording")->addRow ("Format:");
-        findSection ("Recording")->addRow ("Save to:");
+        addAndMakeVisible (tab);
+        tab->setRadioGroupId (522);
+        tab->onClick = [this] {
+            const auto showSettings = settingsTab.getToggleState();
+            inOutComponent.setVisible (! showSettings);
+            settingsComponent.setVisible (showSettings);
+        };
     }
+    inOutTab.setToggleState (true, juce::dontSendNotification);
+
+    addAndMakeVisible (inOutComponent);
+    addChildComponent (settingsComponent);
 }
 
-QVSettingsSectionComponent* QVSettingsComponent::findSection (const juce::String& title) const
+juce::Rectangle<float> QVTabbedSettingsComponent::bodyArea() const
 {
-    for (auto* section : sections)
-        if (section->getTitleText() == title)
-            return section;
-    return nullptr;
+    return localFloatBounds.reduced (outlineThickness / 2.0f);
 }
 
-void QVSettingsComponent::updateSection (const juce::String& title, bool shouldShow)
+void QVTabbedSettingsComponent::paint (juce::Graphics& g)
 {
-    auto* section = findSection (title);
-    if (section == nullptr && shouldShow)
-        addAndMakeVisible (sections.add (new QVSettingsSectionComponent (title)));
-    else if (section != nullptr && ! shouldShow)
-        sections.removeObject (section);
-
-    // "Recording" last, the others in natural order of their titles.
-    std::stable_sort (sections.begin(), sections.end(), [] (const auto* a, const auto* b) {
-        const bool aLast = a->getTitleText() == "Recording", bLast = b->getTitleText() == "Recording";
-        if (aLast != bLast)
-            return bLast;
-        return a->getTitleText().compareNatural (b->getTitleText(), true) < 0;
-    });
+    g.setColour ((*colours)[0]);
+    g.fillRoundedRectangle (bodyArea(), cornerRadius);
 }
 
-void QVSettingsComponent::setIsStereoAvailable (bool isAvailable)
+void QVTabbedSettingsComponent::paintOverChildren (juce::Graphics& g)
 {
-    isStereoAvailable = isAvailable;
-    updateSection ("Audio", isAvailable || showDspQuality);
-    if (auto* audio = findSection ("Audio"))
-    {
-        if (isAvailable)
-            audio->addRow ("Input mode:");
-        else
-            audio->removeSetting ("Input mode:");
-    }
-    resized();
+    g.setColour ((*colours)[1]);
+    g.drawRoundedRectangle (bodyArea(), cornerRadius, outlineThickness);
 }
 
-void QVSettingsComponent::refreshMonoStereoButtons (bool isMono)
+void QVTabbedSettingsComponent::resized()
 {
-    if (auto* audio = findSection ("Audio"); audio != nullptr && audio->hasRow ("Input mode:"))
-        monoShown = isMono;
+    const auto area = localFloatBounds;
+    const auto x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto t = outlineThickness = 0.0025f * h;
+    cornerRadius = 0.005f * h;
+    const auto tabWidth = 0.19f * w, tabHeight = 0.13f * h;
+
+    inOutTab.setBoundsFloat (x0 + t, y0 + t, tabWidth, tabHeight);
+    settingsTab.setBoundsFloat (x0 + t, y0 + t + tabHeight, tabWidth, tabHeight);
+
+    for (auto* page : { static_cast<FloatPrecisionComponent*> (&inOutComponent), static_cast<FloatPrecisionComponent*> (&settingsComponent) })
+        page->setBoundsFloat (x0 + t + tabWidth, y0 + t, w - 2.0f * t - tabWidth, h - 2.0f * t);
 }
 
-void QVSettingsComponent::setLastQualityState (bool isHigh)
-{
-    if (showDspQuality)
-        highQualityShown = isHigh;
-}
-
-void QVSettingsComponent::addShowValuePopupsSettingsOption()
-{
-    updateSection ("Preferences", true);
-    findSection ("Preferences")->addRow ("Show values:");
-}
-
+//==============================================================================
 QVTabbedSettingsWindow::QVTabbedSettingsWindow (bool showRecordingSection, bool showDspQuality)
-    : settingsComponent (showRecordingSection, showDspQuality)
+    : settingsComponent (showRecordingSection, showDspQuality),
+      tabbedComponent (settingsComponent),
+      inOutSettings (&tabbedComponent.inOutComponent)
 {
     setName ("Settings");
     drawShadow = false;
     drawLogo = false;
-    addAndMakeVisible (settingsComponent);
+
+    tabbedComponent.inOutTab.setName (names->inOutTab.name);
+    tabbedComponent.inOutTab.setDescription (names->inOutTab.description);
+    tabbedComponent.inOutTab.setHelpText (names->inOutTab.helpText);
+    tabbedComponent.settingsTab.setName (names->settingsTabSecond.name);
+    tabbedComponent.settingsTab.setDescription (names->settingsTabSecond.description);
+    tabbedComponent.settingsTab.setHelpText (names->settingsTabSecond.helpText);
+
+    addAndMakeVisible (tabbedComponent);
     quitButton->toFront (false);
     setOpaque (false);
+}
+
+void QVTabbedSettingsWindow::mouseDown (const juce::MouseEvent& e)
+{
+    juce::Component::mouseDown (e);
+    if (e.eventComponent == this)
+        quitButton->triggerClick();
 }
 
 void QVTabbedSettingsWindow::placeComponents()
 {
     const auto area = localFloatBounds;
-    settingsComponent.setBoundsFloat (area.getX() + 0.19f * area.getWidth(), area.getY(), 0.81f * area.getWidth(), area.getHeight());
+    tabbedComponent.setBoundsFloat (area.getX(), area.getY() + 0.04f * area.getHeight(), 0.975f * area.getWidth(), 0.96f * area.getHeight());
 }
 
+void QVTabbedSettingsWindow::placeQuitButton()
+{
+    const auto area = localFloatBounds;
+    const auto side = 0.025f * area.getWidth();
+    quitButton->setBoundsFloat (area.getRight() - side, area.getY(), side, side);
+}
+
+//==============================================================================
 QVPreferencesComponent::QVPreferencesComponent (bool showRecordingSection, bool showDspQuality)
     : FloatPrecisionComponent ("Preferences"), settingsComponent (showRecordingSection, showDspQuality)
 {
+    addAndMakeVisible (headerLabel);
     addAndMakeVisible (settingsComponent);
 }
 
 void QVPreferencesComponent::resized()
 {
     const auto area = localFloatBounds;
-    settingsComponent.setBoundsFloat (0.0f, -0.015f * area.getWidth(), area.getWidth(), area.getHeight() + 0.015f * area.getWidth());
+    const auto w = area.getWidth();
+    settingsComponent.setBoundsFloat (area.getX(), area.getY() - 0.015f * w, w, area.getHeight() + 0.015f * w);
+
+    const auto m = 0.038f * (float) (getParentComponent() != nullptr ? getParentComponent()->getHeight() : getHeight());
+    headerLabel.setBoundsFloat (area.getX() + 0.375f * w, area.getY() + 0.25f * m, 0.25f * w, 0.5f * m);
+    headerLabel.setFont ((*fonts)[2].withHeight (0.5f * m));
 }
 
+//==============================================================================
 QVPreferencesWindow::QVPreferencesWindow (bool showRecordingSection, bool showDspQuality)
     : PopupWrapper (std::make_unique<QVPreferencesComponent> (showRecordingSection, showDspQuality))
 {
     setName ("Preferences");
     preferencesComponent = static_cast<QVPreferencesComponent*> (content.get());
+
     const bool oneSection = preferencesComponent->settingsComponent.sections.size() == 1;
     quitSizeFactor = 3.0f / 70.0f;
     quitXFactor = -0.2f;

@@ -2,71 +2,79 @@
 
 #include <JuceHeader.h>
 
-#include <functional>
-
+#include "modules/QV_core/editor/SettingsComponent.h"
+#include "modules/QV_core/editor/StandaloneInOutSettings.h"
 #include "modules/QV_core/ui/PopupWrapper.h"
 
-/** One titled group of setting rows; rows are known by their titles. */
-class QVSettingsSectionComponent : public FloatPrecisionComponent
+/** A page tab of the standalone settings window: lighter while its page is shown. */
+class QVSettingsTabButton : public FloatPrecisionToggleButton
 {
 public:
-    explicit QVSettingsSectionComponent (const juce::String& title);
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    virtual void paintText (juce::Graphics&) {}
 
-    const juce::String& getTitleText() const noexcept { return title; }
-    int getNumRows() const noexcept { return rowTitles.size(); }
-    bool hasRow (const juce::String& rowTitle) const { return rowTitles.contains (rowTitle); }
-    /** Adds the row unless one of that title is there; false when it was. */
-    bool addRow (const juce::String& rowTitle);
-    void removeSetting (const juce::String& rowTitle) { rowTitles.removeString (rowTitle); }
+protected:
+    /** One centred line of the tab's text, its middle at yFactor x the tab's height. */
+    void paintLine (juce::Graphics&, const juce::String& line, float yFactor);
 
-    float rowUnit = 1.0f;
-    float sideInset = 1.0f;
-    float topInset = 1.0f;
+    juce::SharedResourcePointer<QVFonts> fonts;
+    juce::SharedResourcePointer<QVColors> colours;
+};
+
+class QVInOutTabButton : public QVSettingsTabButton
+{
+public:
+    void paintText (juce::Graphics&) override;
+};
+
+class QVPreferencesTabButton : public QVSettingsTabButton
+{
+public:
+    void paintText (juce::Graphics&) override;
+};
+
+/** The two pages of the standalone settings window with their tabs on the left; it opens on "Input"/"Output"
+    and keeps the last chosen page afterwards. */
+class QVTabbedSettingsComponent : public FloatPrecisionComponent
+{
+public:
+    explicit QVTabbedSettingsComponent (QVSettingsComponent& settings);
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    QVStandaloneInOutSettingsComponent inOutComponent;
+    QVSettingsComponent& settingsComponent;
+    QVInOutTabButton inOutTab;
+    QVPreferencesTabButton settingsTab;
+    float outlineThickness = 1.0f;
+    float cornerRadius = 1.0f;
 
 private:
-    juce::String title;
-    juce::StringArray rowTitles;
+    juce::Rectangle<float> bodyArea() const;
+
+    juce::SharedResourcePointer<QVColors> colours;
 };
 
-/** The page of user settings both settings windows show: "Audio" (DSP quality, input mode), "Recording" (only
-    when built for the standalone) and "Preferences" (value popups), "Recording" always last. */
-class QVSettingsComponent : public FloatPrecisionComponent
-{
-public:
-    QVSettingsComponent (bool showRecordingSection, bool showDspQuality);
-
-    void setIsStereoAvailable (bool isAvailable);
-    void refreshMonoStereoButtons (bool isMono);
-    void setLastQualityState (bool isHigh);
-    void addShowValuePopupsSettingsOption();
-
-    void updateSection (const juce::String& title, bool shouldShow);
-    QVSettingsSectionComponent* findSection (const juce::String& title) const;
-
-    std::function<void (bool mono)> setMonoStatus = [] (bool) {};
-    std::function<void (bool high)> setUltraQualityStatus = [] (bool) {};
-
-    juce::OwnedArray<QVSettingsSectionComponent> sections;
-    bool isStereoAvailable = false;
-    const bool showRecordingSection;
-    const bool showDspQuality;
-    /** What the choice rows show; the rows write them back through the callbacks above. */
-    bool monoShown = true;
-    bool highQualityShown = false;
-};
-
-/** The standalone's settings window (its "Settings" page; the input/output page comes with the device panel). */
+/** The standalone's settings window: the tabbed pages under a strip whose press closes the window. */
 class QVTabbedSettingsWindow : public QVPopupWindow
 {
 public:
     QVTabbedSettingsWindow (bool showRecordingSection, bool showDspQuality);
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override {}
     void placeComponents() override;
+    void placeQuitButton() override;
 
     QVSettingsComponent settingsComponent;
+    QVTabbedSettingsComponent tabbedComponent;
+    /** Where the editor hands over the standalone host's device manager. */
+    QVStandaloneInOutSettingsComponent* inOutSettings;
 };
 
-/** The plug-in's settings page with its header. */
+/** The plug-in's settings page. Its "Audio Settings" header lies behind the page. */
 class QVPreferencesComponent : public FloatPrecisionComponent
 {
 public:
@@ -75,13 +83,19 @@ public:
     void resized() override;
 
     QVSettingsComponent settingsComponent;
+    HalcyraLabel headerLabel { {}, "Audio Settings", juce::Justification::centred };
+
+private:
+    juce::SharedResourcePointer<QVFonts> fonts;
 };
 
-/** The plug-in's preferences window: a popup wrapper around the settings page. */
+/** The plug-in's preferences window: a popup wrapper around the settings page, without the wrapper's frame. */
 class QVPreferencesWindow : public PopupWrapper
 {
 public:
     QVPreferencesWindow (bool showRecordingSection, bool showDspQuality);
+
+    void paint (juce::Graphics&) override {}
 
     QVPreferencesComponent* preferencesComponent;
 };
