@@ -1,10 +1,18 @@
+#include "common/ScratchSpace.h"
+
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-// Tests that touch JUCE need its message manager and a thread that counts as the message thread.
+// Tests that touch JUCE need its message manager and a thread that counts as the message thread. The home
+// and temp folders are this process's own before JUCE or any test asks for them.
 int main (int argc, char** argv)
 {
+    const scratch::ProcessHome home;
     testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+    }
+    return result;
 }

@@ -1,9 +1,17 @@
+#include "common/ScratchSpace.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 int main (int argc, char** argv)
 {
+    // The loaded plug-in writes its settings under HOME: this process's own, never the user's.
+    const scratch::ProcessHome home;
     testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+    }
+    return result;
 }

@@ -1,28 +1,15 @@
 #pragma once
 
+#include "common/ScratchSpace.h"
+
 #include <JuceHeader.h>
 
 #include <vector>
 
 namespace practice_test
 {
-    /** A fresh folder under the temp directory, removed with its content at the end of the test. */
-    struct ScratchFolder
-    {
-        ScratchFolder()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("tessik_practice_", "", false))
-        {
-            folder.createDirectory();
-        }
-
-        ~ScratchFolder()
-        {
-            folder.deleteRecursively();
-        }
-
-        juce::File folder;
-    };
+    /** A folder of this process's own, removed with its content at the end of the test. */
+    using ScratchFolder = scratch::Folder;
 
     /** Sample value i of channel ch of a test take: a distinct, exactly 16-bit value per sample. */
     inline int takeValue (int ch, juce::int64 i)

@@ -86,15 +86,4 @@ float processSome (ToneDialProcessor& processor, int numBlocks)
     return peak;
 }
 
-TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("tonedial-state-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
-{
-    folder.createDirectory();
-}
-
-TempFolder::~TempFolder()
-{
-    folder.deleteRecursively();
-}
 } // namespace statetest

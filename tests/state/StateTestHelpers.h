@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ScratchSpace.h"
 #include "product/ToneDialProcessor.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,5 @@ std::map<juce::String, float> parameterValues (ToneDialProcessor& processor);
 float processSome (ToneDialProcessor& processor, int numBlocks = 4);
 
 // A folder of its own for each test, removed with the object.
-struct TempFolder
-{
-    TempFolder();
-    ~TempFolder();
-    juce::File folder;
-};
+using TempFolder = scratch::Folder;
 } // namespace statetest
