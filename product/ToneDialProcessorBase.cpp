@@ -6,6 +6,7 @@
 #include "dsp/eq/SimpleEQProcessor.h"
 #include "dsp/ostrel/Ostrel1Processor.h"
 #include "modules/QV_core/processor/HostRules.h"
+#include "modules/QV_core/processor/MessageThreadCall.h"
 
 const juce::Identifier ToneDialProcessorBase::nodeInstanceId { "nodeInstanceId" };
 const juce::Identifier ToneDialProcessorBase::crossOver1Id { "crossOver1" };
@@ -304,6 +305,13 @@ void ToneDialProcessorBase::initializeModules()
 //==============================================================================
 void ToneDialProcessorBase::rewireGraph()
 {
+    // A host without a run loop calls from its own thread while JUCE's message thread runs the graph's
+    // asynchronous rebuilds and the channel-configuration timer; both read what a rewire changes.
+    qv::callOnMessageThread ([this] { rewireExclusively(); });
+}
+
+void ToneDialProcessorBase::rewireExclusively()
+{
     // Connections change with deferred updates and the rendering order is rebuilt once at the end, so the
     // audio thread never renders a half-wired graph. Module layouts change under suspended processing
     // (see setNodeBuses), because a module must not change shape in the middle of a block.
@@ -313,21 +321,46 @@ void ToneDialProcessorBase::rewireGraph()
     if (--rewire.depth > 0)
         return;
 
-    auto& graph = processorGraph->graph;
-    const auto connections = graph.getConnections();
-    if (! connections.empty())
+    if (qv::isMessageThreadOrAlone())
     {
-        // JUCE 7.0.5 has no public rebuild: re-adding the last connection with a synchronous update
-        // builds the new rendering order in one step.
-        graph.removeConnection (connections.back(), UpdateKind::async);
-        graph.addConnection (connections.back(), UpdateKind::sync);
+        rebuildRenderingOrder();
     }
+    else if (rewire.layoutChanged && processingPrepared)
+    {
+        // This thread holds the message manager's lock, so the graph leaves the rebuild to the message
+        // thread. Until it is done the old order must not render modules whose layouts changed.
+        awaitingRebuild.store (true);
+        juce::MessageManager::callAsync ([self = juce::WeakReference<ToneDialProcessorBase> (this)] {
+            if (self != nullptr)
+                self->finishDeferredRebuild();
+        });
+    }
+    rewire.layoutChanged = false;
 
     if (rewire.suspended)
     {
         rewire.suspended = false;
         suspendProcessing (false);
     }
+}
+
+void ToneDialProcessorBase::rebuildRenderingOrder()
+{
+    auto& graph = processorGraph->graph;
+    const auto connections = graph.getConnections();
+    if (connections.empty())
+        return;
+
+    // JUCE 7.0.5 has no public rebuild: re-adding the last connection with a synchronous update builds the
+    // new rendering order in one step.
+    graph.removeConnection (connections.back(), UpdateKind::async);
+    graph.addConnection (connections.back(), UpdateKind::sync);
+}
+
+void ToneDialProcessorBase::finishDeferredRebuild()
+{
+    rebuildRenderingOrder();
+    awaitingRebuild.store (false);
 }
 
 void ToneDialProcessorBase::updateNodeChannelsAndConnections()
@@ -406,6 +439,8 @@ void ToneDialProcessorBase::setNodeBuses (NodePtr& node, int numInputChannels, i
     if (unchanged)
         return;
 
+    rewire.layoutChanged = true;
+
     // A caller that has already suspended processing (a state restore) keeps it suspended until it is done.
     if (processingPrepared && rewire.depth > 0 && ! rewire.suspended && ! isSuspended())
     {
@@ -454,9 +489,12 @@ void ToneDialProcessorBase::placeNodeAfterOther (NodePtr& node, NodePtr& other)
 
 void ToneDialProcessorBase::numChannelsChanged()
 {
-    TessikProcessorBase::numChannelsChanged();
-    rewireGraph();
-    guiState.setProperty (juce::Identifier (channelConfigPropertyId), (int) getChannelConfig(), nullptr);
+    // Hosts switch buses from their own threads; the gui-state listeners and the rewire belong to the message thread.
+    qv::callOnMessageThread ([this] {
+        TessikProcessorBase::numChannelsChanged();
+        rewireExclusively();
+        guiState.setProperty (juce::Identifier (channelConfigPropertyId), (int) getChannelConfig(), nullptr);
+    });
 }
 
 //==============================================================================
@@ -491,10 +529,12 @@ void ToneDialProcessorBase::setNonRealtime (bool isNonRealtime) noexcept
 
 void ToneDialProcessorBase::releaseResources()
 {
-    processingPrepared = false;
-    monoGate.reset();
-    stereoGate.reset();
-    processorGraph->graph.releaseResources();
+    qv::callOnMessageThread ([this] {
+        processingPrepared = false;
+        monoGate.reset();
+        stereoGate.reset();
+        processorGraph->graph.releaseResources();
+    });
 }
 
 //==============================================================================

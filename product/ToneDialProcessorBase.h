@@ -75,6 +75,7 @@ public:
 
     // Rewires the graph for the current channel configuration. The audio thread keeps rendering the old
     // wiring until the new one is complete, and module layouts only change while processing is suspended.
+    // Safe from any thread: the work runs where nothing on the message thread can run beside it.
     void rewireGraph();
 
     void connectNodes (NodePtr& source, NodePtr& destination, bool stereo);
@@ -151,6 +152,12 @@ private:
     // Takes the custom impulse response of a state; a refused one leaves none.
     void restoreEmbeddedImpulseResponse (const juce::String& wavData, double sampleRate);
     void processPowerOff (juce::AudioBuffer<float>& buffer);
+    // The bodies of the host calls that change the graph; each runs where the message thread cannot run.
+    void prepareExclusively (double sampleRate, int samplesPerBlock);
+    void setStateExclusively (const void* data, int sizeInBytes);
+    void rewireExclusively();
+    void rebuildRenderingOrder();
+    void finishDeferredRebuild();
     void readTempo();
     static float decibelsToGain (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f; }
 
@@ -158,10 +165,15 @@ private:
     {
         int depth = 0;
         bool suspended = false;
+        bool layoutChanged = false;
     } rewire;
 
     bool processingPrepared = false;
+    // Set while the graph still renders an order built for module layouts that have since changed; the
+    // audio thread then plays silence instead of waiting.
+    std::atomic<bool> awaitingRebuild { false };
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ToneDialProcessorBase)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneDialProcessorBase)
 };
 

@@ -5,6 +5,7 @@
 #include "dsp/cab/CabProcessor.h"
 #include "modules/QV_core/practice/PracticeBlockTail.h"
 #include "modules/QV_core/processor/HostRules.h"
+#include "modules/QV_core/processor/MessageThreadCall.h"
 
 namespace
 {
@@ -57,6 +58,12 @@ void ToneDialProcessorBase::setCabIrValue (int value)
 //==============================================================================
 void ToneDialProcessorBase::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // Prepared where the graph's rebuilds run, so the rendering order is complete when the host gets control back.
+    qv::callOnMessageThread ([&] { prepareExclusively (sampleRate, samplesPerBlock); });
+}
+
+void ToneDialProcessorBase::prepareExclusively (double sampleRate, int samplesPerBlock)
+{
     juce::Logger::writeToLog ("entering prepareToPlay (base tonedial)");
 
     samplesPerBlock = juce::jmax (1, samplesPerBlock);
@@ -103,7 +110,7 @@ void ToneDialProcessorBase::prepareToPlay (double sampleRate, int samplesPerBloc
     if (ampProcessor != nullptr)
         ampProcessor->setUnidialParam (ampGainParam->load() * 0.1f, true);
 
-    rewireGraph();
+    rewireExclusively();
     processorGraph->graph.prepareToPlay (sampleRate, samplesPerBlock);
 
     tuner.pitchDetector.setSampleRate ((float) (int) sampleRate);
@@ -181,9 +188,10 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (n == 0)
         return;
 
-    if (numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize)
+    if (numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize || awaitingRebuild.load())
     {
-        // Nothing to process, or a host that breaks its own block-size promise: silence, never stale data.
+        // Nothing to process, a host that breaks its own block-size promise, or a graph whose rendering order
+        // is not yet rebuilt for its modules' new layouts: silence, never stale data.
         buffer.clear();
         return;
     }

@@ -8,6 +8,7 @@
 #include "dsp/base/TessikProcessorModuleBase.h"
 #include "dsp/cab/CabProcessor.h"
 #include "dsp/cab/ImpulseResponseData.h"
+#include "modules/QV_core/processor/MessageThreadCall.h"
 
 #include <sys/stat.h>
 
@@ -159,6 +160,12 @@ void ToneDialProcessorBase::getStateInformation (juce::MemoryBlock& destData)
 
 void ToneDialProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The restore replaces module states and rewires the graph, which the message thread's rebuilds and timers read.
+    qv::callOnMessageThread ([&] { setStateExclusively (data, sizeInBytes); });
+}
+
+void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInBytes)
+{
     juce::Logger::writeToLog ("entering setStateInformation at " + juce::Time::getCurrentTime().toISO8601 (true));
 
     // The host gets silence until the whole state is in place, and processing resumes on every path.
@@ -234,7 +241,7 @@ void ToneDialProcessorBase::setStateInformation (const void* data, int sizeInByt
         loadGraphState (*graphXml);
     }
 
-    rewireGraph();
+    rewireExclusively();
     initializeModules();
     refreshChannelConfig();
 

@@ -1,0 +1,112 @@
+#include "ProcessorTestHelpers.h"
+#include "modules/QV_core/processor/MessageThreadCall.h"
+
+#include <thread>
+
+using namespace producttest;
+
+namespace
+{
+juce::AudioProcessor::BusesLayout layoutOf (int numInputs, int numOutputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numInputs));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (numOutputs));
+    return layout;
+}
+
+// Runs `hostWork` on a thread of its own, as a host without a run loop does, while this thread (JUCE's
+// message thread) keeps dispatching: the graph's asynchronous rebuilds and the channel-configuration timer
+// run here meanwhile.
+void runOnHostThreadWhileMessagesFlow (const std::function<void()>& hostWork)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        hostWork();
+        done.store (true);
+    });
+
+    while (! done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    host.join();
+}
+
+struct Shape
+{
+    int in, out;
+};
+const Shape shapes[] = { { 2, 2 }, { 1, 1 }, { 1, 2 }, { 2, 1 } };
+} // namespace
+
+// A host that switches buses and prepares from its own thread must leave the graph wired exactly as a host
+// calling from the message thread would, whatever the message thread does at the same time.
+TEST (HostThread, BusSwitchesFromTheHostThreadRaceNeitherTheRebuildNorTheTimer)
+{
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    const int rounds = 60;
+
+    runOnHostThreadWhileMessagesFlow ([&] {
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto& shape = shapes[(size_t) i % std::size (shapes)];
+            processor->releaseResources();
+            EXPECT_TRUE (processor->setBusesLayout (layoutOf (shape.in, shape.out)));
+            processor->prepareToPlay (48000.0, 256);
+        }
+    });
+
+    const auto& last = shapes[(size_t) (rounds - 1) % std::size (shapes)];
+    auto reference = makeProcessor (last.in, last.out, 48000.0, 256);
+    EXPECT_EQ (processor->getChannelConfig(), reference->getChannelConfig());
+    EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));
+
+    // The rendering order was complete when prepareToPlay returned: the first block already plays.
+    juce::AudioBuffer<float> block (juce::jmax (last.in, last.out), 256);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 8; ++i)
+    {
+        fillGuitarLike (block, i * 256, 48000.0);
+        processor->processBlock (block, midi);
+    }
+    EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
+}
+
+// JUCE's VST3 wrapper creates and destroys the plug-in on the host's thread while holding the message
+// manager's lock. Waiting for the message thread then would never end; the work runs on the locking thread
+// and the rendering order follows once the message thread is free again, with silence until then.
+TEST (HostThread, AHostThreadHoldingTheMessageManagerLockNeitherDeadlocksNorRendersAStaleOrder)
+{
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    runOnHostThreadWhileMessagesFlow ([&] {
+        const juce::MessageManagerLock lock;
+        ASSERT_TRUE (lock.lockWasGained());
+        EXPECT_TRUE (processor->setBusesLayout (layoutOf (1, 1)));
+
+        fillGuitarLike (block, 0, 48000.0);
+        processor->processBlock (block, midi);
+        EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+    });
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    auto reference = makeProcessor (1, 1, 48000.0, 256);
+    EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));
+
+    juce::AudioBuffer<float> mono (1, 256);
+    for (int i = 0; i < 8; ++i)
+    {
+        fillGuitarLike (mono, i * 256, 48000.0);
+        processor->processBlock (mono, midi);
+    }
+    EXPECT_GT (mono.getMagnitude (0, 256), 0.0f);
+}
+
+TEST (HostThread, ExceptionsFromTheMessageThreadReachTheCaller)
+{
+    runOnHostThreadWhileMessagesFlow ([] {
+        EXPECT_THROW (qv::callOnMessageThread ([] { throw std::runtime_error ("refused"); }), std::runtime_error);
+        EXPECT_TRUE (qv::callOnMessageThread ([] {}));
+    });
+}
