@@ -36,7 +36,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The VST3 wrapper always publishes this one program, and hosts and validators refuse one without a name.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
     void numChannelsChanged() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
