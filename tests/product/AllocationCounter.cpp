@@ -1,55 +1,81 @@
 #include "AllocationCounter.h"
 
+#include <cstddef>
 #include <cstdlib>
-#include <new>
 
 namespace
 {
 thread_local bool counting = false;
-thread_local long allocationsOnThisThread = 0;
+thread_local long heapCallsOnThisThread = 0;
 
-void* countedAllocate (std::size_t size)
+inline void note()
 {
     if (counting)
-        ++allocationsOnThisThread;
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+        ++heapCallsOnThisThread;
 }
 } // namespace
 
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+#if ! TONEDIAL_SANITIZED
+// glibc's own entry points, which its malloc and free forward to.
+extern "C"
 {
-    if (counting)
-        ++allocationsOnThisThread;
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void* operator new (std::size_t size, std::align_val_t alignment)
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+
+void* malloc (std::size_t size) noexcept
 {
-    if (counting)
-        ++allocationsOnThisThread;
-    const auto align = static_cast<std::size_t> (alignment);
-    if (auto* p = std::aligned_alloc (align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
+    note();
+    return __libc_malloc (size);
 }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return operator new (size, alignment); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+void* calloc (std::size_t count, std::size_t size) noexcept
+{
+    note();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size) noexcept
+{
+    note();
+    return __libc_realloc (p, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size) noexcept
+{
+    note();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+{
+    note();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+{
+    note();
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return 22; // EINVAL
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr || size == 0 ? 0 : 12; // ENOMEM
+}
+
+void free (void* p) noexcept
+{
+    if (p != nullptr)
+        note();
+    __libc_free (p);
+}
+}
+#endif
 
 namespace allocations
 {
-ScopedCount::ScopedCount() : start (allocationsOnThisThread) { counting = true; }
+ScopedCount::ScopedCount() : start (heapCallsOnThisThread) { counting = true; }
 ScopedCount::~ScopedCount() { counting = false; }
-long ScopedCount::count() const { return allocationsOnThisThread - start; }
+long ScopedCount::count() const { return heapCallsOnThisThread - start; }
 } // namespace allocations

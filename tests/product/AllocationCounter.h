@@ -1,15 +1,23 @@
 #pragma once
 
-#include <atomic>
-
-// Counts heap allocations made on the calling thread while a scope is open. The global operator new of the
-// test program is replaced for this, so every allocation anywhere in the process is seen.
+// Counts heap allocations and frees made on the calling thread while a scope is open. The test program
+// replaces malloc, free and their relatives (and so operator new and delete, which use them), so JUCE's own
+// HeapBlock and every library in the process are seen too. Sanitizer builds bring allocators of their own and
+// count nothing: tests skip their counts there (see `available`).
 namespace allocations
 {
+constexpr bool available =
+#if TONEDIAL_SANITIZED
+    false;
+#else
+    true;
+#endif
+
 struct ScopedCount
 {
     ScopedCount();
     ~ScopedCount();
+    // Allocations and frees together.
     long count() const;
 
 private:

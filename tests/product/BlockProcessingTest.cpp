@@ -249,6 +249,9 @@ TEST (BlockProcessing, OfflineRenderingAndZeroSampleCallsAreSafe)
 
 TEST (BlockProcessing, TheAudioThreadNeverAllocatesOncePrepared)
 {
+    if (! allocations::available)
+        GTEST_SKIP() << "a sanitizer's allocator is not counted";
+
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
         for (const int blockSize : { 64, 256, 1024 })
@@ -269,6 +272,62 @@ TEST (BlockProcessing, TheAudioThreadNeverAllocatesOncePrepared)
                 allocationsInProcessing += count.count();
             }
             EXPECT_EQ (allocationsInProcessing, 0);
+        }
+    }
+}
+
+// Hosts change the block size all the time (loop points, automation, some on every block) and rewire the
+// graph when buses change. Neither may make the audio thread allocate or free, nor may the power fade.
+TEST (BlockProcessing, NoBlockSizeUpToThePreparedMaximumTouchesTheHeapBeforeOrAfterRewiring)
+{
+    if (! allocations::available)
+        GTEST_SKIP() << "a sanitizer's allocator is not counted";
+
+    struct Shape
+    {
+        int in, out;
+    };
+    const Shape rewires[] = { { 2, 2 }, { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 } };
+    juce::Random random (16);
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        for (const int maximum : { 64, 512 })
+        {
+            auto processor = makeProcessor (2, 2, rate, maximum);
+            juce::AudioBuffer<float> storage (2, maximum);
+            juce::MidiBuffer midi;
+            int position = 0;
+
+            for (const auto& shape : rewires)
+            {
+                juce::AudioProcessor::BusesLayout layout;
+                layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (shape.in));
+                layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (shape.out));
+                ASSERT_TRUE (processor->setBusesLayout (layout));
+                const auto channels = juce::jmax (shape.in, shape.out);
+
+                for (int i = 0; i < 120; ++i)
+                {
+                    // The first block after a rebuild, the largest and the smallest, then anything between.
+                    const auto n = i == 0 ? maximum : (i == 1 ? 1 : random.nextInt ({ 1, maximum + 1 }));
+                    if (i == 40 || i == 80)
+                        setParameter (*processor, "Bypass", i == 40 ? 0.0f : 1.0f);
+
+                    juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, n);
+                    fillGuitarLike (block, position, rate);
+                    position += n;
+
+                    long heapCalls = 0;
+                    {
+                        allocations::ScopedCount count;
+                        processor->processBlock (block, midi);
+                        heapCalls = count.count();
+                    }
+                    ASSERT_EQ (heapCalls, 0) << rate << " Hz, maximum " << maximum << ", layout " << shape.in << " in "
+                                             << shape.out << " out, block " << i << " of " << n << " samples";
+                }
+            }
         }
     }
 }

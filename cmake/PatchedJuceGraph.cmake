@@ -1,0 +1,34 @@
+# JUCE 7.0.5's AudioProcessorGraph resizes its output buffer on the audio thread whenever a block is shorter or
+# narrower than the last one (and at the first block after every rebuild), which allocates and frees. The
+# module juce_audio_processors is compiled from a copy in the build folder in which that one call reuses the
+# memory prepareToPlay set aside. The copy follows the installed JUCE; configuring stops if the line is gone.
+get_target_property(_tonedial_juce_modules juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+set(_tonedial_module_src "${_tonedial_juce_modules}/juce_audio_processors")
+set(_tonedial_module_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_processors")
+set(_tonedial_graph_file "processors/juce_AudioProcessorGraph.cpp")
+set(_tonedial_graph_line "currentAudioOutputBuffer.setSize (jmax (1, buffer.getNumChannels()), numSamples);")
+set(_tonedial_graph_fix "currentAudioOutputBuffer.setSize (jmax (1, buffer.getNumChannels()), numSamples, false, false, true);")
+
+file(READ "${_tonedial_module_src}/${_tonedial_graph_file}" _tonedial_graph_text)
+string(FIND "${_tonedial_graph_text}" "${_tonedial_graph_line}" _tonedial_at)
+if(_tonedial_at EQUAL -1)
+    message(FATAL_ERROR "The installed JUCE's ${_tonedial_module_src}/${_tonedial_graph_file} no longer has the line\n"
+        "    ${_tonedial_graph_line}\n"
+        "that the build patches so the graph never allocates on the audio thread. Check whether this JUCE "
+        "still resizes that buffer without avoidReallocating, then update or drop cmake/PatchedJuceGraph.cmake.")
+endif()
+string(REPLACE "${_tonedial_graph_line}" "${_tonedial_graph_fix}" _tonedial_graph_text "${_tonedial_graph_text}")
+
+# Timestamps are kept, so unchanged files are not copied again and nothing recompiles needlessly.
+file(COPY "${_tonedial_module_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
+    PATTERN "juce_AudioProcessorGraph.cpp" EXCLUDE)
+file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/graph.cpp.in" "${_tonedial_graph_text}")
+configure_file("${CMAKE_BINARY_DIR}/juce_patched/graph.cpp.in" "${_tonedial_module_copy}/${_tonedial_graph_file}" COPYONLY)
+
+get_target_property(_tonedial_sources juce_audio_processors INTERFACE_SOURCES)
+list(TRANSFORM _tonedial_sources REPLACE "^${_tonedial_module_src}/juce_audio_processors.cpp$"
+    "${_tonedial_module_copy}/juce_audio_processors.cpp")
+if(NOT "${_tonedial_module_copy}/juce_audio_processors.cpp" IN_LIST _tonedial_sources)
+    message(FATAL_ERROR "juce_audio_processors does not list ${_tonedial_module_src}/juce_audio_processors.cpp as a source")
+endif()
+set_target_properties(juce_audio_processors PROPERTIES INTERFACE_SOURCES "${_tonedial_sources}")
