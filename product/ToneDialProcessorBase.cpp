@@ -332,7 +332,7 @@ void ToneDialProcessorBase::rewireExclusively()
         awaitingRebuild.store (true);
         juce::MessageManager::callAsync ([self = juce::WeakReference<ToneDialProcessorBase> (this)] {
             if (self != nullptr)
-                self->finishDeferredRebuild();
+                self->rebuildRenderingOrder();
         });
     }
     rewire.layoutChanged = false;
@@ -348,18 +348,13 @@ void ToneDialProcessorBase::rebuildRenderingOrder()
 {
     auto& graph = processorGraph->graph;
     const auto connections = graph.getConnections();
-    if (connections.empty())
-        return;
-
-    // JUCE 7.0.5 has no public rebuild: re-adding the last connection with a synchronous update builds the
-    // new rendering order in one step.
-    graph.removeConnection (connections.back(), UpdateKind::async);
-    graph.addConnection (connections.back(), UpdateKind::sync);
-}
-
-void ToneDialProcessorBase::finishDeferredRebuild()
-{
-    rebuildRenderingOrder();
+    if (! connections.empty())
+    {
+        // JUCE 7.0.5 has no public rebuild: re-adding the last connection with a synchronous update builds
+        // the new rendering order in one step.
+        graph.removeConnection (connections.back(), UpdateKind::async);
+        graph.addConnection (connections.back(), UpdateKind::sync);
+    }
     awaitingRebuild.store (false);
 }
 

@@ -156,8 +156,8 @@ private:
     void prepareExclusively (double sampleRate, int samplesPerBlock);
     void setStateExclusively (const void* data, int sizeInBytes);
     void rewireExclusively();
+    // On the message thread only: there the graph's synchronous update takes effect at once.
     void rebuildRenderingOrder();
-    void finishDeferredRebuild();
     void readTempo();
     static float decibelsToGain (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f; }
 

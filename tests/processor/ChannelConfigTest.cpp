@@ -109,6 +109,7 @@ TEST (ProcessorBase, FixedAnswersToTheHost)
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 10.0);
     EXPECT_EQ (processor.getLatencySamples(), 0);
 }
