@@ -39,14 +39,21 @@ const Shape shapes[] = { { 2, 2 }, { 1, 1 }, { 1, 2 }, { 2, 1 } };
 } // namespace
 
 // A host that switches buses and prepares from its own thread must leave the graph wired exactly as a host
-// calling from the message thread would, whatever the message thread does at the same time.
+// calling from the message thread would, whatever the message thread does at the same time: while prepared,
+// every rewire makes the graph rebuild there, and each change of channel configuration wakes the timer.
 TEST (HostThread, BusSwitchesFromTheHostThreadRaceNeitherTheRebuildNorTheTimer)
 {
     auto processor = makeProcessor (2, 2, 48000.0, 256);
-    const int rounds = 60;
+    const int switches = 400, preparedRounds = 8;
 
     runOnHostThreadWhileMessagesFlow ([&] {
-        for (int i = 0; i < rounds; ++i)
+        for (int i = 0; i < switches; ++i)
+        {
+            const auto& shape = shapes[(size_t) i % std::size (shapes)];
+            EXPECT_TRUE (processor->setBusesLayout (layoutOf (shape.in, shape.out)));
+        }
+
+        for (int i = 0; i < preparedRounds; ++i)
         {
             const auto& shape = shapes[(size_t) i % std::size (shapes)];
             processor->releaseResources();
@@ -55,12 +62,12 @@ TEST (HostThread, BusSwitchesFromTheHostThreadRaceNeitherTheRebuildNorTheTimer)
         }
     });
 
-    const auto& last = shapes[(size_t) (rounds - 1) % std::size (shapes)];
+    const auto& last = shapes[(size_t) (preparedRounds - 1) % std::size (shapes)];
     auto reference = makeProcessor (last.in, last.out, 48000.0, 256);
     EXPECT_EQ (processor->getChannelConfig(), reference->getChannelConfig());
     EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));
 
-    // The rendering order was complete when prepareToPlay returned: the first block already plays.
+    // The rendering order was complete when prepareToPlay returned: the first blocks already play.
     juce::AudioBuffer<float> block (juce::jmax (last.in, last.out), 256);
     juce::MidiBuffer midi;
     for (int i = 0; i < 8; ++i)
