@@ -39,9 +39,9 @@ struct Folder
     juce::File folder;
 };
 
-// Gives the test process a home and a temp folder of its own, before anything asks JUCE where they are:
-// settings, application data, recordings and temp files then all land in a folder this process made, which is
-// removed at exit. Set up first thing in main.
+// Gives the test process a temp folder of its own, and a home inside it, before anything asks JUCE where they
+// are: settings, documents, presets, recordings and temp files then all land in a folder this process made,
+// which is removed at exit. Set up first thing in main.
 class ProcessHome
 {
 public:
@@ -54,12 +54,10 @@ public:
             std::abort(); // never fall back to the real home
 
         const auto home = root.getChildFile ("home");
-        const auto temp = root.getChildFile ("tmp");
         home.createDirectory();
-        temp.createDirectory();
 
+        setenv ("TMPDIR", root.getFullPathName().toRawUTF8(), 1);
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
         for (const auto* xdg : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
             unsetenv (xdg);
     }
