@@ -28,10 +28,12 @@ TEST (PracticeBlockTail, TakesHoldTheOutputWhileTheOutputAlsoGetsTheClicks)
     juce::AudioBuffer<float> output (2, 512);
     double clickEnergy = 0.0;
     const int numBlocks = 100;
+    const AudioClock clock (44100.0);
 
     for (int b = 0; b < numBlocks; ++b)
     {
         fillTakeBlock (output, (juce::int64) b * 512);
+        clock.waitForBlockAt ((juce::int64) b * 512);
         qv::recordThenMixClicks (recorder, metronome, clickBuffer, output);
 
         for (int ch = 0; ch < 2; ++ch)
@@ -40,8 +42,6 @@ TEST (PracticeBlockTail, TakesHoldTheOutputWhileTheOutputAlsoGetsTheClicks)
                 const auto difference = output.getSample (ch, i) - (takeValueAsRead (ch, b * 512 + i) + 0.5f / 32768.0f);
                 clickEnergy += (double) difference * difference;
             }
-
-        juce::Thread::sleep (1);
     }
 
     recorder.stopRecording();

@@ -4,12 +4,38 @@
 
 #include <JuceHeader.h>
 
+#include "modules/QV_core/practice/Recorder.h"
+
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace practice_test
 {
     /** A folder of this process's own, removed with its content at the end of the test. */
     using ScratchFolder = scratch::Folder;
+
+    /** Paces a test's audio thread as a sound card would: half the recorder's FIFO may go in at once, then
+        real time. Feeding much faster than real time loses samples whenever a loaded machine (ctest -j)
+        keeps the disk thread waiting longer than the FIFO lasts. */
+    class AudioClock
+    {
+    public:
+        explicit AudioClock (double sampleRate) : rate (sampleRate) {}
+
+        /** Waits until the block that starts at sample `samplesFedSoFar` is due. */
+        void waitForBlockAt (juce::int64 samplesFedSoFar) const
+        {
+            const auto due = (double) (samplesFedSoFar - Recorder::fifoSizeSamples / 2) / rate;
+            if (due > 0.0)
+                std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                                           std::chrono::duration<double> (due)));
+        }
+
+    private:
+        double rate;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    };
 
     /** Sample value i of channel ch of a test take: a distinct, exactly 16-bit value per sample. */
     inline int takeValue (int ch, juce::int64 i)

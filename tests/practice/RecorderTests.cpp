@@ -11,22 +11,21 @@ using namespace practice_test;
 
 namespace
 {
-    /** Plays the audio thread: feeds numBlocks blocks of the test take, pacing itself a little. */
+    /** Plays the audio thread: feeds numBlocks blocks of the test take at the pace of a sound card. */
     void feedFromAudioThread (Recorder& recorder, int numChannels, int numBlocks, int blockSize)
     {
         std::thread audioThread ([&]
         {
             juce::AudioBuffer<float> block (numChannels, blockSize);
+            const AudioClock clock (recorder.getSampleRate());
 
             for (int b = 0; b < numBlocks; ++b)
             {
                 fillTakeBlock (block, (juce::int64) b * blockSize);
+                clock.waitForBlockAt ((juce::int64) b * blockSize);
 
                 if (recorder.isRecording())
                     recorder.addSamples (block.getArrayOfReadPointers(), blockSize);
-
-                // Faster than real time, yet well within what the writer's FIFO absorbs.
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
 

@@ -36,11 +36,12 @@ namespace
             ASSERT_TRUE (manager.startRecording().wasOk());
 
             juce::AudioBuffer<float> block (numChannels, 500);
+            const AudioClock clock (rate);
             for (int start = 0; start < numSamples; start += 500)
             {
                 fillTakeBlock (block, start);
+                clock.waitForBlockAt (start);
                 recorder.addSamples (block.getArrayOfReadPointers(), 500);
-                juce::Thread::sleep (1);
             }
 
             manager.stopRecording();
@@ -90,8 +91,10 @@ TEST (RecordingManager, OggSavesARealVorbisFileThatReadsBack)
     ASSERT_TRUE (f.manager.startRecording().wasOk());
     juce::AudioBuffer<float> block (2, 480);
     const int numBlocks = 100;
+    const AudioClock clock (48000.0);
     for (int b = 0; b < numBlocks; ++b)
     {
+        clock.waitForBlockAt (b * 480);
         for (int i = 0; i < 480; ++i)
         {
             const auto t = (double) (b * 480 + i) / 48000.0;
@@ -99,7 +102,6 @@ TEST (RecordingManager, OggSavesARealVorbisFileThatReadsBack)
             block.setSample (1, i, (float) (0.125 * std::sin (juce::MathConstants<double>::twoPi * 660.0 * t)));
         }
         f.recorder.addSamples (block.getArrayOfReadPointers(), 480);
-        juce::Thread::sleep (1);
     }
     f.manager.stopRecording();
 
