@@ -156,6 +156,9 @@ TEST (StandaloneHolder, DeviceSetupIsStoredAndRestored)
 
 TEST (StandaloneHolder, AudioCallbackAllocatesNothingMutedOrNot)
 {
+    if (! allocations::available)
+        GTEST_SKIP() << "a sanitizer's allocator is not counted";
+
     FakeDeviceTypeSpec spec;
     spec.bufferSizes = { 256 };
     ScopedFakeAudioDevices devices ({ spec });
