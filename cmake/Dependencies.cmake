@@ -9,7 +9,3 @@ find_package(PkgConfig REQUIRED)
 # Debian's JUCE has its bundled codec sources removed, so the codecs come from the system.
 pkg_check_modules(TONEDIAL_CODECS REQUIRED IMPORTED_TARGET
     flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
-
-# FFTW (single precision) is the FFT behind JUCE's convolution; JUCE's own fallback transform costs
-# the cabinet several times more.
-pkg_check_modules(TONEDIAL_FFTW REQUIRED IMPORTED_TARGET fftw3f)

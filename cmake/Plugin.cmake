@@ -61,7 +61,6 @@ target_link_libraries(Tonedial
         nlohmann_json::nlohmann_json
         xsimd
         PkgConfig::TONEDIAL_CODECS
-        PkgConfig::TONEDIAL_FFTW
     PRIVATE
         juce::juce_audio_utils
         juce::juce_audio_processors
@@ -71,10 +70,6 @@ target_link_libraries(Tonedial
         juce::juce_gui_extra
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
-
-# juce::dsp::FFT (and with it dsp::Convolution) runs on FFTW, linked above. Only the module's own
-# source file reads the switch, so only it gets it.
-set_property(SOURCE "${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp" APPEND PROPERTY COMPILE_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
 
 # The cabinet-dynamics loop for AVX2/FMA processors, chosen at run time.
 set_source_files_properties(dsp/ostrel/Ostrel1KernelAvx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
