@@ -141,7 +141,8 @@ public:
     std::atomic<float>* outputVolumeParam = nullptr;
     float lastGateThreshold = -130.0f;
     float lastInputVolumeDb = -100.0f, lastOutputVolumeDb = -100.0f;
-    int uiWidth = 891;
+    // The editor writes its width on every layout; hosts save the state on threads of their own.
+    std::atomic<int> uiWidth { 891 };
     std::atomic<int> cabIrValue { 0 }, appliedCabIrValue { 0 };
     GuiStateListener::UpdateFunctions guiStateUpdateFunctions;
     std::unique_ptr<GuiStateListener> guiStateListener;

@@ -139,7 +139,7 @@ void ToneDialProcessorBase::getStateInformation (juce::MemoryBlock& destData)
     if (auto parameterXml = parameters.copyState().createXml())
         root.addChildElement (parameterXml.release());
 
-    root.setAttribute (uiWidthAttr, uiWidth);
+    root.setAttribute (uiWidthAttr, uiWidth.load());
     root.setAttribute (monoOnAttr, getIsMono() ? 1 : 0);
     root.setAttribute (cabIrValueAttr, cabIrValue.load());
     root.setAttribute (ultraQualityOnAttr, getIsUltraQualityOn() ? 1 : 0);
@@ -200,9 +200,8 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
     }
 
     // The editor sizes its window and images from the width; keep it to what a screen can show.
-    uiWidth = xml->getIntAttribute (uiWidthAttr, defaultUiWidth);
-    if (uiWidth < minUiWidth || uiWidth > maxUiWidth)
-        uiWidth = defaultUiWidth;
+    const auto width = xml->getIntAttribute (uiWidthAttr, defaultUiWidth);
+    uiWidth = width < minUiWidth || width > maxUiWidth ? defaultUiWidth : width;
     setMonoOn (xml->getBoolAttribute (monoOnAttr, true));
 
     auto cabinet = xml->getIntAttribute (cabIrValueAttr, 0);
