@@ -1,0 +1,60 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <functional>
+
+#include "modules/QV_core/ui/FloatPrecision.h"
+#include "modules/QV_core/ui/SvgWidgets.h"
+
+/** The small cabinet button of the amplifier face: shows which cabinet the processor uses (0 first
+    built-in, 1 none, 2 the user's impulse response, 3 second, 4 third), lit while hovered. The
+    drop-down it opens lies over it as an invisible combo box, which forwards its hover here. */
+class CabMenuButton : public FloatPrecisionComponent
+{
+public:
+    CabMenuButton()
+    {
+        // The hovered icon comes before the normal one for the no-cabinet and the custom pairs.
+        for (const auto* name : { "CAB_1_svg", "CAB_1_hover_svg", "CAB_2_svg", "CAB_2_hover_svg", "CAB_off_hover_svg",
+                                  "CAB_off_svg", "CAB_IR_hover_svg", "CAB_IR_svg", "CAB_3_svg", "CAB_3_hover_svg" })
+            icons.add (qv::drawableFromResource (name).release());
+    }
+
+    void mouseEnter (const juce::MouseEvent&) override
+    {
+        if (cabValue == 2)
+            additionalOnMouseEnter();
+        isHovered = true;
+        repaint();
+    }
+
+    void mouseExit (const juce::MouseEvent&) override
+    {
+        if (cabValue == 2)
+            additionalOnMouseExit();
+        isHovered = false;
+        repaint();
+    }
+
+    /** The icon index for a cabinet value and hover state; -1 for a value out of range. */
+    static int iconIndex (int value, bool hovered) noexcept
+    {
+        static constexpr int normal[] = { 0, 5, 7, 2, 8 }, hover[] = { 1, 4, 6, 3, 9 };
+        if (value < 0 || value > 4)
+            return -1;
+        return hovered ? hover[value] : normal[value];
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (auto* icon = icons[iconIndex (cabValue, isHovered)])
+            icon->drawWithin (g, floatBounds, juce::RectanglePlacement::stretchToFit, 1.0f);
+    }
+
+    std::function<void()> additionalOnMouseEnter = [] {};
+    std::function<void()> additionalOnMouseExit = [] {};
+    int cabValue = 0;
+    bool isHovered = false;
+    juce::OwnedArray<juce::Drawable> icons;
+};

@@ -1,0 +1,844 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "modules/QV_core/editor/TessikEditorBase.h"
+#include "modules/QV_core/ui/Buttons.h"
+#include "modules/QV_core/ui/ColourSchemes.h"
+#include "modules/QV_core/ui/FontSets.h"
+#include "modules/QV_core/ui/GuiStateListener.h"
+#include "modules/QV_core/ui/ImageAssets.h"
+#include "modules/QV_core/ui/Indicators.h"
+#include "modules/QV_core/ui/Knobs.h"
+#include "modules/QV_core/ui/ListenerHelpers.h"
+#include "modules/QV_core/ui/LookAndFeels.h"
+#include "modules/QV_core/ui/PopupWindows.h"
+#include "modules/QV_core/ui/ResamplingThread.h"
+#include "modules/QV_core/ui/Sliders.h"
+#include "modules/QV_core/ui/SvgWidgets.h"
+#include "modules/QV_core/ui/ValuePopup.h"
+#include "product/CabMenuButton.h"
+#include "product/ToneDialProcessorBase.h"
+
+namespace tonedial
+{
+/** A full-canvas (2430 x 1740) transparent picture with one asset drawn into a rectangle of it, so that a
+    lamp can be laid over the whole face like the other lit pictures. */
+juce::Image fullCanvasLamp (const juce::String& assetName, juce::Rectangle<float> area);
+
+/** The start width kept inside 90 % of the display's user-area height (at that ratio of height to width). */
+int clampStartWidth (int width, int userAreaHeight, float heightToWidthRatio);
+} // namespace tonedial
+
+/** The product family's amplifier face on the maker's editor: main knob, power switch, up to two switches
+    with their pedal lamps, an optional background LED and power lamp, input and output faders with
+    meters, menu and cabinet buttons, and the error popups, at any of the allowed sizes. A product decides
+    through its Config which optional parts exist; every operation checks the same flag first.
+
+    Names is the product's text table, Colours its colour scheme.
+*/
+template <typename Names, typename Colours>
+class ToneDialEditorBase : public TessikEditorBase,
+                           public juce::Timer,
+                           public juce::ComponentListener,
+                           public juce::ValueTree::Listener
+{
+public:
+    using Switch = SilverSwitchButton<Colours>;
+    using SwitchFactory = std::shared_ptr<IComponentFactory<Switch>>;
+
+    struct Config
+    {
+        bool hasBackgroundLed = false;
+        bool hasPowerLamp = false;
+        bool powerLampShowsKnobRange = false;
+        bool pedalLampsShowOffImage = false;
+        bool hasSwitch1 = true;
+        bool hasSwitch2 = true;
+        bool hasPedalLamp1 = true;
+        bool hasPedalLamp2 = true;
+        bool pedalLamp1NeedsPower = true;
+        bool fadeLampsOnPowerOff = false;
+        bool pedalLampsClickable = false;
+        juce::int32 backgroundLedFadeTicks = 47;
+        juce::int32 powerLampFadeInTicks = 52;
+        juce::int32 powerLampFadeOutTicks = 32;
+        juce::int32 powerLampFadeInDelayTicks = 5;
+        juce::int32 powerLampFadeOutDelayTicks = 0;
+        juce::String pedalLamp1OnName, pedalLamp1OffName;
+        juce::Image pedalLamp1OnImage, pedalLamp1OffImage;
+        juce::String switch1UpName, switch1DownName;
+        juce::String pedalLamp2OnName, pedalLamp2OffName;
+        juce::Image pedalLamp2OnImage, pedalLamp2OffImage;
+        juce::String switch2UpName, switch2DownName;
+        SwitchFactory switch1Factory, switch2Factory;
+        juce::int32 numCabs = 3;
+        float valueLabelAlpha = 0.5f;
+    };
+
+    ToneDialEditorBase (ToneDialProcessorBase& processorToEdit, Config configToUse,
+                        std::unique_ptr<BypassButton<Colours>> productPowerButton, std::unique_ptr<BypassLed> productPowerLamp)
+        : TessikEditorBase (processorToEdit, processorToEdit.parameters, true, true),
+          productProcessor (processorToEdit),
+          knobValueLabel (valueLabel (configToUse.valueLabelAlpha)),
+          powerButton (std::move (productPowerButton)),
+          powerLamp (std::move (productPowerLamp)),
+          inputValueLabel (valueLabel (configToUse.valueLabelAlpha)),
+          outputValueLabel (valueLabel (configToUse.valueLabelAlpha)),
+          config (std::move (configToUse)),
+          productGuiStateListener (processorToEdit.guiState, productGuiStateFunctions, GuiStateListener::Delivery::onMessageThread)
+    {
+        juce::Logger::writeToLog ("ToneDialEditorBase constructor");
+        auto width = productProcessor.uiWidth.load();
+
+        baseWidth = 2430;
+        baseHeight = 1740;
+        supportedSizes = getProportionalSizes (486, 4860);
+        supportedSizes.removeAllInstancesOf ({ 891, 638 });
+        supportedSizes.removeAllInstancesOf ({ 1782, 1276 });
+        heightToWidthRatio = 1740.0f / 2430.0f;
+
+        // The look belongs to this window alone: a process-wide default would be taken from every other
+        // open editor when this one closes.
+        baseLookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colours::black);
+
+        if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            width = tonedial::clampStartWidth (width, primary->userArea.getHeight(), heightToWidthRatio);
+
+        formatManager.registerBasicFormats();
+
+        addAndMakeVisible (background);
+        background.toBack();
+
+        if (config.hasSwitch1 && config.switch1Factory != nullptr)
+            switch1 = config.switch1Factory->create();
+        if (config.hasPedalLamp1)
+            pedalLamp1 = std::make_unique<PedalLampIndicator> (config.pedalLamp1OnImage, config.pedalLampsShowOffImage,
+                                                               config.pedalLampsClickable, config.pedalLamp1OffImage);
+        if (config.hasSwitch2 && config.switch2Factory != nullptr)
+        {
+            switch2 = config.switch2Factory->create();
+            if (config.hasPedalLamp2)
+                pedalLamp2 = std::make_unique<PedalLampIndicator> (config.pedalLamp2OnImage, config.pedalLampsShowOffImage,
+                                                                   config.pedalLampsClickable, config.pedalLamp2OffImage);
+        }
+
+        setLookAndFeel (&baseLookAndFeel);
+        veil.setAlpha (0.85f);
+        veil.repaint();
+
+        initEditor();
+
+        initLEDImageState();
+        getDisplayDetailsUpdate();
+
+        // A host restores state on a thread of its own, while this window may be closing: the refresh
+        // rebuilds components, so it runs later on the message thread, and only while the window exists.
+        productProcessor.onSetStateUpdate = [safeThis = juce::Component::SafePointer<ToneDialEditorBase> (this)] {
+            juce::MessageManager::callAsync ([safeThis] {
+                if (safeThis != nullptr)
+                    safeThis->refreshAfterStateRestore();
+            });
+        };
+        updateIrButtonIcon();
+        startTimerHz (30);
+
+        addAndMakeVisible (irComboBox);
+        irComboBox.setLookAndFeel (&micSelectorLookAndFeel);
+        irComboBox.setOpaque (false);
+        micSelectorLookAndFeel.getReferenceHeight = [this] { return getHeight(); };
+        micSelectorLookAndFeel.getReferenceWidth = [this] { return getWidth(); };
+
+        followChannelCounts();
+        placeComponents();
+
+        // Channel counts change on the host's threads: the editor's followers run on the message thread.
+        for (const auto* id : { &ToneDialProcessorBase::inputPeakLId, &ToneDialProcessorBase::inputPeakRId,
+                                &ToneDialProcessorBase::postGatePeakLId, &ToneDialProcessorBase::outputPeakLId,
+                                &ToneDialProcessorBase::outputPeakRId, &TessikProcessorBase::monoInputModeId,
+                                &TessikProcessorBase::numInputChannelsId, &TessikProcessorBase::numOutputChannelsId })
+            productGuiStateFunctions[*id] = [this, property = *id] (const juce::var&) {
+                valueTreePropertyChanged (productProcessor.guiState, property);
+            };
+        productGuiStateFunctions[ToneDialProcessorBase::showReferenceImageId] = [this] (const juce::var& value) {
+            if (! isRetina && (bool) value)
+                setDisplayScaleForAllComponents();
+            repaint();
+        };
+        addComponentListener (this);
+
+        resampledComponents.add (powerButton.get());
+        resampledComponents.add (&background);
+        if (config.hasSwitch1 && switch1 != nullptr)
+            resampledComponents.add (switch1.get());
+        if (config.hasBackgroundLed)
+            resampledComponents.add (&backgroundLed);
+        if (config.hasSwitch2 && switch2 != nullptr)
+            resampledComponents.add (switch2.get());
+        if (config.hasPowerLamp && powerLamp != nullptr)
+            resampledComponents.add (powerLamp.get());
+        resamplingThread = std::make_unique<ResamplingThread> (resampledComponents, "Main Resampling Thread");
+
+        setRetinaValueForAllComponents();
+        setDisplayScaleForAllComponents();
+
+        powerParameterListener = std::make_unique<ParameterListener> (
+            valueTreeState.getParameter ("Bypass"),
+            [safeThis = juce::Component::SafePointer<ToneDialEditorBase> (this)] (float) {
+                juce::MessageManager::callAsync ([safeThis] {
+                    if (safeThis == nullptr)
+                        return;
+                    safeThis->onPowerButtonClick();
+                    safeThis->refreshPedalLedState();
+                });
+            },
+            true);
+
+        setSizeWithW ((float) width);
+        setResizable (true, true);
+        setResizeLimits (486, (int) (486.0f * heightToWidthRatio), 4860, (int) (4860.0f * heightToWidthRatio));
+
+        restack();
+    }
+
+    ~ToneDialEditorBase() override
+    {
+        juce::Logger::writeToLog ("ToneDialEditorBase destructor");
+        removeComponentListener (this);
+        irComboBox.setLookAndFeel (nullptr);
+        productProcessor.onSetStateUpdate = [] {};
+        stopTimer();
+        setLookAndFeel (nullptr);
+    }
+
+    //==============================================================================
+    // Accessibility (the product replaces the focus order and adds its own controls' texts).
+    virtual void setAccessibilityTexts()
+    {
+        const auto& names = *productNames;
+        if (config.hasSwitch1 && switch1 != nullptr)
+            applyTexts (*switch1, names.pedal1Texts);
+        if (config.hasSwitch2 && switch2 != nullptr)
+            applyTexts (*switch2, names.pedal2Texts);
+        applyTexts (menuButton, names.menuTexts);
+        applyTexts (mainKnob, names.gainTexts);
+        applyTexts (*powerButton, names.powerTexts);
+        applyTexts (cabMenuButton, names.cabMenuTexts);
+        applyTexts (irComboBox, names.cabMenuTexts);
+        applyTexts (inputFader, names.inputLevelTexts);
+        applyTexts (outputFader, names.outputLevelTexts);
+    }
+
+    virtual void setAccessibilityFocusOrder()
+    {
+        mainKnob.setExplicitFocusOrder (1);
+        powerButton->setExplicitFocusOrder (2);
+        if (config.hasSwitch1 && switch1 != nullptr)
+            switch1->setExplicitFocusOrder (3);
+        if (config.hasSwitch2 && switch2 != nullptr)
+            switch2->setExplicitFocusOrder (4);
+        inputFader.setExplicitFocusOrder (5);
+        outputFader.setExplicitFocusOrder (6);
+        startRecordingButton.setExplicitFocusOrder (7);
+        recordingFolderButton.setExplicitFocusOrder (8);
+        metronomeButton.setExplicitFocusOrder (9);
+        tunerButton.setExplicitFocusOrder (10);
+        irComboBox.setExplicitFocusOrder (11);
+        menuButton.setExplicitFocusOrder (12);
+    }
+
+    int getControlParameterIndex (juce::Component& control) override
+    {
+        const char* id = nullptr;
+        if (&control == &mainKnob)
+            id = "Amp-Gain";
+        else if (&control == &inputFader)
+            id = "Input-Volume";
+        else if (&control == &outputFader)
+            id = "Output-Volume";
+        else if (&control == powerButton.get())
+            id = "Bypass";
+        if (id == nullptr)
+            return -1;
+        const auto* parameter = valueTreeState.getParameter (id);
+        return parameter != nullptr ? parameter->getParameterIndex() : -1;
+    }
+
+    //==============================================================================
+    // Layout.
+    virtual void placeSkeuomorphicComponents()
+    {
+        const auto W = (float) getWidth(), H = (float) getHeight();
+        const auto place = [W, H] (FloatPrecisionPositioner& c, float x, float y, float w, float h) {
+            c.setBoundsFloat (x * W, y * H, w * W, h * H);
+        };
+        place (*powerButton, 0.2572016f, 0.4494253f, 0.1283951f, 0.2068966f);
+        if (config.hasPowerLamp && powerLamp != nullptr)
+            place (*powerLamp, 0.3185185f, 0.3758621f, 0.3082305f, 0.3873563f);
+        if (config.hasPedalLamp1 && pedalLamp1 != nullptr)
+            place (*pedalLamp1, 0.3275720f, 0.2913793f, 0.3032922f, 0.3770115f);
+        if (config.hasSwitch1 && switch1 != nullptr)
+            place (*switch1, 0.5654321f, 0.4258621f, 0.0683128f, 0.1344828f);
+        if (config.hasSwitch2 && switch2 != nullptr)
+            place (*switch2, 0.5654321f, 0.4258621f, 0.0683128f, 0.1344828f);
+        if (config.hasSwitch2 && config.hasPedalLamp2 && pedalLamp2 != nullptr)
+            place (*pedalLamp2, 0.3275720f, 0.2913793f, 0.3032922f, 0.3770115f);
+        if (config.hasBackgroundLed)
+            place (backgroundLed, 0.0f, 0.0f, 1.0f, 0.2568966f);
+        place (mainKnob, 0.6802469f, 0.3649425f, 0.2469136f, 0.3448276f);
+    }
+
+    virtual void placeNonSkeuomorphicComponents()
+    {
+        const auto W = (float) getWidth(), H = (float) getHeight();
+        const auto by = getButtonCenterY(), my = getMeterCenterY();
+        const auto inX = getInputMeterX(), outX = getOutputMeterX();
+
+        const auto hc = 0.0473f * H, wc = 1.076f * hc;
+        cabMenuButton.setBoundsFloat (0.905f * W - wc / 2.0f, by - hc / 2.0f, wc, hc);
+        irComboBox.setBoundsFloat (0.905f * W - wc / 2.0f, by - hc / 2.0f, wc, hc);
+
+        const auto hm = 0.053f * H, wm = 1.0732f * hm;
+        menuButton.setBoundsFloat (0.957f * W - wm / 2.0f, by - hm / 2.0f, wm, hm);
+
+        const auto mw = 0.179f * W, mh = 0.0032f * H, a = 0.365f * mh;
+        const auto stereoLeftY = (float) ((double) my - 2.0 * (double) a - 0.465 * (double) mh);
+        const auto rightY = (float) ((double) my + (double) a + 0.165 * (double) mh);
+        inputMeterL.setBoundsFloat (inX, inputIsStereo ? stereoLeftY : my - a, mw, mh);
+        inputMeterR.setBoundsFloat (inX, rightY, mw, mh);
+        outputMeterL.setBoundsFloat (outX, outputIsStereo ? stereoLeftY : my - 0.5f * mh, mw, mh);
+        outputMeterR.setBoundsFloat (outX, rightY, mw, mh);
+
+        const auto X = 0.0285f * H;
+        const auto labelFont = (*productFonts)[1].withHeight (X);
+        for (auto [label, x] : { std::pair<UnidialLabel*, float> { &inputLabel, inX }, { &outputLabel, outX } })
+        {
+            label->setBoundsFloat (x - 0.25f * X - 3.0f * X, my - X / 2.0f, 3.0f * X, X);
+            label->setFont (labelFont);
+        }
+
+        const auto fw0 = 0.92f * mw, fw = 1.08f * fw0, fh = 0.035f * H, fy = my - 0.36f * fh;
+        inputFader.setBoundsFloat (inX - 0.04f * fw0, fy, fw, fh);
+        outputFader.setBoundsFloat (outX - 0.04f * fw0, fy, fw, fh);
+
+        const auto s = 1.3f * fh;
+        for (auto* label : { &inputValueLabel, &outputValueLabel, &knobValueLabel })
+        {
+            label->labelWidth = 1.76f * s;
+            label->labelHeight = s;
+            label->labelLift = 0.2f * s;
+        }
+
+        const auto pw = 0.4f * W, ph = 0.48f * pw;
+        for (auto* popup : { &fileTooLargePopup, &unsupportedFileTypePopup, &couldNotReadFilePopup })
+            if (popup->isVisible())
+                popup->setBoundsFloat (W / 2.0f - pw / 2.0f, H / 2.0f - ph / 2.0f, pw, ph);
+    }
+
+    float getButtonCenterY() const override { return getMeterCenterY() - 0.005f * (float) getHeight(); }
+    virtual float getMeterCenterY() const { return 0.948f * (float) getHeight(); }
+    virtual float getInputMeterX() const { return 0.1097f * (float) getWidth(); }
+    virtual float getOutputMeterX() const { return 0.362f * (float) getWidth(); }
+
+    void placeComponents() override
+    {
+        burgerMenuWidthFactor = 0.3f;
+        burgerMenuTopFactor = 0.57f;
+        productProcessor.uiWidth.store (getWidth());
+
+        const auto W = getWidth();
+        background.setBoundsFloat (0.0f, 0.0f, (float) W, (float) getHeight());
+        placeSkeuomorphicComponents();
+        placeNonSkeuomorphicComponents();
+
+        if (! isRetina)
+        {
+            setDisplayScaleForAllComponents();
+            toggleResamplingFinishedFlag (false);
+            if (resamplingThread != nullptr && (lastPlacedRetina != isRetina || lastPlacedWidth != W || firstPlacement))
+            {
+                resamplingThread->run();
+                firstPlacement = false;
+            }
+            toggleResamplingFinishedFlag (true);
+            repaint();
+        }
+
+        lastPlacedRetina = isRetina;
+        lastPlacedWidth = W;
+    }
+
+    void setBitmapSizeAndOffset() override { bitmapWidth = 2430; }
+
+    void setRetinaValueForAllComponents() override
+    {
+        for (auto* component : resampledComponents)
+            if (component != nullptr)
+                component->setIsRetina (isRetina);
+    }
+
+    void setDisplayScaleForAllComponents() override
+    {
+        const auto scale = (double) getWidth() / 2430.0;
+        for (auto* component : resampledComponents)
+            if (component != nullptr)
+                component->setUIScale (scale);
+        powerButton->setUIScale (scale * 1.005);
+        toggleResamplingFinishedFlag (false);
+    }
+
+    void toggleResamplingFinishedFlag (bool finished)
+    {
+        for (auto* component : resampledComponents)
+            if (component != nullptr)
+                component->setResamplingFinished (finished);
+    }
+
+    //==============================================================================
+    // Timer, lamps and meters.
+    void timerCallback() override
+    {
+        if (powerLampFading)
+            stepPowerLampFade();
+        if (config.hasBackgroundLed && backgroundLedFading)
+            stepBackgroundLedFade();
+        displayDetailsTimerCallback();
+
+        if (isStandalone && ! standaloneSetupDone)
+        {
+            standaloneSetupDone = true;
+            grabKeyboardFocus();
+        }
+    }
+
+    void initLEDImageState()
+    {
+        setPowerLedColor (knobPosition());
+        const bool lit = isPowerOn();
+        const float alpha = lit ? 1.0f : 0.0f;
+        setPowerLedAlpha (alpha);
+        if (config.hasBackgroundLed)
+            backgroundLed.setAlpha (alpha);
+        refreshPedalLedState();
+        backgroundLedFading = false;
+        powerLampFading = false;
+        powerLampStep = lit ? config.powerLampFadeOutTicks : 0;
+        backgroundLedStep = lit ? config.backgroundLedFadeTicks : 0;
+    }
+
+    virtual void setPowerLedAlpha (float alpha)
+    {
+        if (config.hasPowerLamp && powerLamp != nullptr)
+            powerLamp->setAlpha (alpha);
+    }
+
+    virtual void setPowerLedColor (float position)
+    {
+        if (! config.hasPowerLamp || ! config.powerLampShowsKnobRange || powerLamp == nullptr)
+            return;
+        const auto& state = productProcessor.guiState;
+        const auto crossOver2 = (float) state.getProperty (ToneDialProcessorBase::crossOver2Id, 0.6f);
+        const auto crossOver1 = (float) state.getProperty (ToneDialProcessorBase::crossOver1Id, 0.3f);
+        powerLamp->currentFrame = position >= crossOver2 ? 2 : (position >= crossOver1 ? 1 : 0);
+        powerLamp->repaint();
+    }
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+    {
+        if (property == ToneDialProcessorBase::inputPeakLId || property == ToneDialProcessorBase::inputPeakRId
+            || property == ToneDialProcessorBase::postGatePeakLId || property == ToneDialProcessorBase::outputPeakLId
+            || property == ToneDialProcessorBase::outputPeakRId)
+        {
+            const auto peak = [&tree] (const juce::Identifier& id) { return (float) tree.getProperty (id); };
+            setMeterLevels (peak (ToneDialProcessorBase::inputPeakLId), peak (ToneDialProcessorBase::inputPeakRId),
+                            peak (ToneDialProcessorBase::outputPeakLId), peak (ToneDialProcessorBase::outputPeakRId),
+                            peak (ToneDialProcessorBase::postGatePeakLId));
+        }
+        else if (property == TessikProcessorBase::monoInputModeId || property == TessikProcessorBase::numInputChannelsId
+                 || property == TessikProcessorBase::numOutputChannelsId)
+        {
+            followChannelCounts();
+            placeComponents();
+        }
+    }
+
+    virtual void setMeterLevels (float inL, float inR, float outL, float outR, float /*postGateL*/)
+    {
+        for (auto [meter, value] : { std::pair<LevelMeter<Colours>*, float> { &inputMeterL, inL }, { &inputMeterR, inR },
+                                     { &outputMeterL, outL }, { &outputMeterR, outR } })
+            applyMeterLevel (*meter, value);
+    }
+
+    /** One meter's rule: instant rise, 5 % decay per call, clip light held for 60 calls from 0 dBFS. */
+    static void applyMeterLevel (LevelMeter<Colours>& meter, float value)
+    {
+        if (! meter.isActive || meter.meterLevel == value)
+            return;
+        meter.meterLevel = value > meter.meterLevel ? value : 0.95f * meter.meterLevel;
+        if (value > 0.0f)
+        {
+            const auto decibels = 20.0f * std::log10 (value);
+            if (decibels > -100.0f && decibels >= 0.0f)
+            {
+                meter.clipHoldCount = 60;
+                meter.clipLit = true;
+            }
+        }
+        if (meter.clipHoldCount > 0)
+            --meter.clipHoldCount;
+        else
+        {
+            meter.clipHoldCount = 0;
+            meter.clipLit = false;
+        }
+        meter.repaint();
+    }
+
+    void refreshPedalLedState()
+    {
+        const bool lit = isPowerOn();
+        if (config.hasSwitch1 && config.hasPedalLamp1 && switch1 != nullptr && pedalLamp1 != nullptr)
+        {
+            pedalLamp1->isLampOn = switch1->getToggleState() && (lit || ! config.pedalLamp1NeedsPower);
+            pedalLamp1->repaint();
+        }
+        if (config.hasSwitch2 && config.hasPedalLamp2 && switch2 != nullptr && pedalLamp2 != nullptr)
+        {
+            pedalLamp2->isLampOn = lit && switch2->getToggleState();
+            pedalLamp2->repaint();
+        }
+    }
+
+    //==============================================================================
+    // Wiring.
+    void connectComponents() override
+    {
+        connectButton (powerAttachment, powerButton.get(), { "Bypass", 2 });
+        connectSlider (knobAttachment, &mainKnob, { "Amp-Gain", 1 });
+        connectSlider (outputAttachment, &outputFader, { "Output-Volume", 1 });
+        connectSlider (inputAttachment, &inputFader, { "Input-Volume", 1 });
+    }
+
+    void setLambdas() override
+    {
+        menuButton.onClick = [this] {
+            if (burgerMenu.isVisible())
+                hideBurgerDropDownMenu();
+            else
+                showBurgerDropDownMenu();
+        };
+
+        for (auto* popup : { &fileTooLargePopup, &unsupportedFileTypePopup, &couldNotReadFilePopup })
+        {
+            popup->onWindowOpen = [this] { showVeil(); };
+            popup->onWindowClose = [this] { hideVeil(); };
+        }
+
+        powerButton->onClick = [this] {
+            onPowerButtonClick();
+            refreshPedalLedState();
+        };
+        if (config.hasSwitch1 && switch1 != nullptr)
+        {
+            switch1->onClick = [this] { refreshPedalLedState(); };
+            if (config.hasPedalLamp1 && config.pedalLampsClickable && pedalLamp1 != nullptr)
+                pedalLamp1->onClick = [this] { switch1->triggerClick(); };
+        }
+        if (config.hasSwitch2 && switch2 != nullptr)
+        {
+            switch2->onClick = [this] { refreshPedalLedState(); };
+            if (config.hasPedalLamp2 && config.pedalLampsClickable && pedalLamp2 != nullptr)
+                pedalLamp2->onClick = [this] { switch2->triggerClick(); };
+        }
+        mainKnob.onValueChangeExtra = [this] { setPowerLedColor (knobPosition()); };
+    }
+
+    void onVeilClickedExtra() override
+    {
+        for (QVPopupWindow* popup : { static_cast<QVPopupWindow*> (&gateSettingsWindow), static_cast<QVPopupWindow*> (&fileTooLargePopup),
+                                      static_cast<QVPopupWindow*> (&unsupportedFileTypePopup),
+                                      static_cast<QVPopupWindow*> (&couldNotReadFilePopup) })
+            closePopupWindow (*popup);
+    }
+
+    void setWebsiteNewsUpdateIndicator (bool visible) override
+    {
+        menuButton.showNotificationDot = visible;
+        menuButton.repaint();
+        burgerMenu.seeOurProductsButton.showNotificationDot = visible;
+        burgerMenu.seeOurProductsButton.repaint();
+    }
+
+    void onPowerButtonClick()
+    {
+        const bool lit = isPowerOn();
+        if (lit || config.fadeLampsOnPowerOff)
+        {
+            powerLampFadingIn = lit;
+            powerLampFading = true;
+            backgroundLedFadingIn = lit;
+            backgroundLedFading = true;
+            return;
+        }
+        powerLampFading = false;
+        backgroundLedFading = false;
+        powerLampStep = 0;
+        backgroundLedStep = 0;
+        setPowerLedAlpha (0.0f);
+        if (config.hasBackgroundLed)
+            backgroundLed.setAlpha (0.0f);
+    }
+
+    void mouseDown (const juce::MouseEvent& event) override
+    {
+        if (burgerMenu.isVisible() && event.eventComponent != nullptr
+            && event.eventComponent->getParentComponent() != &burgerMenu && event.eventComponent != &menuButton)
+            hideBurgerDropDownMenu();
+
+        if (irComboBox.isPopupActive() && findParentComponentByName (event.eventComponent, "menu") == nullptr
+            && irComboBox.isPopupActive())
+            irComboBox.hidePopup();
+    }
+
+    static juce::Component* findParentComponentByName (juce::Component* start, const juce::String& name)
+    {
+        for (auto* c = start; c != nullptr; c = c->getParentComponent())
+            if (c->getName() == name)
+                return c;
+        return nullptr;
+    }
+
+    void componentMovedOrResized (juce::Component& component, bool, bool wasResized) override
+    {
+        if (&component == this && wasResized && irComboBox.isPopupActive())
+            irComboBox.hidePopup();
+    }
+
+    void addAlwaysVisibleComponents() override
+    {
+        setAccessibilityTexts();
+        setAccessibilityFocusOrder();
+        if (config.hasPowerLamp && powerLamp != nullptr)
+            addAndMakeVisible (*powerLamp);
+        if (config.hasBackgroundLed)
+            addAndMakeVisible (backgroundLed);
+        for (auto* label : { &inputLabel, &outputLabel })
+        {
+            addAndMakeVisible (*label);
+            label->setColour (juce::Label::textColourId, (*productColours)[76]);
+        }
+        addAndMakeVisible (menuButton);
+        addAndMakeVisible (*powerButton);
+        addAndMakeVisible (cabMenuButton);
+        addAndMakeVisible (mainKnob);
+        addChildComponent (knobValueLabel);
+        mainKnob.valueLabel = &knobValueLabel;
+        mainKnob.setMouseDragSensitivity (600);
+        for (auto* label : { &knobValueLabel, &inputValueLabel, &outputValueLabel })
+        {
+            label->numDecimals = 1;
+            label->trimTrailingZero = false;
+        }
+        if (config.hasSwitch1 && switch1 != nullptr)
+            addAndMakeVisible (*switch1);
+        if (config.hasPedalLamp1 && pedalLamp1 != nullptr)
+            addAndMakeVisible (*pedalLamp1);
+        if (config.hasSwitch2 && switch2 != nullptr)
+            addAndMakeVisible (*switch2);
+        if (config.hasSwitch2 && config.hasPedalLamp2 && pedalLamp2 != nullptr)
+            addAndMakeVisible (*pedalLamp2);
+        for (juce::Component* c : { static_cast<juce::Component*> (&inputMeterL), static_cast<juce::Component*> (&inputMeterR),
+                                    static_cast<juce::Component*> (&outputMeterL), static_cast<juce::Component*> (&outputMeterR),
+                                    static_cast<juce::Component*> (&inputFader), static_cast<juce::Component*> (&outputFader) })
+            addAndMakeVisible (*c);
+        addChildComponent (inputValueLabel);
+        addChildComponent (outputValueLabel);
+        inputFader.valueLabel = &inputValueLabel;
+        outputFader.valueLabel = &outputValueLabel;
+
+        menuButton.onMouseDownExtra = [this] { hideIrPopup(); };
+        const auto closeMenus = [this] {
+            hideBurgerDropDownMenu();
+            hideIrPopup();
+        };
+        powerButton->onMouseDownExtra = closeMenus;
+        if (config.hasSwitch1 && switch1 != nullptr)
+            switch1->onMouseDownExtra = closeMenus;
+        if (config.hasSwitch2 && switch2 != nullptr)
+            switch2->onMouseDownExtra = closeMenus;
+        tunerButton.additionalOnMouseDown = closeMenus;
+        inputFader.additionalOnMouseDown = closeMenus;
+        outputFader.additionalOnMouseDown = closeMenus;
+        mainKnob.additionalOnMouseDown = closeMenus;
+    }
+
+    void addPopupComponents() override
+    {
+        addChildComponent (gateSettingsWindow);
+        addChildComponent (couldNotReadFilePopup);
+        addChildComponent (fileTooLargePopup);
+        addChildComponent (unsupportedFileTypePopup);
+    }
+
+    /** What a state restore changes on the face; runs on the message thread. */
+    virtual void refreshAfterStateRestore() { updateIrButtonIcon(); }
+
+    void updateIrButtonIcon()
+    {
+        cabMenuButton.cabValue = productProcessor.cabIrValue.load();
+        cabMenuButton.repaint();
+    }
+
+    //==============================================================================
+    ToneDialProcessorBase& productProcessor;
+    juce::Array<QVImageAssetComponent*> resampledComponents;
+    UnidialInfoPopupWindow fileTooLargePopup { "File too large" };
+    UnidialInfoPopupWindow unsupportedFileTypePopup { "Unsupported file type" };
+    UnidialInfoPopupWindow couldNotReadFilePopup { "Couldn't read file" };
+    juce::AudioFormatManager formatManager;
+    bool standaloneSetupDone = false;
+    BaseLookAndFeel<Colours> baseLookAndFeel;
+    juce::SharedResourcePointer<Colours> productColours;
+    juce::SharedResourcePointer<Fonts> productFonts;
+    juce::SharedResourcePointer<Names> productNames;
+    FloatPrecisionImage background { getImageFromAssets ("Background") };
+    std::unique_ptr<ResamplingThread> resamplingThread;
+    bool firstPlacement = true;
+    juce::int32 lastPlacedWidth = 0;
+    bool lastPlacedRetina = true;
+    MicSelectorLookAndFeel<Colours> micSelectorLookAndFeel;
+    FloatPrecisionComboBox irComboBox { "IRs" };
+    MenuButton<Colours> menuButton;
+    MainKnob mainKnob { "DialWithRef0", 126 };
+    QVSliderValueLabel knobValueLabel;
+    std::unique_ptr<BypassButton<Colours>> powerButton;
+    std::unique_ptr<Switch> switch1, switch2;
+    CabMenuButton cabMenuButton;
+    std::unique_ptr<PedalLampIndicator> pedalLamp1, pedalLamp2;
+    std::unique_ptr<BypassLed> powerLamp;
+    BackgroundLedOn backgroundLed;
+    UnidialLabel inputLabel { "Input Gain", "IN", juce::Justification::right };
+    UnidialLabel outputLabel { "Output Gain", "OUT", juce::Justification::right };
+    LevelMeter<Colours> inputMeterL { true }, outputMeterL { true }, inputMeterR { true }, outputMeterR { true };
+    HorizontalFader inputFader, outputFader;
+    QVSliderValueLabel inputValueLabel, outputValueLabel;
+    bool inputIsStereo = false;
+    bool outputIsStereo = true;
+    bool powerLampFading = false, powerLampFadingIn = true;
+    juce::int32 powerLampStep = 0, powerLampDelayCount = 0;
+    bool backgroundLedFading = false, backgroundLedFadingIn = true;
+    juce::int32 backgroundLedStep = 0;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment, channelAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> knobAttachment, outputAttachment, inputAttachment;
+    Config config;
+    GuiStateListener::UpdateFunctions productGuiStateFunctions;
+    GuiStateListener productGuiStateListener;
+    std::unique_ptr<ParameterListener> powerParameterListener;
+
+private:
+    QVSliderValueLabel valueLabel (float frameAlpha)
+    {
+        return { (*productColours)[73], juce::Colours::black.withAlpha (0.0f), juce::Colours::black.withAlpha (frameAlpha), 0.75f };
+    }
+
+    template <typename Row>
+    static void applyTexts (juce::Component& control, const Row& row)
+    {
+        control.setName (row.title);
+        control.setTitle (row.title);
+        control.setDescription (row.description);
+        control.setHelpText (row.helpText);
+    }
+
+    bool isPowerOn() const
+    {
+        const auto* power = valueTreeState.getRawParameterValue ("Bypass");
+        return power != nullptr && power->load() > 0.5f;
+    }
+
+    float knobPosition() const { return (float) (mainKnob.getValue() / mainKnob.getMaximum()); }
+
+    void hideIrPopup()
+    {
+        if (irComboBox.isPopupActive())
+            irComboBox.hidePopup();
+    }
+
+    void followChannelCounts()
+    {
+        const auto& state = productProcessor.guiState;
+        inputIsStereo = ! (bool) state.getProperty (TessikProcessorBase::monoInputModeId, true)
+                        && (int) state.getProperty (TessikProcessorBase::numInputChannelsId) >= 2;
+        outputIsStereo = (int) state.getProperty (TessikProcessorBase::numOutputChannelsId) >= 2;
+        inputMeterR.setVisible (inputIsStereo);
+        outputMeterR.setVisible (outputIsStereo);
+    }
+
+    void stepPowerLampFade()
+    {
+        const auto delay = powerLampFadingIn ? config.powerLampFadeInDelayTicks : config.powerLampFadeOutDelayTicks;
+        if (powerLampDelayCount < delay)
+        {
+            ++powerLampDelayCount;
+            return;
+        }
+        if (powerLampFadingIn)
+        {
+            if (++powerLampStep >= config.powerLampFadeInTicks)
+                endPowerLampFade();
+        }
+        else if (powerLampStep-- <= 1)
+            endPowerLampFade();
+
+        const auto ticks = powerLampFadingIn ? config.powerLampFadeInTicks : config.powerLampFadeOutTicks;
+        setPowerLedAlpha (juce::jlimit (0.0f, 1.0f, (float) powerLampStep / (float) ticks));
+    }
+
+    void endPowerLampFade()
+    {
+        powerLampFading = false;
+        powerLampDelayCount = 0;
+    }
+
+    void stepBackgroundLedFade()
+    {
+        if (backgroundLedFadingIn)
+        {
+            if (++backgroundLedStep >= config.backgroundLedFadeTicks)
+                backgroundLedFading = false;
+        }
+        else if (backgroundLedStep-- <= 1)
+            backgroundLedFading = false;
+        backgroundLed.setAlpha (juce::jmax (0.0f, 2.0f * (float) backgroundLedStep / (float) config.backgroundLedFadeTicks - 1.0f));
+    }
+
+    /** The veil above every control and toolbar button, every popup above the veil. */
+    void restack()
+    {
+        veil.toFront (false);
+        for (juce::Component* c : { static_cast<juce::Component*> (&inputFader), static_cast<juce::Component*> (&outputFader),
+                                    static_cast<juce::Component*> (&cabMenuButton), static_cast<juce::Component*> (&menuButton),
+                                    static_cast<juce::Component*> (&tunerButton), static_cast<juce::Component*> (&startRecordingButton),
+                                    static_cast<juce::Component*> (&stopRecordingButton),
+                                    static_cast<juce::Component*> (&recordingFolderButton),
+                                    static_cast<juce::Component*> (&metronomeButton), static_cast<juce::Component*> (&irComboBox) })
+            if (c->getParentComponent() == this)
+                c->toBehind (&veil);
+        for (juce::Component* c : { static_cast<juce::Component*> (&gateSettingsWindow), static_cast<juce::Component*> (&couldNotReadFilePopup),
+                                    static_cast<juce::Component*> (&fileTooLargePopup),
+                                    static_cast<juce::Component*> (&unsupportedFileTypePopup),
+                                    static_cast<juce::Component*> (&aboutWindow), static_cast<juce::Component*> (&preferencesWindow),
+                                    static_cast<juce::Component*> (&standaloneSettingsWindow),
+                                    static_cast<juce::Component*> (&recordingPopup), static_cast<juce::Component*> (&confirmDeletePopup),
+                                    static_cast<juce::Component*> (&metronomePopup),
+                                    static_cast<juce::Component*> (&metronomeTrainerPopup), static_cast<juce::Component*> (&tunerPopup) })
+            if (c->getParentComponent() == this)
+                c->toFront (false);
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneDialEditorBase)
+};

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "ProductEditorTestHelpers.h"
+
+using namespace producteditortest;
+
+TEST (ProductEditorConstruction, TheProductConfigBuildsTheTwoSwitchFace)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+
+    // Power button, background and the two switches are rescaled; nothing of the LED or the lamp.
+    const juce::Array<QVImageAssetComponent*> expected { editor.powerButton.get(), &editor.background, editor.switch1.get(),
+                                                         editor.switch2.get() };
+    EXPECT_EQ (editor.resampledComponents, expected);
+    EXPECT_EQ (editor.backgroundLed.getParentComponent(), nullptr);
+    EXPECT_EQ (editor.powerLamp->getParentComponent(), nullptr);
+    for (juce::Component* c : { static_cast<juce::Component*> (editor.switch1.get()), static_cast<juce::Component*> (editor.switch2.get()),
+                                static_cast<juce::Component*> (editor.pedalLamp1.get()),
+                                static_cast<juce::Component*> (editor.pedalLamp2.get()) })
+    {
+        ASSERT_NE (c, nullptr);
+        EXPECT_EQ (c->getParentComponent(), &editor);
+    }
+
+    // The look is the editor's own, not the process's default.
+    EXPECT_EQ (&editor.getLookAndFeel(), &editor.baseLookAndFeel);
+    EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor.baseLookAndFeel);
+    EXPECT_EQ (editor.findColour (juce::ResizableWindow::backgroundColourId), juce::Colours::black);
+    EXPECT_NEAR (editor.veil.getAlpha(), 0.85f, 1.0f / 255.0f); // kept in 8 bits
+}
+
+TEST (ProductEditorConstruction, FiftyThreeSizesWithoutTheTwoOddOnes)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    EXPECT_EQ (editor.supportedSizes.size(), 53);
+    EXPECT_FALSE (editor.supportedSizes.contains ({ 891, 638 }));
+    EXPECT_FALSE (editor.supportedSizes.contains ({ 1782, 1276 }));
+    for (int k = 6; k <= 60; ++k)
+        if (k != 11 && k != 22)
+            EXPECT_TRUE (editor.supportedSizes.contains ({ 81 * k, 58 * k })) << k;
+}
+
+TEST (ProductEditorConstruction, NewEditorsSnapTheirWrapperWidth)
+{
+    struct Case
+    {
+        bool standalone;
+        int width, height;
+    };
+    for (const auto& c : { Case { false, 810, 580 }, Case { true, 972, 696 } })
+    {
+        SCOPED_TRACE (c.standalone ? "standalone" : "plug-in");
+        ProcessorUnderTest instance (c.standalone);
+        ProductFaceEditor editor (*instance);
+        EXPECT_EQ (editor.getWidth(), c.width);
+        EXPECT_EQ (editor.getHeight(), c.height);
+        EXPECT_EQ (instance.processor->uiWidth.load(), c.width);
+    }
+
+    // Too tall for the screen: 1000 wide on a 600-pixel-high user area starts at 754.
+    EXPECT_EQ (tonedial::clampStartWidth (1000, 600, 1740.0f / 2430.0f), 754);
+    EXPECT_EQ (tonedial::clampStartWidth (1000, 2048, 1740.0f / 2430.0f), 1000);
+}
+
+TEST (ProductEditorConstruction, OptionalPartsFollowTheConfig)
+{
+    ProcessorUnderTest plugin;
+    auto config = tonedial::productEditorConfig();
+    config.hasSwitch2 = false;
+    config.hasSwitch1 = false;
+    config.hasBackgroundLed = true;
+    config.hasPowerLamp = true;
+    ProductFaceEditor editor (*plugin, config);
+
+    EXPECT_EQ (editor.switch2, nullptr);
+    EXPECT_EQ (editor.pedalLamp2, nullptr); // a second lamp needs the second switch
+    EXPECT_NE (editor.pedalLamp1, nullptr);
+    EXPECT_EQ (editor.backgroundLed.getParentComponent(), &editor);
+    EXPECT_EQ (editor.powerLamp->getParentComponent(), &editor);
+    const juce::Array<QVImageAssetComponent*> expected { editor.powerButton.get(), &editor.background, &editor.backgroundLed,
+                                                         editor.powerLamp.get() };
+    EXPECT_EQ (editor.resampledComponents, expected);
+
+    // Focus order 3 and 4 stay unused without the switches.
+    for (auto* child : editor.getChildren())
+        EXPECT_TRUE (child->getExplicitFocusOrder() != 3 && child->getExplicitFocusOrder() != 4) << child->getName();
+}
+
+TEST (ProductEditorConstruction, StackingPutsTheVeilAboveControlsAndPopupsAboveTheVeil)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    const auto veil = editor.getIndexOfChildComponent (&editor.veil);
+    for (juce::Component* c : { static_cast<juce::Component*> (&editor.inputFader), static_cast<juce::Component*> (&editor.menuButton),
+                                static_cast<juce::Component*> (&editor.irComboBox), static_cast<juce::Component*> (&editor.tunerButton),
+                                static_cast<juce::Component*> (&editor.mainKnob) })
+        EXPECT_LT (editor.getIndexOfChildComponent (c), veil) << c->getName();
+    for (juce::Component* c : { static_cast<juce::Component*> (&editor.gateSettingsWindow),
+                                static_cast<juce::Component*> (&editor.fileTooLargePopup),
+                                static_cast<juce::Component*> (&editor.tunerPopup) })
+        EXPECT_GT (editor.getIndexOfChildComponent (c), veil) << c->getName();
+    EXPECT_GT (editor.getIndexOfChildComponent (&editor.tunerPopup), editor.getIndexOfChildComponent (&editor.couldNotReadFilePopup));
+}
+
+TEST (ProductEditorAccessibility, ScreenReadersHearTheTableTexts)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    // A screen reader reaches only the controls of a window on the desktop.
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+
+    struct Case
+    {
+        juce::Component* control;
+        const char *title, *description, *help;
+    };
+    for (const auto& c : { Case { editor.switch2.get(), "FX Switch", "Toggle Effects", "Turn the effects on/off" },
+                           Case { editor.switch1.get(), "Pedal", "Pedal On/Off", "Switch the pedal on or off." },
+                           Case { &editor.cabMenuButton, "Cab Menu", "Open cab menu", "Open cab menu to pick from stock cab, no cab, or custom IR." },
+                           Case { &editor.irComboBox, "Cab Menu", "Open cab menu", "Open cab menu to pick from stock cab, no cab, or custom IR." },
+                           Case { &editor.mainKnob, "Gain", "Set the amount of amp gain", "Settgs the amount of amp gain and distortion." },
+                           Case { editor.powerButton.get(), "Power", "Toggle amp power switch", "Turns the amp on or off." },
+                           Case { &editor.inputFader, "Input Level", "Input Level setting", "Set the level of your input signal." } })
+    {
+        SCOPED_TRACE (c.title);
+        EXPECT_EQ (c.control->getName(), c.title);
+        EXPECT_EQ (c.control->getTitle(), c.title);
+        EXPECT_EQ (c.control->getHelpText(), c.help);
+        auto* handler = c.control->getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        // JUCE's combo box speaks its current item as its title.
+        if (c.control != &editor.irComboBox)
+            EXPECT_EQ (handler->getTitle(), c.title);
+        EXPECT_EQ (handler->getDescription(), c.description);
+    }
+}
+
+TEST (ProductEditorAccessibility, FocusOrderAndParameterIndices)
+{
+    ProcessorUnderTest app (true);
+    ProductFaceEditor editor (*app);
+
+    const std::vector<juce::Component*> order { &editor.mainKnob, editor.powerButton.get(), editor.switch1.get(),
+                                                editor.switch2.get(), &editor.inputFader, &editor.outputFader,
+                                                &editor.startRecordingButton, &editor.recordingFolderButton,
+                                                &editor.metronomeButton, &editor.tunerButton, &editor.irComboBox,
+                                                &editor.menuButton };
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ (order[i]->getExplicitFocusOrder(), (int) i + 1) << order[i]->getName();
+
+    auto& parameters = app.processor->parameters;
+    struct Case
+    {
+        juce::Component* control;
+        const char* id;
+    };
+    for (const auto& c : { Case { &editor.mainKnob, "Amp-Gain" }, Case { &editor.inputFader, "Input-Volume" },
+                           Case { &editor.outputFader, "Output-Volume" }, Case { editor.powerButton.get(), "Bypass" } })
+    {
+        const auto index = parameters.getParameter (c.id)->getParameterIndex();
+        EXPECT_GE (index, 0);
+        EXPECT_EQ (editor.getControlParameterIndex (*c.control), index) << c.id;
+    }
+    for (juce::Component* c : { static_cast<juce::Component*> (&editor.inputMeterL), static_cast<juce::Component*> (&editor.background),
+                                static_cast<juce::Component*> (&editor.inputLabel) })
+        EXPECT_EQ (editor.getControlParameterIndex (*c), -1);
+}

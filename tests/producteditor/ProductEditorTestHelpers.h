@@ -1,0 +1,53 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <memory>
+#include <vector>
+
+#include "product/ToneDialEditorConfig.h"
+#include "product/ToneDialProcessor.h"
+
+namespace producteditortest
+{
+/** A processor as the given wrapper makes it; the standalone case also sets the running wrapper type, which
+    the destructor puts back. */
+struct ProcessorUnderTest
+{
+    explicit ProcessorUnderTest (bool standalone = false);
+    ~ProcessorUnderTest();
+
+    ToneDialProcessor& operator*() { return *processor; }
+    std::unique_ptr<ToneDialProcessor> processor;
+};
+
+/** The base with this product's position hooks, re-applied after the base's start-up as the product
+    editor does; it records every power-lamp alpha it is given. */
+class ProductFaceEditor : public ToneDialEditorBaseType
+{
+public:
+    explicit ProductFaceEditor (ToneDialProcessor& processor, Config config = tonedial::productEditorConfig());
+
+    float getMeterCenterY() const override { return 0.9545f * (float) getHeight(); }
+    float getButtonCenterY() const override { return 0.949f * (float) getHeight(); }
+    float getInputMeterX() const override { return 0.055f * (float) getWidth(); }
+    float getOutputMeterX() const override { return 0.305f * (float) getWidth(); }
+    void setPowerLedAlpha (float alpha) override
+    {
+        alphas.push_back (alpha);
+        ToneDialEditorBaseType::setPowerLedAlpha (alpha);
+    }
+
+    float lastAlpha() const { return alphas.empty() ? -1.0f : alphas.back(); }
+
+    std::vector<float> alphas;
+};
+
+/** The exact rectangle a float-placed component asked for, in its parent's coordinates. */
+juce::Rectangle<float> placedRect (const juce::Component& component, const FloatPrecisionPositioner& positioner);
+
+/** Sets the power parameter as a host would, from the message thread. */
+void setPower (ToneDialProcessor& processor, bool on);
+
+void pumpMessages (int milliseconds = 50);
+} // namespace producteditortest

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "ProductEditorTestHelpers.h"
+
+using namespace producteditortest;
+
+namespace
+{
+/** Ticks the timer until the power lamp's fade ends; the alphas of every tick. */
+std::vector<float> tickFade (ProductFaceEditor& editor, int maxTicks = 200)
+{
+    std::vector<float> alphas;
+    for (int i = 0; i < maxTicks && editor.powerLampFading; ++i)
+    {
+        editor.timerCallback();
+        alphas.push_back (editor.lastAlpha());
+    }
+    return alphas;
+}
+} // namespace
+
+TEST (ProductEditorTimer, PowerOnFadesTheLampInOnTheFiftySeventhTick)
+{
+    ProcessorUnderTest plugin;
+    setPower (*plugin, false);
+    ProductFaceEditor editor (*plugin);
+    editor.stopTimer();
+    EXPECT_FLOAT_EQ (editor.lastAlpha(), 0.0f);
+
+    setPower (*plugin, true);
+    editor.onPowerButtonClick();
+    const auto alphas = tickFade (editor);
+    ASSERT_EQ (alphas.size(), 57u);
+    EXPECT_FLOAT_EQ (alphas[4], 0.0f); // five ticks of delay
+    EXPECT_FLOAT_EQ (alphas[5], 1.0f / 52.0f);
+    EXPECT_LT (alphas[55], 1.0f);
+    EXPECT_FLOAT_EQ (alphas[56], 1.0f);
+
+    // This product: power off goes dark at once and stops the fade.
+    setPower (*plugin, false);
+    editor.powerLampFading = true;
+    editor.onPowerButtonClick();
+    EXPECT_FLOAT_EQ (editor.lastAlpha(), 0.0f);
+    EXPECT_FALSE (editor.powerLampFading);
+    EXPECT_EQ (editor.powerLampStep, 0);
+}
+
+TEST (ProductEditorTimer, AFadeOutAfterAFullFadeInHoldsThenFalls)
+{
+    ProcessorUnderTest plugin;
+    setPower (*plugin, false);
+    auto config = tonedial::productEditorConfig();
+    config.fadeLampsOnPowerOff = true;
+    ProductFaceEditor editor (*plugin, config);
+    editor.stopTimer();
+
+    setPower (*plugin, true);
+    editor.onPowerButtonClick();
+    tickFade (editor);
+    ASSERT_EQ (editor.powerLampStep, 52);
+
+    setPower (*plugin, false);
+    editor.onPowerButtonClick();
+    const auto alphas = tickFade (editor);
+    ASSERT_EQ (alphas.size(), 52u);
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_FLOAT_EQ (alphas[i], 1.0f) << i;
+    EXPECT_FLOAT_EQ (alphas[20], 31.0f / 32.0f);
+    EXPECT_FLOAT_EQ (alphas[51], 0.0f);
+
+    // From the resting state with the power on the fade-out falls from its first step.
+    setPower (*plugin, true);
+    editor.initLEDImageState();
+    setPower (*plugin, false);
+    editor.onPowerButtonClick();
+    editor.timerCallback();
+    EXPECT_FLOAT_EQ (editor.lastAlpha(), 31.0f / 32.0f);
+}
+
+TEST (ProductEditorTimer, PedalLampsFollowTheirSwitchesAndThePower)
+{
+    struct Case
+    {
+        bool power, switch1, switch2, lamp1NeedsPower, lamp1, lamp2;
+    };
+    for (const auto& c : { Case { true, true, true, true, true, true }, Case { true, false, true, true, false, true },
+                           Case { false, true, true, true, false, false }, Case { false, true, true, false, true, false },
+                           Case { true, true, false, false, true, false } })
+    {
+        SCOPED_TRACE (testing::Message() << "power " << c.power << " switches " << c.switch1 << c.switch2 << " needs " << c.lamp1NeedsPower);
+        ProcessorUnderTest plugin;
+        auto config = tonedial::productEditorConfig();
+        config.pedalLamp1NeedsPower = c.lamp1NeedsPower;
+        ProductFaceEditor editor (*plugin, config);
+        setPower (*plugin, c.power);
+        editor.switch1->setToggleState (c.switch1, juce::dontSendNotification);
+        editor.switch2->setToggleState (c.switch2, juce::dontSendNotification);
+        editor.refreshPedalLedState();
+        EXPECT_EQ (editor.pedalLamp1->isLampOn, c.lamp1);
+        EXPECT_EQ (editor.pedalLamp2->isLampOn, c.lamp2);
+    }
+}
+
+TEST (ProductEditorMeters, DecayClipHoldAndChannelCounts)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    auto& state = plugin.processor->guiState;
+    auto& meter = editor.inputMeterL;
+
+    state.setProperty (ToneDialProcessorBase::inputPeakLId, 0.5f, nullptr);
+    EXPECT_FLOAT_EQ (meter.meterLevel, 0.5f);
+    state.setProperty (ToneDialProcessorBase::inputPeakLId, 0.0f, nullptr);
+    EXPECT_FLOAT_EQ (meter.meterLevel, 0.475f);
+    state.setProperty (ToneDialProcessorBase::outputPeakLId, 0.1f, nullptr); // any peak steps every meter
+    EXPECT_FLOAT_EQ (meter.meterLevel, 0.45125f);
+
+    // 0.999 lights no clip; exactly 1.0 does, for the call and the next 59.
+    editor.setMeterLevels (0.999f, 0, 0, 0, 0);
+    EXPECT_FALSE (meter.clipLit);
+    editor.setMeterLevels (1.0f, 0, 0, 0, 0);
+    EXPECT_TRUE (meter.clipLit);
+    for (int i = 0; i < 59; ++i)
+        editor.setMeterLevels (0.0f, 0, 0, 0, 0);
+    EXPECT_TRUE (meter.clipLit);
+    editor.setMeterLevels (0.0f, 0, 0, 0, 0);
+    EXPECT_FALSE (meter.clipLit);
+
+    // The right post-gate peak is not followed.
+    const auto before = std::make_tuple (editor.inputMeterL.meterLevel, editor.inputMeterR.meterLevel,
+                                         editor.outputMeterL.meterLevel, editor.outputMeterR.meterLevel);
+    state.setProperty (ToneDialProcessorBase::postGatePeakRId, 0.9f, nullptr);
+    EXPECT_EQ (before, std::make_tuple (editor.inputMeterL.meterLevel, editor.inputMeterR.meterLevel,
+                                        editor.outputMeterL.meterLevel, editor.outputMeterR.meterLevel));
+
+    // Two outputs to one: the right meter goes and the left one moves to the middle.
+    state.setProperty (TessikProcessorBase::numOutputChannelsId, 2, nullptr);
+    ASSERT_TRUE (editor.outputMeterR.isVisible());
+    const auto stereoY = placedRect (editor.outputMeterL, editor.outputMeterL).getY();
+    state.setProperty (TessikProcessorBase::numOutputChannelsId, 1, nullptr);
+    EXPECT_FALSE (editor.outputMeterR.isVisible());
+    EXPECT_GT (placedRect (editor.outputMeterL, editor.outputMeterL).getY(), stereoY);
+}
+
+TEST (ProductEditorMeters, ChannelChangesFromAHostThreadArriveOnTheMessageThread)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    plugin.processor->guiState.setProperty (TessikProcessorBase::numOutputChannelsId, 2, nullptr);
+    ASSERT_TRUE (editor.outputMeterR.isVisible());
+
+    std::thread host ([&] { plugin.processor->guiState.setProperty (TessikProcessorBase::numOutputChannelsId, 1, nullptr); });
+    host.join();
+    EXPECT_TRUE (editor.outputMeterR.isVisible()); // not touched off the message thread
+    pumpMessages();
+    EXPECT_FALSE (editor.outputMeterR.isVisible());
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ProductEditorTestHelpers.h"
+
+using namespace producteditortest;
+
+namespace
+{
+/** A press on `component` as the desktop's global mouse listener reports it. */
+juce::MouseEvent pressOn (juce::Component& component)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return { source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, {}, now, 1, false };
+}
+} // namespace
+
+TEST (ProductEditorWiring, ControlsMoveTheirParameters)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    auto& parameters = plugin.processor->parameters;
+
+    struct Case
+    {
+        juce::Slider* slider;
+        const char* id;
+    };
+    for (const auto& c : { Case { &editor.mainKnob, "Amp-Gain" }, Case { &editor.inputFader, "Input-Volume" },
+                           Case { &editor.outputFader, "Output-Volume" } })
+    {
+        auto* parameter = parameters.getParameter (c.id);
+        const auto before = parameter->getValue();
+        c.slider->setValue (c.slider->proportionOfLengthToValue (before > 0.5f ? 0.2 : 0.8), juce::sendNotificationSync);
+        EXPECT_NEAR (parameter->getValue(), before > 0.5f ? 0.2f : 0.8f, 0.01f) << c.id;
+    }
+
+    setPower (*plugin, true);
+    editor.powerButton->triggerClick();
+    pumpMessages (20);
+    EXPECT_LT (parameters.getRawParameterValue ("Bypass")->load(), 0.5f);
+}
+
+TEST (ProductEditorWiring, HostAutomationOfThePowerStartsTheSameFade)
+{
+    ProcessorUnderTest plugin;
+    setPower (*plugin, false);
+    ProductFaceEditor editor (*plugin);
+    editor.stopTimer();
+    editor.switch2->setToggleState (true, juce::dontSendNotification);
+    ASSERT_FALSE (editor.powerLampFading);
+    ASSERT_FALSE (editor.pedalLamp2->isLampOn);
+
+    std::thread host ([&] { setPower (*plugin, true); });
+    host.join();
+    // The listener delivers on its timer and posts once more: well within 400 ms.
+    pumpMessages (400);
+    EXPECT_TRUE (editor.powerLampFading);
+    EXPECT_TRUE (editor.powerLampFadingIn);
+    EXPECT_TRUE (editor.pedalLamp2->isLampOn);
+}
+
+TEST (ProductEditorWiring, GlobalPressesCloseTheBurgerMenuExceptOnItself)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+
+    struct Case
+    {
+        juce::Component* pressed;
+        bool staysOpen;
+    };
+    for (const auto& c : { Case { &editor.menuButton, true }, Case { &editor.burgerMenu.aboutButton, true },
+                           Case { &editor.mainKnob, false }, Case { &editor.background, false }, Case { &editor.burgerMenu, false } })
+    {
+        editor.showBurgerDropDownMenu();
+        ASSERT_TRUE (editor.burgerMenu.isVisible());
+        editor.mouseDown (pressOn (*c.pressed));
+        EXPECT_EQ (editor.burgerMenu.isVisible(), c.staysOpen) << c.pressed->getName();
+    }
+
+    // The menu button toggles the menu.
+    editor.hideBurgerDropDownMenu();
+    editor.menuButton.onClick();
+    EXPECT_TRUE (editor.burgerMenu.isVisible());
+    editor.menuButton.onClick();
+    EXPECT_FALSE (editor.burgerMenu.isVisible());
+}
+
+TEST (ProductEditorWiring, AVeilClickClosesTheGateAndErrorPopups)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+
+    editor.openGateSettingsWindow();
+    for (auto* popup : { &editor.fileTooLargePopup, &editor.couldNotReadFilePopup })
+        TessikEditorBase::openPopupWindow (*popup);
+    ASSERT_TRUE (editor.veil.isVisible());
+
+    editor.onVeilClicked();
+    for (juce::Component* c : { static_cast<juce::Component*> (&editor.gateSettingsWindow),
+                                static_cast<juce::Component*> (&editor.fileTooLargePopup),
+                                static_cast<juce::Component*> (&editor.couldNotReadFilePopup) })
+        EXPECT_FALSE (c->isVisible()) << c->getName();
+    EXPECT_FALSE (editor.getGuiMode (TessikEditorBase::gateSettingsOpen));
+    EXPECT_FALSE (editor.veil.isVisible());
+}
+
+TEST (ProductEditorWiring, ARestoreFromAHostThreadRefreshesOnTheMessageThread)
+{
+    ProcessorUnderTest plugin;
+    auto& processor = *plugin.processor;
+    processor.cabIrValue = 3;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.cabIrValue = 0;
+
+    std::function<void()> installed;
+    {
+        ProductFaceEditor editor (processor);
+        ASSERT_EQ (editor.cabMenuButton.cabValue, 0);
+        std::thread host ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+        host.join();
+        EXPECT_EQ (editor.cabMenuButton.cabValue, 0); // not from the host's thread
+        pumpMessages();
+        EXPECT_EQ (editor.cabMenuButton.cabValue, 3);
+
+        installed = processor.onSetStateUpdate;
+        std::thread late ([&] { installed(); }); // a refresh posted just before the window closes
+        late.join();
+    }
+    pumpMessages(); // finds the window gone and does nothing
+    std::thread after ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+    after.join();
+    pumpMessages();
+}
