@@ -4,14 +4,40 @@
 
 using namespace producteditortest;
 
+namespace
+{
+/** The face with the pictures where the product's art puts them (the product editor's own placement). */
+class ArtPlacedEditor : public ProductFaceEditor
+{
+public:
+    using ProductFaceEditor::ProductFaceEditor;
+
+    void placeSkeuomorphicComponents() override
+    {
+        const auto W = (float) getWidth() / 2430.0f, H = (float) getHeight() / 1740.0f;
+        const auto place = [W, H] (FloatPrecisionPositioner& c, float x, float y, float w, float h) {
+            c.setBoundsFloat (x * W, y * H, w * W, h * H);
+        };
+        place (*pedalLamp1, 0, 0, 2430, 1740);
+        place (*pedalLamp2, 0, 0, 2430, 1740);
+        place (*powerButton, 314, 597, 464, 583);
+        place (*switch1, 946, 840, 240, 236);
+        place (*switch2, 1266, 840, 252, 236);
+        place (mainKnob, 1658, 664, 588, 546);
+    }
+};
+} // namespace
+
 // The face with the product's pictures at the plug-in's start size, written to
 // build/product_editor_base_810.png for people to look at.
 TEST (ProductEditorRealArt, TheFaceAtThePlugInSize)
 {
     ProcessorUnderTest plugin;
-    ProductFaceEditor editor (*plugin);
+    ArtPlacedEditor editor (*plugin);
+    editor.switch2->setToggleState (true, juce::sendNotificationSync);
     ASSERT_EQ (editor.getWidth(), 810);
     ASSERT_EQ (editor.getHeight(), 580);
+    editor.placeComponents();
     const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 
     // Resampled pictures are drawn: the background is not the black the window fills with.

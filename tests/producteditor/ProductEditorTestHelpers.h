@@ -5,20 +5,19 @@
 #include <memory>
 #include <vector>
 
+#include "editor/EditorTestHelpers.h"
 #include "product/ToneDialEditorConfig.h"
 #include "product/ToneDialProcessor.h"
 
 namespace producteditortest
 {
-/** A processor as the given wrapper makes it; the standalone case also sets the running wrapper type, which
-    the destructor puts back. */
-struct ProcessorUnderTest
-{
-    explicit ProcessorUnderTest (bool standalone = false);
-    ~ProcessorUnderTest();
+using editortest::pumpMessages;
 
+/** A processor as the given wrapper makes it (a plug-in unless asked). */
+struct ProcessorUnderTest : editortest::ProcessorUnderTest
+{
+    explicit ProcessorUnderTest (bool standalone = false) : editortest::ProcessorUnderTest (standalone) {}
     ToneDialProcessor& operator*() { return *processor; }
-    std::unique_ptr<ToneDialProcessor> processor;
 };
 
 /** The base with this product's position hooks, re-applied after the base's start-up as the product
@@ -49,5 +48,4 @@ juce::Rectangle<float> placedRect (const juce::Component& component, const Float
 /** Sets the power parameter as a host would, from the message thread. */
 void setPower (ToneDialProcessor& processor, bool on);
 
-void pumpMessages (int milliseconds = 50);
 } // namespace producteditortest

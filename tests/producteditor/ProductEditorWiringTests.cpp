@@ -136,3 +136,27 @@ TEST (ProductEditorWiring, ARestoreFromAHostThreadRefreshesOnTheMessageThread)
     after.join();
     pumpMessages();
 }
+
+TEST (ProductEditorWiring, APowerClickReactsTwiceAndTheFadeJustContinues)
+{
+    ProcessorUnderTest plugin;
+    setPower (*plugin, false);
+    ProductFaceEditor editor (*plugin);
+    editor.stopTimer();
+    pumpMessages (300); // the start-up value has been delivered
+
+    editor.powerButton->triggerClick();
+    pumpMessages (20); // the click itself is delivered asynchronously
+    ASSERT_TRUE (editor.powerLampFading);
+    ASSERT_TRUE (editor.powerLampFadingIn);
+    for (int i = 0; i < 3; ++i)
+        editor.timerCallback();
+    const auto delay = editor.powerLampDelayCount;
+    const auto alphas = editor.alphas.size();
+
+    // The parameter listener reports the same change: the reaction runs again without restarting the fade.
+    pumpMessages (400);
+    EXPECT_TRUE (editor.powerLampFading);
+    EXPECT_EQ (editor.powerLampDelayCount, delay);
+    EXPECT_EQ (editor.alphas.size(), alphas);
+}
