@@ -168,3 +168,27 @@ TEST (ProductEditorAccessibility, FocusOrderAndParameterIndices)
                                 static_cast<juce::Component*> (&editor.inputLabel) })
         EXPECT_EQ (editor.getControlParameterIndex (*c), -1);
 }
+
+TEST (ProductEditorConstruction, ClosingOneOfTwoEditorsLeavesTheOtherItsLook)
+{
+    ProcessorUnderTest first, second;
+    auto& processDefault = juce::LookAndFeel::getDefaultLookAndFeel();
+    auto a = std::make_unique<ProductFaceEditor> (*first);
+    ProductFaceEditor b (*second);
+    a.reset();
+
+    EXPECT_EQ (&b.getLookAndFeel(), &b.baseLookAndFeel);
+    EXPECT_EQ (&b.mainKnob.getLookAndFeel(), &b.baseLookAndFeel);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &processDefault);
+    EXPECT_EQ (b.findColour (juce::ResizableWindow::backgroundColourId), juce::Colours::black);
+}
+
+TEST (ProductEditorConstruction, TheReferencePictureRepaintsAndRescalesOnPlainDisplays)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    ASSERT_FALSE (editor.isRetina);
+    editor.toggleResamplingFinishedFlag (true);
+    plugin.processor->guiState.setProperty (ToneDialProcessorBase::showReferenceImageId, true, nullptr);
+    EXPECT_FALSE (editor.background.resamplingFinished.load()); // rescaling was asked for again
+}
