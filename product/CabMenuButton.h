@@ -21,19 +21,15 @@ public:
             icons.add (qv::drawableFromResource (name).release());
     }
 
-    void mouseEnter (const juce::MouseEvent&) override
-    {
-        if (cabValue == 2)
-            additionalOnMouseEnter();
-        isHovered = true;
-        repaint();
-    }
+    void mouseEnter (const juce::MouseEvent&) override { setHovered (true); }
+    void mouseExit (const juce::MouseEvent&) override { setHovered (false); }
 
-    void mouseExit (const juce::MouseEvent&) override
+    /** As the pointer entering or leaving does (the drop-down over the button calls it too). */
+    void setHovered (bool hovered)
     {
         if (cabValue == 2)
-            additionalOnMouseExit();
-        isHovered = false;
+            hovered ? additionalOnMouseEnter() : additionalOnMouseExit();
+        isHovered = hovered;
         repaint();
     }
 

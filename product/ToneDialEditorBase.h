@@ -23,6 +23,7 @@
 #include "modules/QV_core/ui/ValuePopup.h"
 #include "product/CabMenuButton.h"
 #include "product/ToneDialProcessorBase.h"
+#include "product/WendrelComboBox.h"
 
 namespace tonedial
 {
@@ -148,6 +149,8 @@ public:
         startTimerHz (30);
 
         addAndMakeVisible (irComboBox);
+        irComboBox.getParentWidth = [this] { return getWidth(); };
+        irComboBox.getNumCabs = [this] { return (int) config.numCabs; };
         irComboBox.setLookAndFeel (&micSelectorLookAndFeel);
         irComboBox.setOpaque (false);
         micSelectorLookAndFeel.getReferenceHeight = [this] { return getHeight(); };
@@ -532,6 +535,14 @@ public:
                 showBurgerDropDownMenu();
         };
 
+        irComboBox.onShowPopup = [this] {
+            if (burgerMenu.isVisible())
+                burgerMenu.setVisible (false);
+        };
+        // The box lies invisibly over the cabinet button: the button lights as if the pointer were on it.
+        irComboBox.onMouseEnter = [this] { cabMenuButton.setHovered (true); };
+        irComboBox.onMouseExit = [this] { cabMenuButton.setHovered (false); };
+
         for (auto* popup : { &fileTooLargePopup, &unsupportedFileTypePopup, &couldNotReadFilePopup })
         {
             popup->onWindowOpen = [this] { showVeil(); };
@@ -711,7 +722,7 @@ public:
     juce::int32 lastPlacedWidth = 0;
     bool lastPlacedRetina = true;
     MicSelectorLookAndFeel<Colours> micSelectorLookAndFeel;
-    FloatPrecisionComboBox irComboBox { "IRs" };
+    WendrelMicSelectorCombobox<Colours> irComboBox { "IRs" };
     MenuButton<Colours> menuButton;
     MainKnob mainKnob { "DialWithRef0", 126 };
     QVSliderValueLabel knobValueLabel;

@@ -160,3 +160,56 @@ TEST (ProductEditorWiring, APowerClickReactsTwiceAndTheFadeJustContinues)
     EXPECT_EQ (editor.powerLampDelayCount, delay);
     EXPECT_EQ (editor.alphas.size(), alphas);
 }
+
+TEST (ProductEditorWiring, TheDropDownLightsTheCabinetButtonAndClosesTheMenu)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    int customEnters = 0, customExits = 0;
+    editor.cabMenuButton.additionalOnMouseEnter = [&] { ++customEnters; };
+    editor.cabMenuButton.additionalOnMouseExit = [&] { ++customExits; };
+
+    editor.irComboBox.onMouseEnter();
+    EXPECT_TRUE (editor.cabMenuButton.isHovered);
+    editor.irComboBox.onMouseExit();
+    EXPECT_FALSE (editor.cabMenuButton.isHovered);
+    EXPECT_EQ (customEnters + customExits, 0); // only the custom impulse response has extra hover work
+
+    editor.cabMenuButton.cabValue = 2;
+    editor.irComboBox.onMouseEnter();
+    editor.irComboBox.onMouseExit();
+    EXPECT_EQ (customEnters, 1);
+    EXPECT_EQ (customExits, 1);
+
+    editor.showBurgerDropDownMenu();
+    editor.irComboBox.onShowPopup();
+    EXPECT_FALSE (editor.burgerMenu.isVisible());
+    EXPECT_EQ (editor.irComboBox.getNumCabs(), 3);
+    EXPECT_EQ (editor.irComboBox.getParentWidth(), editor.getWidth());
+}
+
+TEST (ProductEditorWiring, ArrowKeysOnTheDropDownStepWithoutModifiers)
+{
+    WendrelMicSelectorCombobox<TonedialColors> box ("IRs");
+    int back = 0, forward = 0;
+    box.onUpOrLeftKey = [&] { ++back; };
+    box.onDownOrRightKey = [&] { ++forward; };
+
+    struct Case
+    {
+        juce::KeyPress key;
+        bool handled;
+        int back, forward;
+    };
+    for (const auto& c : { Case { juce::KeyPress (juce::KeyPress::upKey), true, 1, 0 },
+                           Case { juce::KeyPress (juce::KeyPress::leftKey), true, 2, 0 },
+                           Case { juce::KeyPress (juce::KeyPress::downKey), true, 2, 1 },
+                           Case { juce::KeyPress (juce::KeyPress::rightKey), true, 2, 2 },
+                           Case { juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0), false, 2, 2 },
+                           Case { juce::KeyPress ('a'), false, 2, 2 } })
+    {
+        EXPECT_EQ (box.keyPressed (c.key), c.handled) << c.key.getTextDescription();
+        EXPECT_EQ (back, c.back);
+        EXPECT_EQ (forward, c.forward);
+    }
+}
