@@ -358,3 +358,29 @@ TEST (Artwork, TunerLampFramesBrightenDownTheStripAndTheMuteKeyLights)
     ASSERT_TRUE (mute.isValid());
     EXPECT_GT (meanLight (mute, { 0, 77, 198, 77 }), meanLight (mute, { 0, 0, 198, 77 }) + 2.0);
 }
+
+// The recorder strip's drawings: flat colours on fixed boxes, which the toolbar's placements assume.
+TEST (Artwork, RecorderDrawingsHaveTheirBoxesAndColours)
+{
+    struct Case
+    {
+        const char* identifier;
+        const char* viewBox;
+        const char* colour;
+    };
+    for (const auto& c : { Case { "folder_svg", "0 0 99 76", "#aeaeae" }, Case { "folder_hover_svg", "0 0 99 76", "#eeeeee" },
+                           Case { "rec_circle_svg", "0 0 35 35", "#cd3720" } })
+    {
+        SCOPED_TRACE (c.identifier);
+        auto xml = juce::parseXML (fileOf (c.identifier).loadFileAsString());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("viewBox"), c.viewBox);
+        juce::StringArray paints;
+        for (auto* path : xml->getChildWithTagNameIterator ("path"))
+            for (auto* attribute : { "fill", "stroke" })
+                if (const auto value = path->getStringAttribute (attribute).toLowerCase(); value.startsWithChar ('#')
+                                                                                          && path->getStringAttribute ("fill-opacity") != "0")
+                    paints.addIfNotAlreadyThere (value);
+        EXPECT_EQ (paints, juce::StringArray (c.colour));
+    }
+}

@@ -114,24 +114,30 @@ def _pill(ic, w, h, hover):
             Linear(0, 0, 0, h, [(0, (0.24, 0.23, 0.23) if hover else (0.17, 0.17, 0.18)), (1, (0.04, 0.04, 0.045))]))
 
 
-def rec_circle(w, h):
-    ic = Icon(w, h)
-    r = w / 2
-    ic.fill(Path().circle(r, r, r), Radial(r * 0.75, r * 0.7, r * 1.2, [(0, (1.0, 0.45, 0.38)), (0.55, (0.85, 0.08, 0.05)),
-                                                                    (1, (0.45, 0.02, 0.02))]))
-    ic.fill(Path().circle(r * 0.8, r * 0.7, r * 0.3), (1, 1, 1, 0.35))
+REC_RED = (0xCD / 255, 0x37 / 255, 0x20 / 255)
+FOLDER_GREY = (0xAE / 255, 0xAE / 255, 0xAE / 255)
+FOLDER_GREY_HOVER = (0xEE / 255, 0xEE / 255, 0xEE / 255)
+
+
+def rec_circle():
+    """The record button's dot: one flat red disc filling its 35 x 35 box."""
+    ic = Icon(35, 35)
+    ic.fill(Path().circle(17.5, 17.5, 17.5), REC_RED)
     return ic
 
 
-def folder(w, h, hover):
+def folder(hover):
+    """The recordings-folder button: a folder outline on a 99 x 76 box, grey, light grey while hovered."""
+    w, h = 99, 76
     ic = Icon(w, h)
-    tone = _tone(hover)
-    back = Path().move(w * 0.08, h * 0.16).line(w * 0.38, h * 0.16).line(w * 0.46, h * 0.27).line(w * 0.92, h * 0.27)
-    back.line(w * 0.92, h * 0.88).line(w * 0.08, h * 0.88).close()
-    ic.fill(back, Linear(0, 0, 0, h, [(0, tuple(c * 0.75 for c in tone)), (1, tuple(c * 0.5 for c in tone))]))
-    front_ = Path().move(w * 0.14, h * 0.40).line(w * 0.97, h * 0.40).line(w * 0.90, h * 0.88)
-    front_.line(w * 0.06, h * 0.88).close()
-    ic.fill(front_, Linear(0, h * 0.4, 0, h, [(0, tone), (1, tuple(c * 0.8 for c in tone))]))
+    t = 6.0
+    m = t / 2
+    outline = Path().move(m, m + 4).curve(m, m, m, m, m + 4, m).line(w * 0.36, m).line(w * 0.46, h * 0.17)
+    outline.line(w - m - 4, h * 0.17).curve(w - m, h * 0.17, w - m, h * 0.17, w - m, h * 0.17 + 4)
+    outline.line(w - m, h - m - 4).curve(w - m, h - m, w - m, h - m, w - m - 4, h - m)
+    outline.line(m + 4, h - m).curve(m, h - m, m, h - m, m, h - m - 4).close()
+    ic.stroke(outline, FOLDER_GREY_HOVER if hover else FOLDER_GREY, t)
+    ic.stroke(Path().move(m, h * 0.33).line(w - m, h * 0.33), FOLDER_GREY_HOVER if hover else FOLDER_GREY, t)
     return ic
 
 

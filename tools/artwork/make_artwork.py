@@ -256,9 +256,9 @@ def icon_set(rows, f, placed=None):
         elif base in ("rec", "rec_hover"):
             ic = icons.rec_button(w, h, f["Bold"], hover)
         elif base == "rec_circle":
-            ic = icons.rec_circle(w, h)
+            ic = icons.rec_circle()
         elif base in ("folder", "folder_hover"):
-            ic = icons.folder(w, h, hover)
+            ic = icons.folder(hover)
         elif base.startswith("tuner_button"):
             ic = icons.tuner(w, h, base.endswith("_on"))
         elif base == "Settings_Logo":
