@@ -145,6 +145,8 @@ public:
     void setRecorderAccessibilityTexts();
     void addRecorderComponents();
     void addRecorderPopupWindow();
+    /** The folder button's action: shows the recording folder in the desktop's file browser. */
+    void openRecordingFolder();
     void addMetronomeComponents();
     void addMetronomePopupWindow();
     void addTunerComponents();

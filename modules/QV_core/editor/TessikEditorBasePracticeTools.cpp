@@ -1,6 +1,8 @@
 // The tuner, recorder and metronome controls of the editor base: adding, wiring and placing them.
 #include "TessikEditorBase.h"
 
+#include "modules/QV_core/platform/SafeOpener.h"
+
 namespace
 {
 using qv::applyTexts;
@@ -28,29 +30,36 @@ void TessikEditorBase::addRecorderComponents()
     stopRecordingButton.setEnabled (false);
 
     startRecordingButton.onClick = [this] {
-        recordingManager.startRecording();
+        // The controls follow the take even when it could not start; the log says why nothing is written.
+        if (const auto started = recordingManager.startRecording(); started.failed())
+            juce::Logger::writeToLog ("Recording did not start: " + started.getErrorMessage());
         startRecordingButton.setEnabled (false);
         stopRecordingButton.setEnabled (true);
         startRecordingButton.setVisible (false);
         stopRecordingButton.setVisible (true);
-        // Dark for the first half second, then blinking.
-        recordingIndicator.isDrawn = false;
-        recordingIndicator.repaint();
-        recordingIndicator.startTimerHz (2);
+        recordingIndicator.startBlinking();
     };
 
     stopRecordingButton.onClick = [this] {
         recordingManager.stopRecording();
         startRecordingButton.setEnabled (false);
         stopRecordingButton.setEnabled (false);
-        recordingPopup.setVisible (true);
-        recordingPopup.onWindowOpen();
+        openPopupWindow (recordingPopup);
         startRecordingButton.setVisible (true);
         stopRecordingButton.setVisible (false);
-        recordingIndicator.stopTimer();
-        recordingIndicator.isDrawn = true;
-        recordingIndicator.repaint();
+        recordingIndicator.stopBlinking();
     };
+
+    recordingFolderButton.onClick = [this] { openRecordingFolder(); };
+}
+
+void TessikEditorBase::openRecordingFolder()
+{
+    // The folder takes really go to (the default one for an empty or relative setting), and only once a
+    // save has made it: the opener hands it to the desktop as one argument, never through a shell.
+    const auto folder = recordingManager.getRecordingFolder();
+    if (folder.isDirectory())
+        QV_Core::SafeOpener::openFolder (folder);
 }
 
 void TessikEditorBase::addRecorderPopupWindow()
@@ -70,13 +79,14 @@ void TessikEditorBase::addRecorderPopupWindow()
         grabKeyboardFocus();
     };
     recordingPopup.saveRecordingClicked = [this] (juce::StringRef fileName) {
-        recordingManager.saveToFile (fileName);
-        recordingPopup.setVisible (false);
-        recordingPopup.onWindowClose();
+        const auto saved = recordingManager.saveToFile (fileName);
+        closePopupWindow (recordingPopup);
         startRecordingButton.setEnabled (true);
-        recordingFolderButton.blinkOn = true;
-        recordingFolderButton.repaint();
-        recordingFolderButton.startTimerHz (4);
+        // The flash says where the file went: after a failed save it would point at nothing.
+        if (saved.failed())
+            juce::Logger::writeToLog ("Saving the recording failed: " + saved.getErrorMessage());
+        else
+            recordingFolderButton.startBlinking();
     };
     recordingPopup.deleteRecordingClicked = [this] {
         confirmDeletePopup.setVisible (true);

@@ -1,19 +1,63 @@
 #include "RecorderControls.h"
 
+#include <clocale>
+#include <locale.h>
+
+namespace
+{
+void applyTexts (juce::Component& component, const AccessibleTexts& texts)
+{
+    component.setName (texts.name);
+    component.setTitle (texts.name);
+    component.setDescription (texts.description);
+    component.setHelpText (texts.helpText);
+}
+
+void centreOn (FloatPrecisionPositioner& component, float centreX, float centreY, float width, float height)
+{
+    component.setBoundsFloat (centreX - width / 2.0f, centreY - height / 2.0f, width, height);
+}
+
+void styleTitle (HalcyraCentredLabel& title, const PopupColors& colours)
+{
+    title.setColour (juce::Label::textColourId, colours[25]);
+    title.setInterceptsMouseClicks (false, false);
+}
+} // namespace
+
+//==============================================================================
 RecordingPopupWindow::RecordingPopupWindow()
 {
-    setName ("Save recording");
+    applyTexts (fileNameEditor, names->fileName);
+    applyTexts (saveButton, names->saveRecording);
+    applyTexts (dontSaveButton, names->dontSaveRecording);
+    addComponents();
     quitButton->setVisible (false);
-    addAndMakeVisible (fileNameEditor);
-    addAndMakeVisible (saveButton);
-    addAndMakeVisible (dontSaveButton);
     addChildComponent (innerVeil);
+}
 
-    fileNameEditor.onTextChange = [this] { saveButton.setEnabled (fileNameEditor.getText().isNotEmpty()); };
-    fileNameEditor.onReturnKey = [this] { saveIfNamed(); };
+RecordingPopupWindow::~RecordingPopupWindow()
+{
+    fileNameEditor.setLookAndFeel (nullptr);
+}
+
+void RecordingPopupWindow::addComponents()
+{
+    styleTitle (titleLabel, *colours);
+    addAndMakeVisible (titleLabel);
+
     saveButton.onClick = [this] { saveIfNamed(); };
     dontSaveButton.onClick = [this] { deleteRecordingClicked(); };
-    saveButton.setEnabled (false);
+
+    fileNameEditor.setLookAndFeel (&textEditorLookAndFeel);
+    fileNameEditor.setTextToShowWhenEmpty ("File Name", juce::Colour (120, 120, 120));
+    fileNameEditor.onTextChange = [this] { saveButton.setEnabled (fileNameEditor.getText().isNotEmpty()); };
+    fileNameEditor.onReturnKey = [this] { saveIfNamed(); };
+    saveButton.setEnabled (fileNameEditor.getText().isNotEmpty());
+
+    addAndMakeVisible (saveButton);
+    addAndMakeVisible (dontSaveButton);
+    addAndMakeVisible (fileNameEditor);
 }
 
 void RecordingPopupWindow::saveIfNamed()
@@ -22,32 +66,127 @@ void RecordingPopupWindow::saveIfNamed()
         saveRecordingClicked (fileNameEditor.getText());
 }
 
+juce::String RecordingPopupWindow::makeDefaultFileName (const std::tm& localTime)
+{
+    // The proposal must not change with the user's locale (and so never holds a non-ASCII AM/PM text).
+    char text[40] = {};
+    if (const auto cLocale = ::newlocale (LC_ALL_MASK, "C", nullptr))
+    {
+        ::strftime_l (text, sizeof (text), "%Y_%m_%d_%I-%M%p", &localTime, cLocale);
+        ::freelocale (cLocale);
+    }
+    return "riff_" + juce::String (text) + "_";
+}
+
 void RecordingPopupWindow::createDefaultFileName()
 {
-    fileNameEditor.setText ("riff_" + juce::Time::getCurrentTime().formatted ("%Y_%m_%d_%I-%M%p"), true);
+    fileNameEditor.setText (makeDefaultFileName (currentLocalTime()), true);
 }
 
 void RecordingPopupWindow::placeComponents()
 {
     const auto area = localFloatBounds;
-    fileNameEditor.setBoundsFloat (area.getCentreX() - buttonWidth, area.getY() + 0.4f * area.getHeight(), 2.0f * buttonWidth, buttonHeight);
-    dontSaveButton.setBoundsFloat (area.getCentreX() - 1.1f * buttonWidth, area.getY() + 0.7f * area.getHeight(), buttonWidth, buttonHeight);
-    saveButton.setBoundsFloat (area.getCentreX() + 0.1f * buttonWidth, area.getY() + 0.7f * area.getHeight(), buttonWidth, buttonHeight);
+    const auto cx = area.getCentreX();
+    const auto y = area.getY();
+    const auto h = area.getHeight();
+
+    centreOn (titleLabel, cx, y + 0.37f * h, 0.8f * area.getWidth(), 0.055f * h);
+    titleLabel.setFont ((*fonts)[1].withHeight (0.055f * h));
+
+    centreOn (fileNameEditor, cx, y + 0.55f * h, 2.06f * buttonWidth, buttonHeight);
+    fileNameEditor.applyFontToAllText ((*fonts)[1].withHeight (0.55f * buttonHeight));
+
+    centreOn (saveButton, cx - 0.53f * buttonWidth, y + 0.675f * h, buttonWidth, buttonHeight);
+    centreOn (dontSaveButton, cx + 0.53f * buttonWidth, y + 0.675f * h, buttonWidth, buttonHeight);
 }
 
+//==============================================================================
 ConfirmDeleteRecordingPopupWindow::ConfirmDeleteRecordingPopupWindow()
 {
-    setName ("Delete recording");
+    smallLogo = true;
+    applyTexts (cancelButton, names->cancelDelete);
+    applyTexts (confirmButton, names->confirmDelete);
+    addComponents();
     quitButton->setVisible (false);
-    addAndMakeVisible (cancelButton);
-    addAndMakeVisible (confirmButton);
+}
+
+void ConfirmDeleteRecordingPopupWindow::addComponents()
+{
     cancelButton.onClick = [this] { cancelClicked(); };
     confirmButton.onClick = [this] { confirmClicked(); };
+    styleTitle (titleLabel, *colours);
+    addAndMakeVisible (titleLabel);
+    addAndMakeVisible (cancelButton);
+    addAndMakeVisible (confirmButton);
 }
 
 void ConfirmDeleteRecordingPopupWindow::placeComponents()
 {
     const auto area = localFloatBounds;
-    cancelButton.setBoundsFloat (area.getCentreX() - 1.1f * buttonWidth, area.getY() + 0.65f * area.getHeight(), buttonWidth, buttonHeight);
-    confirmButton.setBoundsFloat (area.getCentreX() + 0.1f * buttonWidth, area.getY() + 0.65f * area.getHeight(), buttonWidth, buttonHeight);
+    const auto cx = area.getCentreX();
+    const auto y = area.getY();
+    const auto h = area.getHeight();
+
+    centreOn (titleLabel, cx, y + 0.4f * h, 0.8f * area.getWidth(), 0.065f * h);
+    titleLabel.setFont ((*fonts)[1].withHeight (0.065f * h));
+    centreOn (confirmButton, cx - 0.53f * buttonWidth, y + 0.65f * h, buttonWidth, buttonHeight);
+    centreOn (cancelButton, cx + 0.53f * buttonWidth, y + 0.65f * h, buttonWidth, buttonHeight);
+}
+
+//==============================================================================
+void RecordingFolderButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
+{
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    SVGToggleButton::paintButton (g, blinkOn || isHighlighted, isDown);
+}
+
+void RecordingFolderButton::startBlinking()
+{
+    blinkOn = true;
+    repaint();
+    startTimerHz (4);
+}
+
+void RecordingFolderButton::timerCallback()
+{
+    // Six toggles and a stop: lit for the first quarter second of every half second up to 1.75 s.
+    if (blinkCount < blinkLimit)
+    {
+        ++blinkCount;
+        blinkOn = ! blinkOn;
+    }
+    else
+    {
+        blinkOn = false;
+        stopTimer();
+        blinkCount = 0;
+    }
+    repaint();
+}
+
+//==============================================================================
+void RecRedCircleIndicator::paint (juce::Graphics& g)
+{
+    if (circleShown)
+        SVGImage::paint (g);
+}
+
+void RecRedCircleIndicator::timerCallback()
+{
+    circleShown = ! circleShown;
+    repaint();
+}
+
+void RecRedCircleIndicator::startBlinking()
+{
+    circleShown = false;
+    repaint();
+    startTimerHz (2);
+}
+
+void RecRedCircleIndicator::stopBlinking()
+{
+    stopTimer();
+    circleShown = true;
+    repaint();
 }

@@ -2,28 +2,45 @@
 
 #include <JuceHeader.h>
 
+#include <ctime>
 #include <functional>
 
 #include "modules/QV_core/ui/PopupWindows.h"
 #include "modules/QV_core/ui/SvgWidgets.h"
 
-/** "Save recording": asks for a file name after a take; only its own buttons close it. */
+/** "Save recording": asks for a file name after a take. It knows nothing about files: the owner decides
+    what the choice means. Only its own buttons close it. */
 class RecordingPopupWindow : public QVPopupWindow
 {
 public:
     RecordingPopupWindow();
+    ~RecordingPopupWindow() override;
 
-    /** Proposes "riff_" and the local date and time as the name. */
-    void createDefaultFileName();
-
+    void addComponents() override;
     void placeComponents() override;
 
-    QVPopupTextEditor fileNameEditor { false };
-    QVPopupButton saveButton { "Save", confirmPopupButton };
-    QVPopupButton dontSaveButton { "Don't save", neutralPopupButton };
+    /** Proposes "riff_", the local date and time and "_" as the name, with change notification. */
+    void createDefaultFileName();
+
+    /** The proposal for this local time, e.g. "riff_2024_05_09_03-07PM_"; the AM/PM text is the C locale's
+        whatever the user's locale is. */
+    static juce::String makeDefaultFileName (const std::tm& localTime);
 
     std::function<void (juce::StringRef fileName)> saveRecordingClicked = [] (juce::StringRef) {};
     std::function<void()> deleteRecordingClicked = [] {};
+    /** Where the proposal takes the time from; the clock's local time unless a test puts its own. */
+    std::function<std::tm()> currentLocalTime = [] {
+        const auto now = std::time (nullptr);
+        std::tm local {};
+        localtime_r (&now, &local);
+        return local;
+    };
+
+    QVPopupTextEditorLookAndFeel textEditorLookAndFeel;
+    HalcyraCentredLabel titleLabel { "textLabel", "Save recording" };
+    QVPopupTextEditor fileNameEditor { false };
+    QVPopupButton saveButton { "Save", confirmPopupButton };
+    QVPopupButton dontSaveButton { "Don't save", neutralPopupButton };
 
 private:
     void saveIfNamed();
@@ -35,68 +52,54 @@ class ConfirmDeleteRecordingPopupWindow : public QVPopupWindow
 public:
     ConfirmDeleteRecordingPopupWindow();
 
+    void addComponents() override;
     void placeComponents() override;
 
-    QVPopupButton cancelButton { "CANCEL", neutralPopupButton };
-    QVPopupButton confirmButton { "YES, DELETE", destructivePopupButton };
-
+    // Its own open and close steps (dimming the save popup behind it), in place of the frame's.
+    std::function<void()> onWindowClose = [] {};
+    std::function<void()> onWindowOpen = [] {};
     std::function<void()> cancelClicked = [] {};
     std::function<void()> confirmClicked = [] {};
+
+    HalcyraCentredLabel titleLabel { "textLabel", "Are you sure you want to delete this recording?" };
+    QVPopupButton cancelButton { "CANCEL", neutralPopupButton };
+    QVPopupButton confirmButton { "YES, DELETE", destructivePopupButton };
 };
 
-/** Opens the recordings folder; blinks after a save to show where the file went. */
+/** Opens the recordings folder; after a save it flashes to show where the file went. */
 class RecordingFolderButton : public SVGToggleButton,
                               public juce::Timer
 {
 public:
     RecordingFolderButton() : SVGToggleButton ("RecordingFolderButton", "folder_svg", "folder_hover_svg") {}
+    ~RecordingFolderButton() override { stopTimer(); }
 
-    void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override
-    {
-        SVGToggleButton::paintButton (g, isHighlighted || blinkOn, isDown);
-    }
+    void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override;
 
-    void timerCallback() override
-    {
-        if (blinkCount < 6)
-        {
-            blinkOn = ! blinkOn;
-            ++blinkCount;
-        }
-        else
-        {
-            blinkOn = false;
-            stopTimer();
-            blinkCount = 0;
-        }
-        repaint();
-    }
+    /** Starts a flash, or lets a running one go on counting. */
+    void startBlinking();
+    void timerCallback() override;
 
     bool blinkOn = false;
     int blinkCount = 0;
+    int blinkLimit = 6;
 };
 
-/** The red dot on the record button; blinks while a take runs. */
+/** The red dot over the record button; blinks while a take runs. Clicks go through to the button below. */
 class RecRedCircleIndicator : public SVGImage,
                               public juce::Timer
 {
 public:
-    RecRedCircleIndicator() : SVGImage ("RecRedCircleIndicator", "rec_circle_svg")
-    {
-        setInterceptsMouseClicks (false, false);
-    }
+    RecRedCircleIndicator() : SVGImage ("RecRedCircleIndicator", "rec_circle_svg") { setInterceptsMouseClicks (false, false); }
+    ~RecRedCircleIndicator() override { stopTimer(); }
 
-    void paint (juce::Graphics& g) override
-    {
-        if (isDrawn)
-            SVGImage::paint (g);
-    }
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
 
-    void timerCallback() override
-    {
-        isDrawn = ! isDrawn;
-        repaint();
-    }
+    /** A take started: dark for the first half second, then toggling every half second. */
+    void startBlinking();
+    /** The take ended: lit steadily. */
+    void stopBlinking();
 
-    bool isDrawn = true;
+    bool circleShown = true;
 };

@@ -1,0 +1,576 @@
+// The recorder strip of the standalone editor: its buttons, indicators, the save and discard popups, and a take
+// recorded, named and saved on the standalone window with a fake audio device.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+#include <unistd.h>
+
+#include "EditorTestHelpers.h"
+#include "common/FakeAudioDevice.h"
+#include "modules/QV_core/platform/SafeOpener.h"
+#include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
+
+using namespace editortest;
+
+namespace
+{
+// A folder of this process's own.
+struct Scratch
+{
+    Scratch()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("recorder-ui-" + juce::String (::getpid()) + "-"
+                                    + juce::String::toHexString ((juce::int64) std::random_device {}()));
+        folder.createDirectory();
+    }
+    ~Scratch() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+// Keeps what is logged while it exists.
+struct LogCapture : juce::Logger
+{
+    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    bool contains (const juce::String& text) const
+    {
+        for (const auto& line : lines)
+            if (line.contains (text))
+                return true;
+        return false;
+    }
+
+    juce::Logger* previous;
+    juce::StringArray lines;
+};
+
+// What the desktop opener was asked for, in place of running it.
+struct OpenerRequests
+{
+    OpenerRequests()
+    {
+        QV_Core::SafeOpener::setLauncher ([this] (const juce::StringArray& command) {
+            commands.add (command.joinIntoString (" | "));
+            return true;
+        });
+    }
+    ~OpenerRequests() { QV_Core::SafeOpener::setLauncher ({}); }
+
+    static juce::String openingOf (const juce::File& folder) { return "xdg-open | " + folder.getFullPathName(); }
+
+    juce::StringArray commands;
+};
+
+std::tm may9At1507()
+{
+    std::tm t {};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 4;
+    t.tm_mday = 9;
+    t.tm_hour = 15;
+    t.tm_min = 7;
+    return t;
+}
+
+// A standalone editor whose takes go to a scratch folder; its recorder runs as soon as a take starts.
+struct RecorderStrip : testing::Test
+{
+    ProcessorUnderTest app { true };
+    TestEditor editor { *app.processor };
+    Scratch scratch;
+    juce::String folderSetting;
+    LogCapture log;
+
+    void SetUp() override
+    {
+        app.processor->recorder.setSampleRate (44100.0);
+        folderSetting = scratch.folder.getChildFile ("takes").getFullPathName();
+        editor.recordingManager.readStringSetting = [this] (const juce::String&) { return folderSetting; };
+        editor.recordingManager.readBoolSetting = [] (const juce::String&) { return false; };
+        editor.recordingPopup.currentLocalTime = [] { return may9At1507(); };
+        editor.setSize (972, 696);
+    }
+
+    void TearDown() override { app.processor->recorder.stopRecording(); }
+
+    // The recorder strip in one of the four states of a take.
+    struct State
+    {
+        const char* name;
+        bool startVisible, startEnabled, stopVisible, stopEnabled, dotBlinking, popupBit, confirmOpen;
+    };
+    static constexpr State idle { "idle", true, true, false, false, false, false, false };
+    static constexpr State recording { "recording", false, false, true, true, true, false, false };
+    static constexpr State askingForAName { "asking for a name", true, false, false, false, false, true, false };
+    static constexpr State askingToDiscard { "asking to discard", true, false, false, false, false, true, true };
+
+    void expectState (const State& s)
+    {
+        SCOPED_TRACE (s.name);
+        EXPECT_EQ (editor.startRecordingButton.isVisible(), s.startVisible);
+        EXPECT_EQ (editor.startRecordingButton.isEnabled(), s.startEnabled);
+        EXPECT_EQ (editor.stopRecordingButton.isVisible(), s.stopVisible);
+        EXPECT_EQ (editor.stopRecordingButton.isEnabled(), s.stopEnabled);
+        EXPECT_EQ (editor.recordingIndicator.isTimerRunning(), s.dotBlinking);
+        if (! s.dotBlinking)
+            EXPECT_TRUE (editor.recordingIndicator.circleShown);
+        EXPECT_EQ (editor.getGuiMode (TessikEditorBase::recordingPopupOpen), s.popupBit);
+        EXPECT_EQ (editor.recordingPopup.isVisible(), s.popupBit);
+        EXPECT_EQ (editor.veil.isVisible(), s.popupBit);
+        EXPECT_EQ (editor.confirmDeletePopup.isVisible(), s.confirmOpen);
+        EXPECT_EQ (editor.recordingPopup.innerVeil.isVisible(), s.confirmOpen);
+        EXPECT_TRUE (editor.recordingIndicator.isVisible());
+    }
+
+    void recordAndStop()
+    {
+        editor.startRecordingButton.onClick();
+        expectState (recording);
+        EXPECT_TRUE (app.processor->recorder.isRecording());
+        editor.stopRecordingButton.onClick();
+        expectState (askingForAName);
+        pumpMessages(); // the proposal's change notice enables "Save"
+    }
+
+    bool folderBlinks() const { return editor.recordingFolderButton.blinkOn && editor.recordingFolderButton.isTimerRunning(); }
+};
+} // namespace
+
+TEST_F (RecorderStrip, ATakeWalksThroughTheStatesAndOnlyASaveMakesTheFolderBlink)
+{
+    expectState (idle);
+
+    // Don't save, then CANCEL: back to the name, which is kept; the record button stays disabled.
+    recordAndStop();
+    EXPECT_EQ (editor.recordingPopup.fileNameEditor.getText(), "riff_2024_05_09_03-07PM_");
+    editor.recordingPopup.fileNameEditor.setText ("first idea", true);
+    editor.recordingPopup.dontSaveButton.onClick();
+    expectState (askingToDiscard);
+    editor.confirmDeletePopup.cancelButton.onClick();
+    expectState (askingForAName);
+    EXPECT_EQ (editor.recordingPopup.fileNameEditor.getText(), "first idea");
+
+    // A veil click and the "r" key (on the disabled record button) change nothing.
+    editor.onVeilClicked();
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('r')));
+    pumpMessages();
+    expectState (askingForAName);
+
+    // YES, DELETE: idle, nothing saved, no flash.
+    editor.recordingPopup.dontSaveButton.onClick();
+    editor.confirmDeletePopup.confirmButton.onClick();
+    expectState (idle);
+    EXPECT_FALSE (editor.recordingFolderButton.blinkOn);
+    EXPECT_FALSE (scratch.folder.getChildFile ("takes").exists());
+    EXPECT_TRUE (editor.recordingManager.getTemporaryFile().existsAsFile()); // kept until the next take
+
+    // Save: idle, the file in the folder, the folder button flashing.
+    recordAndStop();
+    editor.recordingPopup.saveButton.onClick();
+    expectState (idle);
+    EXPECT_TRUE (folderBlinks());
+    EXPECT_TRUE (scratch.folder.getChildFile ("takes").getChildFile ("riff_2024_05_09_03-07PM_.wav").existsAsFile());
+    EXPECT_FALSE (log.contains ("failed"));
+    EXPECT_FALSE (log.contains ("did not start"));
+}
+
+TEST_F (RecorderStrip, TheRKeyClicksTheVisibleButtonAndShiftRDoesNothing)
+{
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('R', juce::ModifierKeys::shiftModifier, 'R')));
+    pumpMessages();
+    expectState (idle);
+
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('r')));
+    pumpMessages();
+    expectState (recording);
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('r')));
+    pumpMessages();
+    expectState (askingForAName);
+}
+
+TEST_F (RecorderStrip, AFailedStartStillShowsTheTakeAndIsLogged)
+{
+    app.processor->recorder.setSampleRate (0.0);
+    editor.startRecordingButton.onClick();
+    expectState (recording);
+    EXPECT_FALSE (app.processor->recorder.isRecording());
+    EXPECT_TRUE (log.contains ("Recording did not start"));
+}
+
+TEST_F (RecorderStrip, ASaveWhoseFolderCannotBeMadeIsLoggedAndDoesNotFlash)
+{
+    const auto plainFile = scratch.folder.getChildFile ("plain.txt");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+    folderSetting = plainFile.getChildFile ("takes").getFullPathName();
+
+    recordAndStop();
+    editor.recordingPopup.saveButton.onClick();
+    expectState (idle);
+    EXPECT_FALSE (editor.recordingFolderButton.blinkOn);
+    EXPECT_FALSE (editor.recordingFolderButton.isTimerRunning());
+    EXPECT_TRUE (log.contains ("Saving the recording failed: Could not create the recording folder")) << log.lines.joinIntoString ("\n");
+}
+
+TEST_F (RecorderStrip, TheFolderButtonAsksTheOpenerForTheFolderTakesGoTo)
+{
+    OpenerRequests opener;
+    const auto defaultFolder = RecordingManager::getDefaultRecordingFolder();
+    const auto chosen = scratch.folder.getChildFile ("chosen");
+
+    struct Case
+    {
+        juce::String setting;
+        juce::File folder;
+    };
+    for (const auto& c : { Case { "", defaultFolder }, Case { "   ", defaultFolder }, Case { "relative/takes", defaultFolder },
+                           Case { chosen.getFullPathName(), chosen } })
+    {
+        SCOPED_TRACE (c.setting.toStdString());
+        folderSetting = c.setting;
+        opener.commands.clear();
+
+        // Not made yet: nothing to show.
+        c.folder.deleteRecursively();
+        editor.recordingFolderButton.onClick();
+        EXPECT_TRUE (opener.commands.isEmpty());
+
+        ASSERT_TRUE (c.folder.createDirectory().wasOk());
+        editor.recordingFolderButton.onClick();
+        EXPECT_EQ (opener.commands, juce::StringArray (OpenerRequests::openingOf (c.folder)));
+    }
+    defaultFolder.deleteRecursively();
+}
+
+TEST_F (RecorderStrip, PlacementFollowsTheEditorSize)
+{
+    editor.setVisible (true);
+    for (const auto& size : { juce::Point<int> (972, 696), juce::Point<int> (1944, 1392) })
+    {
+        editor.setSize (size.x, size.y);
+        const auto w = (float) size.x, h = (float) size.y;
+        SCOPED_TRACE (size.toString());
+        const auto cy = editor.getButtonCenterY() + 0.005f * h;
+        const auto expectRect = [] (FloatPrecisionPositioner& c, float cx, float cy_, float width, float height) {
+            const auto& r = c.floatBounds;
+            const auto tolerance = 0.01f;
+            EXPECT_NEAR (r.getCentreX() + (float) c.owner->getX(), cx, tolerance) << c.owner->getName();
+            EXPECT_NEAR (r.getCentreY() + (float) c.owner->getY(), cy_, tolerance) << c.owner->getName();
+            EXPECT_NEAR (r.getWidth(), width, tolerance) << c.owner->getName();
+            EXPECT_NEAR (r.getHeight(), height, tolerance) << c.owner->getName();
+        };
+
+        const auto d = 0.0342f * h, e = 0.0336f * h;
+        expectRect (editor.startRecordingButton, 0.69f * w, cy, 2.709f * d, d);
+        expectRect (editor.stopRecordingButton, 0.69f * w, cy, 2.709f * d, d);
+        expectRect (editor.recordingFolderButton, 0.762f * w, cy, 1.307f * e, e);
+        expectRect (editor.recordingIndicator, 0.69f * w - 2.709f * d / 2.0f + d / 2.0f, cy, 0.443f * d, 0.443f * d);
+        expectRect (editor.recordingPopup, w / 2.0f, h / 2.0f, 0.68f * w, 0.55f * h);
+        expectRect (editor.confirmDeletePopup, w / 2.0f, h / 2.0f, 0.578f * w, 0.4675f * h);
+
+        // A press on the dot lands on the record button under it.
+        const auto dot = editor.recordingIndicator.getBounds().getCentre();
+        EXPECT_EQ (editor.getComponentAt (dot), &editor.startRecordingButton);
+
+        // Inside the popups, by their own size and the frame's row height u = 0.052 H and button width 5 u.
+        const auto u = 0.052f * h, b = 5.0f * u;
+        // Children are placed in their popup's coordinates.
+        const auto expectInside = [&] (QVPopupWindow& popup, std::initializer_list<std::tuple<FloatPrecisionPositioner*, float, float, float, float>> rows) {
+            const auto area = popup.localFloatBounds;
+            for (const auto& [child, fy, width, height, offset] : rows)
+                expectRect (*child, area.getCentreX() + offset, area.getY() + fy * area.getHeight(), width, height);
+        };
+        auto& save = editor.recordingPopup;
+        const auto sw = save.localFloatBounds.getWidth(), sh = save.localFloatBounds.getHeight();
+        expectInside (save, { { &save.titleLabel, 0.37f, 0.8f * sw, 0.055f * sh, 0.0f },
+                              { &save.fileNameEditor, 0.55f, 2.06f * b, u, 0.0f },
+                              { &save.saveButton, 0.675f, b, u, -0.53f * b },
+                              { &save.dontSaveButton, 0.675f, b, u, 0.53f * b } });
+        EXPECT_NEAR (save.titleLabel.getFont().getHeight(), 0.055f * sh, 0.01f);
+
+        auto& confirm = editor.confirmDeletePopup;
+        const auto cw = confirm.localFloatBounds.getWidth(), ch = confirm.localFloatBounds.getHeight();
+        expectInside (confirm, { { &confirm.titleLabel, 0.4f, 0.8f * cw, 0.065f * ch, 0.0f },
+                                 { &confirm.confirmButton, 0.65f, b, u, -0.53f * b },
+                                 { &confirm.cancelButton, 0.65f, b, u, 0.53f * b } });
+        EXPECT_NEAR (confirm.titleLabel.getFont().getHeight(), 0.065f * ch, 0.01f);
+    }
+}
+
+TEST_F (RecorderStrip, SnapshotWithTheSavePopupOpen)
+{
+    editor.setSize (1215, 870);
+    recordAndStop();
+    editor.veil.toFront (false);
+    editor.recordingPopup.toFront (false);
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile ("editor_recorder_snapshot.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    // The title is drawn in the popups' green.
+    const auto title = editor.recordingPopup.titleLabel.getBoundsInParent() + editor.recordingPopup.getPosition();
+    bool green = false;
+    for (int y = title.getY(); y < title.getBottom() && ! green; ++y)
+        for (int x = title.getX(); x < title.getRight() && ! green; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            green = c.getGreen() > 140 && c.getRed() < 110 && c.getBlue() < 140;
+        }
+    EXPECT_TRUE (green);
+}
+
+//==============================================================================
+TEST (RecordingPopups, TheProposalIsTheDateAndTimeInTheCLocale)
+{
+    EXPECT_EQ (RecordingPopupWindow::makeDefaultFileName (may9At1507()), "riff_2024_05_09_03-07PM_");
+    auto morning = may9At1507();
+    morning.tm_hour = 0;
+    morning.tm_min = 5;
+    EXPECT_EQ (RecordingPopupWindow::makeDefaultFileName (morning), "riff_2024_05_09_12-05AM_");
+}
+
+TEST (RecordingPopups, SaveNeedsANameFromTheButtonAndFromReturn)
+{
+    RecordingPopupWindow popup;
+    juce::StringArray saved;
+    int discards = 0;
+    popup.saveRecordingClicked = [&] (juce::StringRef name) { saved.add (name); };
+    popup.deleteRecordingClicked = [&] { ++discards; };
+    auto& field = popup.fileNameEditor;
+    EXPECT_FALSE (popup.saveButton.isEnabled());
+    EXPECT_EQ (field.getTextToShowWhenEmpty(), "File Name");
+
+    popup.currentLocalTime = [] { return may9At1507(); };
+    popup.createDefaultFileName();
+    pumpMessages();
+    EXPECT_TRUE (popup.saveButton.isEnabled());
+
+    field.setText ({}, true);
+    pumpMessages();
+    EXPECT_FALSE (popup.saveButton.isEnabled());
+    EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    pumpMessages();
+    EXPECT_TRUE (saved.isEmpty());
+
+    field.insertTextAtCaret ("a");
+    pumpMessages();
+    EXPECT_TRUE (popup.saveButton.isEnabled());
+    field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages();
+    popup.saveButton.onClick();
+    popup.dontSaveButton.onClick();
+    EXPECT_EQ (saved, juce::StringArray ("a", "a"));
+    EXPECT_EQ (discards, 1);
+
+    // At most 34 characters.
+    field.setText ({}, true);
+    field.insertTextAtCaret (juce::String::repeatedString ("x", 40));
+    EXPECT_EQ (field.getText().length(), 34);
+}
+
+TEST (RecordingPopups, ControlsCarryTheirTextsAndHideTheCloseButton)
+{
+    RecordingPopupWindow save;
+    ConfirmDeleteRecordingPopupWindow confirm;
+    struct Case
+    {
+        juce::Component& control;
+        const char *name, *description, *help;
+    };
+    for (const auto& c : { Case { save.fileNameEditor, "File name", "Input file name", "Choose a file name for the recording." },
+                           Case { save.saveButton, "Save recording", "Save the recorded audio",
+                                  "Save the recorded audio to a local file. The default path can be changed in application preferences." },
+                           Case { save.dontSaveButton, "Don't save recording", "Dob't save the recorded idea",
+                                  "Discard the recorded idea and delete forever." },
+                           Case { confirm.cancelButton, "Cancel", "Cancel delete", "Cancel deleting recorded audio." },
+                           Case { confirm.confirmButton, "Confirm", "Confirm deletion of the recording",
+                                  "Do not save this idea and delete the recorded audio forever." } })
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (c.control.getName(), c.name);
+        EXPECT_EQ (c.control.getDescription(), c.description);
+        EXPECT_EQ (c.control.getHelpText(), c.help);
+    }
+    EXPECT_EQ (save.titleLabel.getText(), "Save recording");
+    EXPECT_EQ (confirm.titleLabel.getText(), "Are you sure you want to delete this recording?");
+    EXPECT_EQ (save.titleLabel.findColour (juce::Label::textColourId), juce::Colour (63, 175, 108));
+    EXPECT_EQ (confirm.titleLabel.findColour (juce::Label::textColourId), juce::Colour (63, 175, 108));
+    EXPECT_FALSE (save.quitButton->isVisible());
+    EXPECT_FALSE (confirm.quitButton->isVisible());
+    EXPECT_TRUE (confirm.smallLogo);
+    EXPECT_FALSE (save.innerVeil.isVisible());
+    EXPECT_EQ (save.innerVeil.getParentComponent(), &save);
+}
+
+//==============================================================================
+TEST (RecordingIndicators, TheFolderFlashesFourTimesInOneAndThreeQuarterSeconds)
+{
+    RecordingFolderButton button;
+    button.startBlinking();
+    EXPECT_EQ (button.getTimerInterval(), 250);
+
+    // Lit at 0-0.25, 0.5-0.75, 1.0-1.25 and 1.5-1.75 s; each tick is a quarter second.
+    std::vector<bool> lit { button.blinkOn };
+    for (int tick = 1; tick <= 7; ++tick)
+    {
+        EXPECT_TRUE (button.isTimerRunning()) << tick;
+        button.timerCallback();
+        lit.push_back (button.blinkOn);
+    }
+    EXPECT_EQ (lit, (std::vector<bool> { true, false, true, false, true, false, true, false }));
+    EXPECT_FALSE (button.isTimerRunning());
+    EXPECT_EQ (button.blinkCount, 0);
+
+    // A second save during a flash continues it: it still ends seven ticks after the first start.
+    button.startBlinking();
+    for (int tick = 0; tick < 3; ++tick)
+        button.timerCallback();
+    button.startBlinking();
+    for (int tick = 3; tick < 6; ++tick)
+        button.timerCallback();
+    EXPECT_TRUE (button.isTimerRunning());
+    button.timerCallback();
+    EXPECT_FALSE (button.isTimerRunning());
+    EXPECT_FALSE (button.blinkOn);
+}
+
+TEST (RecordingIndicators, TheFolderShowsTheHoverDrawingWhileLitHoveredOrDown)
+{
+    RecordingFolderButton button;
+    button.setBoundsFloat (0.0f, 0.0f, 40.0f, 30.0f);
+    const auto draw = [&] (bool lit, bool hovered, bool down) {
+        button.blinkOn = lit;
+        juce::Image image (juce::Image::ARGB, 40, 30, true);
+        juce::Graphics g (image);
+        button.paintButton (g, hovered, down);
+        return image.getPixelAt (20, 15);
+    };
+    const auto normal = draw (false, false, false);
+    const auto hover = draw (false, true, false);
+    ASSERT_NE (normal, hover);
+    EXPECT_EQ (draw (true, false, false), hover);
+    EXPECT_EQ (draw (false, false, true), hover);
+    EXPECT_EQ (draw (true, true, false), hover);
+}
+
+TEST (RecordingIndicators, TheDotStartsDarkTogglesEveryHalfSecondAndLetsClicksThrough)
+{
+    RecRedCircleIndicator dot;
+    EXPECT_TRUE (dot.circleShown);
+    bool self = true, children = true;
+    dot.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self);
+    EXPECT_FALSE (children);
+
+    dot.startBlinking();
+    EXPECT_EQ (dot.getTimerInterval(), 500);
+    std::vector<bool> shown { dot.circleShown };
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        dot.timerCallback();
+        shown.push_back (dot.circleShown);
+    }
+    EXPECT_EQ (shown, (std::vector<bool> { false, true, false, true }));
+
+    dot.stopBlinking();
+    EXPECT_TRUE (dot.circleShown);
+    EXPECT_FALSE (dot.isTimerRunning());
+
+    // Drawn only while shown.
+    dot.setBoundsFloat (0.0f, 0.0f, 20.0f, 20.0f);
+    const auto centre = [&] {
+        juce::Image image (juce::Image::ARGB, 20, 20, true);
+        juce::Graphics g (image);
+        dot.paint (g);
+        return image.getPixelAt (10, 10).getAlpha();
+    };
+    EXPECT_GT (centre(), 0);
+    dot.circleShown = false;
+    EXPECT_EQ (centre(), 0);
+}
+
+//==============================================================================
+// As a new user would: the standalone window on a (fake) audio device, a take recorded with the record and stop
+// buttons, named in the popup and saved with Return; then the folder button.
+TEST (RecorderEndToEnd, TakesSavedFromTheStandaloneLandInTheRecordingFolderWhateverTheName)
+{
+    tessiktest::ScopedFakeAudioDevices devices;
+    juce::PropertySet settings;
+    settings.setValue ("shouldMuteInput", false);
+    Scratch scratch;
+    const auto takes = scratch.folder.getChildFile ("My takes");
+    OpenerRequests opener;
+    LogCapture log;
+    {
+        juce::TessikStandaloneFilterWindow window ("Tonedial - RZT 450 Gnarler", juce::Colours::darkgrey, &settings, false, {},
+                                                   nullptr, {}, false);
+        window.setVisible (true);
+        pumpMessages();
+        auto* holder = TessikEditorBase::findStandaloneHolder();
+        ASSERT_NE (holder, nullptr);
+        auto* processor = dynamic_cast<ToneDialProcessor*> (holder->processor.get());
+        ASSERT_NE (processor, nullptr);
+        auto& device = tessiktest::FakeDevice::current (holder->deviceManager);
+
+        {
+            TestEditor editor (*processor);
+            editor.setSize (972, 696);
+            editor.recordingManager.readStringSetting = [&] (const juce::String&) { return takes.getFullPathName(); };
+            editor.recordingManager.readBoolSetting = [] (const juce::String&) { return false; };
+
+            juce::Array<juce::File> saved;
+            for (const auto* name : { "take", "../../escaped", "/tmp/evil", "~/home", "..\\up", "$(touch pwned)" })
+            {
+                SCOPED_TRACE (name);
+                editor.startRecordingButton.triggerClick();
+                pumpMessages();
+                ASSERT_TRUE (processor->recorder.isRecording());
+                for (int block = 0; block < 8; ++block)
+                    device.pump (512);
+                editor.stopRecordingButton.triggerClick();
+                pumpMessages();
+                ASSERT_TRUE (editor.recordingPopup.isVisible());
+
+                auto& field = editor.recordingPopup.fileNameEditor;
+                // Typed over the proposal.
+                field.selectAll();
+                field.insertTextAtCaret (name);
+                pumpMessages();
+                field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+                pumpMessages();
+                ASSERT_FALSE (editor.recordingPopup.isVisible()) << field.getText() << " " << (int) editor.recordingPopup.saveButton.isEnabled() << log.lines.joinIntoString ("\n");
+
+                const auto file = editor.recordingManager.getLastSavedFile();
+                EXPECT_EQ (file.getParentDirectory(), takes);
+                EXPECT_FALSE (saved.contains (file));
+                saved.add (file);
+
+                ASSERT_TRUE (file.existsAsFile());
+                std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+                ASSERT_NE (reader, nullptr);
+                EXPECT_EQ (reader->lengthInSamples, 8 * 512);
+            }
+            EXPECT_EQ (saved.getFirst(), takes.getChildFile ("take.wav"));
+
+            // Nothing was written anywhere but the recording folder.
+            for (const auto& entry : juce::RangedDirectoryIterator (scratch.folder, true, "*", juce::File::findFiles))
+                EXPECT_TRUE (entry.getFile().isAChildOf (takes)) << entry.getFile().getFullPathName();
+            EXPECT_EQ (takes.getNumberOfChildFiles (juce::File::findFiles), 6);
+            EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+
+            editor.recordingFolderButton.triggerClick();
+            pumpMessages();
+            EXPECT_EQ (opener.commands, juce::StringArray (OpenerRequests::openingOf (takes)));
+        }
+    }
+    EXPECT_FALSE (log.contains ("failed")) << log.lines.joinIntoString ("\n");
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+}
