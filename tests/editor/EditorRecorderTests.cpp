@@ -501,6 +501,9 @@ TEST (RecordingIndicators, TheDotStartsDarkTogglesEveryHalfSecondAndLetsClicksTh
 // buttons, named in the popup and saved with Return; then the folder button.
 TEST (RecorderEndToEnd, TakesSavedFromTheStandaloneLandInTheRecordingFolderWhateverTheName)
 {
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no screen";
+
     tessiktest::ScopedFakeAudioDevices devices;
     juce::PropertySet settings;
     settings.setValue ("shouldMuteInput", false);

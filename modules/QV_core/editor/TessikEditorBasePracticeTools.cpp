@@ -6,11 +6,7 @@
 namespace
 {
 using qv::applyTexts;
-
-void centreOn (FloatPrecisionPositioner& component, float centreX, float centreY, float width, float height)
-{
-    component.setBoundsFloat (centreX - width / 2.0f, centreY - height / 2.0f, width, height);
-}
+using qv::centreOn;
 } // namespace
 
 //==============================================================================

@@ -98,6 +98,11 @@ public:
             juce::Slider::mouseDoubleClick (e);
     }
 };
+/** Places the component by its centre, as the kit's layout tables give it. */
+inline void centreOn (FloatPrecisionPositioner& component, float centreX, float centreY, float width, float height)
+{
+    component.setBoundsFloat (centreX - width / 2.0f, centreY - height / 2.0f, width, height);
+}
 } // namespace qv
 
 class FloatPrecisionComponent : public qv::FloatPrecisionWidget<juce::Component>

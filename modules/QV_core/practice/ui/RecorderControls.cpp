@@ -1,23 +1,9 @@
 #include "RecorderControls.h"
 
-#include <clocale>
 #include <locale.h>
 
 namespace
 {
-void applyTexts (juce::Component& component, const AccessibleTexts& texts)
-{
-    component.setName (texts.name);
-    component.setTitle (texts.name);
-    component.setDescription (texts.description);
-    component.setHelpText (texts.helpText);
-}
-
-void centreOn (FloatPrecisionPositioner& component, float centreX, float centreY, float width, float height)
-{
-    component.setBoundsFloat (centreX - width / 2.0f, centreY - height / 2.0f, width, height);
-}
-
 void styleTitle (HalcyraCentredLabel& title, const PopupColors& colours)
 {
     title.setColour (juce::Label::textColourId, colours[25]);
@@ -28,9 +14,9 @@ void styleTitle (HalcyraCentredLabel& title, const PopupColors& colours)
 //==============================================================================
 RecordingPopupWindow::RecordingPopupWindow()
 {
-    applyTexts (fileNameEditor, names->fileName);
-    applyTexts (saveButton, names->saveRecording);
-    applyTexts (dontSaveButton, names->dontSaveRecording);
+    qv::applyTexts (fileNameEditor, names->fileName);
+    qv::applyTexts (saveButton, names->saveRecording);
+    qv::applyTexts (dontSaveButton, names->dontSaveRecording);
     addComponents();
     quitButton->setVisible (false);
     addChildComponent (innerVeil);
@@ -90,22 +76,22 @@ void RecordingPopupWindow::placeComponents()
     const auto y = area.getY();
     const auto h = area.getHeight();
 
-    centreOn (titleLabel, cx, y + 0.37f * h, 0.8f * area.getWidth(), 0.055f * h);
+    qv::centreOn (titleLabel, cx, y + 0.37f * h, 0.8f * area.getWidth(), 0.055f * h);
     titleLabel.setFont ((*fonts)[1].withHeight (0.055f * h));
 
-    centreOn (fileNameEditor, cx, y + 0.55f * h, 2.06f * buttonWidth, buttonHeight);
+    qv::centreOn (fileNameEditor, cx, y + 0.55f * h, 2.06f * buttonWidth, buttonHeight);
     fileNameEditor.applyFontToAllText ((*fonts)[1].withHeight (0.55f * buttonHeight));
 
-    centreOn (saveButton, cx - 0.53f * buttonWidth, y + 0.675f * h, buttonWidth, buttonHeight);
-    centreOn (dontSaveButton, cx + 0.53f * buttonWidth, y + 0.675f * h, buttonWidth, buttonHeight);
+    qv::centreOn (saveButton, cx - 0.53f * buttonWidth, y + 0.675f * h, buttonWidth, buttonHeight);
+    qv::centreOn (dontSaveButton, cx + 0.53f * buttonWidth, y + 0.675f * h, buttonWidth, buttonHeight);
 }
 
 //==============================================================================
 ConfirmDeleteRecordingPopupWindow::ConfirmDeleteRecordingPopupWindow()
 {
     smallLogo = true;
-    applyTexts (cancelButton, names->cancelDelete);
-    applyTexts (confirmButton, names->confirmDelete);
+    qv::applyTexts (cancelButton, names->cancelDelete);
+    qv::applyTexts (confirmButton, names->confirmDelete);
     addComponents();
     quitButton->setVisible (false);
 }
@@ -127,10 +113,10 @@ void ConfirmDeleteRecordingPopupWindow::placeComponents()
     const auto y = area.getY();
     const auto h = area.getHeight();
 
-    centreOn (titleLabel, cx, y + 0.4f * h, 0.8f * area.getWidth(), 0.065f * h);
+    qv::centreOn (titleLabel, cx, y + 0.4f * h, 0.8f * area.getWidth(), 0.065f * h);
     titleLabel.setFont ((*fonts)[1].withHeight (0.065f * h));
-    centreOn (confirmButton, cx - 0.53f * buttonWidth, y + 0.65f * h, buttonWidth, buttonHeight);
-    centreOn (cancelButton, cx + 0.53f * buttonWidth, y + 0.65f * h, buttonWidth, buttonHeight);
+    qv::centreOn (confirmButton, cx - 0.53f * buttonWidth, y + 0.65f * h, buttonWidth, buttonHeight);
+    qv::centreOn (cancelButton, cx + 0.53f * buttonWidth, y + 0.65f * h, buttonWidth, buttonHeight);
 }
 
 //==============================================================================
