@@ -27,6 +27,7 @@ from PIL import Image  # noqa: E402
 import back  # noqa: E402
 import front  # noqa: E402
 import icons  # noqa: E402
+import metronome  # noqa: E402
 import parts  # noqa: E402
 import relief  # noqa: E402
 import shapes  # noqa: E402
@@ -269,6 +270,8 @@ def icon_set(rows, f, placed=None):
             ic = icons.info(w, h)
         elif base == "Delete_button_51x51":
             ic = icons.close_button(w, h)
+        elif fmt == "svg" and metronome.drawing(ident, w, h) is not None:
+            ic = metronome.drawing(ident, w, h, f["Medium"])
         else:
             ic = icons.preset_icon(base, w, h, f["Bold"])
         if ic is None:
@@ -291,6 +294,8 @@ def task_small(fontpaths, rows, previews=False):
     makers = {
         "FaderHandle_png": lambda: sprites.fader_handle(False),
         "FaderHandle_hover_png": lambda: sprites.fader_handle(True),
+        "FaderHandle_metronome_png": lambda: sprites.fader_handle(False),
+        "FaderHandle_metronome_hover_png": lambda: sprites.fader_handle(True),
         "Sticker_back_png": lambda: sprites.sticker(462, 192, "FX PANEL", "REVERB \u00b7 DELAY", False, f, False),
         "Sticker_back_hover_png": lambda: sprites.sticker(462, 192, "FX PANEL", "REVERB \u00b7 DELAY", False, f, True),
         "Sticker_front_png": lambda: sprites.sticker(516, 222, "FRONT", "BACK TO THE AMP", True, f, False),
