@@ -162,8 +162,8 @@ TEST (MakerTexts, HoldersShareOneRecordWithTheTextsAsTheyStand)
     EXPECT_EQ (&*first, &*second);
     EXPECT_EQ (first->closeWindow.name, "Close");
     EXPECT_EQ (second->closeWindow.description, "Close Window");
-    EXPECT_EQ (first->decreaseBeats.name, "Decrease BPM");
-    EXPECT_EQ (first->decreaseBeats.name, first->decreaseBpm.name);
+    EXPECT_EQ (first->decreaseBeats.name, "Decrease beats");
+    EXPECT_NE (first->decreaseBeats.name, first->decreaseBpm.name);
     EXPECT_EQ (first->increaseBeats.name, "Increase beats");
     EXPECT_EQ (first->tooltipTranslations, "Tooltip Translations");
     EXPECT_EQ (first->dontSaveRecording.description, "Dob't save the recorded idea");

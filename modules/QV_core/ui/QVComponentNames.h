@@ -82,7 +82,7 @@ struct QVComponentNames
     AccessibleTexts stopMetronome { "Stop", "Stop metronome", "Stop metronome playback." };
     AccessibleTexts increaseBeats { "Increase beats", "Increase the number of beats",
                                     "Add extra beats to construct a different rhythm pattern." };
-    AccessibleTexts decreaseBeats { "Decrease BPM", "Decrease the number of beats",
+    AccessibleTexts decreaseBeats { "Decrease beats", "Decrease the number of beats",
                                     "Remove beats to construct a different rhythm pattern" };
     AccessibleTexts metronomeVolume { "Metronome volume", "Change the metronome volume",
                                       "Adjust the metronome playback volume relative to the plugin sound." };
