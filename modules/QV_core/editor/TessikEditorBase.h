@@ -149,6 +149,9 @@ public:
     void openRecordingFolder();
     void addMetronomeComponents();
     void addMetronomePopupWindow();
+    void setMetronomeAnimating (bool shouldAnimate);
+    void showMetronomeNotesAndSound();
+    void showMetronomeBeats();
     void addTunerComponents();
     void addTunerPopupWindow();
 

@@ -140,29 +140,167 @@ void TessikEditorBase::addMetronomeComponents()
     applyTexts (metronomeButton, componentNames->metronome);
     addAndMakeVisible (metronomeButton);
     metronomeButton.onClick = [this] { openPopupWindow (metronomePopup); };
+    metronomeButton.onRightClick = [this] {
+        const bool wasPlaying = metronomeManager.getIsMetronomePlaying();
+        if (wasPlaying)
+            metronomeManager.stopMetronome();
+        else
+            metronomeManager.startMetronome();
+        setMetronomeAnimating (! wasPlaying);
+        metronomePopup.playButton.setVisible (wasPlaying);
+        metronomePopup.pauseButton.setVisible (! wasPlaying);
+        if (wasPlaying)
+            metronomePopup.dotsComponent.setNoActiveDot();
+    };
+}
+
+void TessikEditorBase::setMetronomeAnimating (bool shouldAnimate)
+{
+    metronomeButton.isAnimating = shouldAnimate;
+    if (! shouldAnimate)
+        metronomeButton.animationFrame = false;
+    metronomeButton.repaint();
 }
 
 void TessikEditorBase::addMetronomePopupWindow()
 {
     addChildComponent (metronomePopup);
     addChildComponent (metronomeTrainerPopup);
+    auto& popup = metronomePopup;
+    auto& trainer = metronomeTrainerPopup;
+    auto& manager = metronomeManager;
 
-    metronomePopup.onWindowOpen = [this] {
+    popup.onWindowOpen = [this] {
         setGuiMode (metronomePopupOpen, true);
         showVeil();
         metronomePopup.grabKeyboardFocus();
     };
-    metronomePopup.onWindowClose = [this] {
+    popup.onWindowClose = [this] {
         setGuiMode (metronomePopupOpen, false);
         hideVeil();
+        metronomePopup.closeVolumeSlider();
         closePopupWindow (metronomeTrainerPopup);
         grabKeyboardFocus();
     };
-    metronomeTrainerPopup.onWindowOpen = [this] { metronomePopup.quitButton->setVisible (false); };
-    metronomeTrainerPopup.onWindowClose = [this] {
+    const auto closeTrainer = [this] { closePopupWindow (metronomeTrainerPopup); };
+    popup.backgroundClicked = closeTrainer;
+    popup.volumeButtonClicked = closeTrainer;
+    popup.tapTempoButtonClicked = [&manager] { manager.clickTapTempo(); };
+    popup.noteButtonClicked = [this, closeTrainer] {
+        closeTrainer();
+        metronomeManager.switchNotesValue();
+        showMetronomeNotesAndSound();
+    };
+    popup.soundButtonClicked = [this, closeTrainer] {
+        closeTrainer();
+        metronomeManager.switchChosenSound();
+        showMetronomeNotesAndSound();
+    };
+    popup.trainerButtonClicked = [this] {
+        if (metronomeTrainerPopup.isVisible())
+            closePopupWindow (metronomeTrainerPopup);
+        else
+            openPopupWindow (metronomeTrainerPopup);
+    };
+    popup.playButtonClicked = [this] {
+        metronomeManager.startMetronome();
+        setMetronomeAnimating (true);
+    };
+    popup.pauseButtonClicked = [this] {
+        metronomeManager.stopMetronome();
+        setMetronomeAnimating (false);
+    };
+    popup.bpmSliderValueChanged = [&manager] (int bpm) { manager.setBpm (bpm); };
+    popup.volumeValueChanged = [&manager] (float decibels) { manager.setGainValue (decibels); };
+    popup.beatsButtonClicked = [this] (int beats) {
+        metronomeManager.setNumberOfBeats (beats);
+        showMetronomeBeats();
+    };
+    popup.accentDotClicked = [this] (int beat) {
+        metronomeManager.switchDotAccent (beat);
+        auto* dot = metronomePopup.dotsComponent.dots[(size_t) beat];
+        dot->isAccented = metronomeManager.getDotAccent (beat);
+        dot->repaint();
+    };
+
+    trainer.onWindowOpen = [this] { metronomePopup.quitButton->setVisible (false); };
+    trainer.onWindowClose = [this] {
+        auto& button = metronomePopup.trainerButton;
+        button.isSelected = false;
+        button.resetIcon();
+        button.repaint();
         metronomePopup.quitButton->setVisible (true);
         metronomePopup.grabKeyboardFocus();
     };
+    trainer.isOnValueChanged = [this] (bool on) {
+        metronomeManager.setTrainerIsOn (on);
+        const bool isOn = metronomeManager.getTrainerIsOn();
+        metronomeTrainerPopup.tickButton.setToggleState (isOn, juce::dontSendNotification);
+        metronomeTrainerPopup.refreshLook();
+        metronomePopup.trainerButton.isTrainerOn = isOn;
+        metronomePopup.trainerButton.resetIcon();
+        metronomePopup.trainerButton.repaint();
+    };
+    trainer.jumpValueChanged = [this] (int step) {
+        metronomeManager.setTrainerJumpValue (step);
+        metronomeTrainerPopup.jumpSlider.setValue (metronomeManager.getTrainerJumpValue(), juce::sendNotificationAsync);
+    };
+    trainer.intervalValueChanged = [this] (int bars) {
+        metronomeManager.setTrainerIntervalValue (bars);
+        metronomeTrainerPopup.intervalSlider.setValue (metronomeManager.getTrainerIntervalValue(), juce::sendNotificationAsync);
+    };
+
+    const auto beatClicked = [this] (int beat) {
+        auto& dots = metronomePopup.dotsComponent;
+        dots.activeDotIndex = beat;
+        dots.resetActiveDots();
+        metronomeButton.animationFrame = ! metronomeButton.animationFrame;
+        metronomeButton.repaint();
+    };
+    manager.onMetronomeClick = beatClicked;
+    manager.onMetronomeClickAccent = beatClicked;
+    // The popup's change callback reports the same tempo back; the manager ignores a tempo it already has.
+    manager.onBpmUpdate = [this] (int bpm) { metronomePopup.bpmSlider.setValue (bpm, juce::sendNotificationAsync); };
+
+    // The engine's state into the popups. The tempo stays out: the popup's own 120 reaches the engine
+    // through its first change notification, so every new editor starts the metronome at 120 BPM.
+    for (int i = 0; i < MetronomePopupDotsComponent::maxDots; ++i)
+    {
+        popup.dotsComponent.dots[(size_t) i]->isAccented = manager.getDotAccent (i);
+        popup.dotsComponent.dots[(size_t) i]->repaint();
+    }
+    showMetronomeNotesAndSound();
+    showMetronomeBeats();
+    popup.volumeSlider.setValue (manager.getGainValue(), juce::sendNotificationAsync);
+    trainer.jumpSlider.setValue (manager.getTrainerJumpValue(), juce::sendNotificationAsync);
+    trainer.intervalSlider.setValue (manager.getTrainerIntervalValue(), juce::sendNotificationAsync);
+}
+
+void TessikEditorBase::showMetronomeNotesAndSound()
+{
+    auto& note = metronomePopup.noteButton;
+    if (const auto value = metronomeManager.getNotesValue(); value != note.notesValue)
+    {
+        note.notesValue = value;
+        note.resetIcon();
+        note.repaint();
+    }
+    auto& sound = metronomePopup.soundButton;
+    if (const auto value = metronomeManager.getChosenSound(); value != sound.chosenSound)
+    {
+        sound.chosenSound = value;
+        sound.resetIcon();
+        sound.repaint();
+    }
+}
+
+void TessikEditorBase::showMetronomeBeats()
+{
+    const auto beats = metronomeManager.getNumberOfBeats();
+    metronomePopup.numberOfBeats = beats;
+    metronomePopup.dotsComponent.numberOfVisibleDots = juce::jlimit (2, MetronomePopupDotsComponent::maxDots, beats);
+    metronomePopup.dotsComponent.refreshDotsVisibility();
+    metronomePopup.refreshBeatsButtons();
 }
 
 void TessikEditorBase::placeMetronomeButton()
