@@ -278,6 +278,19 @@ TEST_F (Popup, LayoutFollowsThePopupsSize)
         const auto b = 0.039f * width;
         EXPECT_TRUE (near (at (*popup.quitButton).getX(), width - 0.26f * b)) << width;
         EXPECT_LT (popup.quitButton->getY(), 0);
+
+        // The four square buttons in a flat-colour screenshot: each table place is drawn over, and the gaps
+        // of 0.015 W between them show the body.
+        const auto shot = popup.createComponentSnapshot (popup.getLocalBounds());
+        const auto body = shot.getPixelAt ((int) (0.5f * width), (int) (0.97f * h));
+        const auto rowY = (int) (0.82f * h);
+        const float lefts[] = { 0.4775f * width - 0.39f * h, 0.4925f * width - 0.195f * h, 0.5075f * width,
+                                0.5225f * width + 0.195f * h };
+        for (const auto left : lefts)
+        {
+            EXPECT_NE (shot.getPixelAt ((int) (left + 0.0975f * h), rowY), body) << width << " " << left;
+            EXPECT_EQ (shot.getPixelAt ((int) (left - 0.0075f * width), rowY), body) << width << " " << left;
+        }
     }
 }
 
