@@ -108,6 +108,22 @@ TEST (ProductEditorWiring, AVeilClickClosesTheGateAndErrorPopups)
     EXPECT_FALSE (editor.veil.isVisible());
 }
 
+namespace
+{
+// Restores the state from a thread of its own while this (message) thread keeps dispatching messages.
+void restoreFromHostThread (juce::AudioProcessor& processor, const juce::MemoryBlock& state)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        done = true;
+    });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    host.join();
+}
+} // namespace
+
 TEST (ProductEditorWiring, ARestoreFromAHostThreadRefreshesOnTheMessageThread)
 {
     ProcessorUnderTest plugin;
@@ -121,9 +137,9 @@ TEST (ProductEditorWiring, ARestoreFromAHostThreadRefreshesOnTheMessageThread)
     {
         ProductFaceEditor editor (processor);
         ASSERT_EQ (editor.cabMenuButton.cabValue, 0);
-        std::thread host ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
-        host.join();
-        EXPECT_EQ (editor.cabMenuButton.cabValue, 0); // not from the host's thread
+        // The processor hands a restore from a host's thread to the message thread and waits for it, so the
+        // test's message loop keeps running while the "host" waits, as a DAW's would.
+        restoreFromHostThread (processor, state);
         pumpMessages();
         EXPECT_EQ (editor.cabMenuButton.cabValue, 3);
 
@@ -132,8 +148,7 @@ TEST (ProductEditorWiring, ARestoreFromAHostThreadRefreshesOnTheMessageThread)
         late.join();
     }
     pumpMessages(); // finds the window gone and does nothing
-    std::thread after ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
-    after.join();
+    restoreFromHostThread (processor, state);
     pumpMessages();
 }
 
