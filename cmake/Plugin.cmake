@@ -38,7 +38,8 @@ target_include_directories(Tonedial PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(Tonedial
     PUBLIC
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_JACK=1
@@ -50,6 +51,20 @@ target_compile_definitions(Tonedial
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
+# The maker's web addresses are settings of the build, empty unless given: an empty website opens nothing
+# and an empty news address fetches nothing. Only the file that reads them sees them, so changing one
+# rebuilds one file.
+set(TONEDIAL_WEBSITE_URL "" CACHE STRING "The maker's website (https://...): product page and about link")
+set(TONEDIAL_WEBSITE_TEXT "" CACHE STRING "The website as the about window shows it")
+set(TONEDIAL_NEWS_URL "" CACHE STRING "The maker's news document (https://.../qv.json)")
+string(TIMESTAMP TONEDIAL_BUILD_YEAR "%Y" UTC)
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/modules/QV_core/editor/MakerLinks.cpp"
+    PROPERTIES COMPILE_DEFINITIONS
+        "TONEDIAL_WEBSITE_URL=\"${TONEDIAL_WEBSITE_URL}\";TONEDIAL_WEBSITE_TEXT=\"${TONEDIAL_WEBSITE_TEXT}\";TONEDIAL_NEWS_URL=\"${TONEDIAL_NEWS_URL}\";TONEDIAL_BUILD_YEAR=\"${TONEDIAL_BUILD_YEAR}\"")
+
+# JUCE's curl code still asks for a length field that curl has since renamed.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp" PROPERTIES COMPILE_DEFINITIONS CURL_DISABLE_DEPRECATION=1)
 
 get_property(TESSIK_LIBS GLOBAL PROPERTY TESSIK_LIBS)
 # JUCE modules are linked privately so their sources compile once, here; everything that links the
