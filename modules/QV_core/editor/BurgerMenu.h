@@ -4,16 +4,33 @@
 
 #include <vector>
 
+#include "modules/QV_core/ui/ColourSchemes.h"
 #include "modules/QV_core/ui/FloatPrecision.h"
+#include "modules/QV_core/ui/FontSets.h"
+#include "modules/QV_core/ui/QVComponentNames.h"
 
-/** One row of the burger menu; the editor sets what a click does. */
+/** One row of the burger menu: a rounded hover shape, its text, an optional red notification dot left of the
+    text and an optional icon at the right; the editor sets what a click does. */
 class QVMenuTextButton : public FloatPrecisionTextButton
 {
 public:
-    explicit QVMenuTextButton (juce::String entryText) : FloatPrecisionTextButton (entryText) { setButtonText (entryText); }
+    explicit QVMenuTextButton (juce::String entryText);
 
+    void resized() override;
+    void paintButton (juce::Graphics&, bool isMouseOverButton, bool isButtonDown) override;
+
+    juce::SharedResourcePointer<QVFonts> fonts;
+    juce::SharedResourcePointer<QVColors> colours;
+    float cornerRadius = 1.0f;
+    float iconX = 1.0f;
     bool showNotificationDot = false;
     bool showIcon = false;
+    juce::Image icon;
+    bool roundTopCorners = false;
+    bool roundBottomCorners = false;
+    juce::Path hoverShape;
+    /** The text shown; the JUCE button name stays empty, so an entry without accessibility texts has none. */
+    juce::String label;
 };
 
 /** The editor's main drop-down: a plain child of the editor, listing the maker-wide entries. The "Gate" entry
@@ -26,6 +43,8 @@ public:
     /** The entries shown, in display order. */
     std::vector<QVMenuTextButton*> getButtons();
 
+    void setAccessibilityTexts();
+    void paint (juce::Graphics&) override;
     void resized() override;
 
     QVMenuTextButton settingsButton { "Settings" };
@@ -36,4 +55,10 @@ public:
 
     const bool isStandalone;
     const bool hasGateSettings;
+
+    juce::SharedResourcePointer<QVFonts> fonts;
+    juce::SharedResourcePointer<QVColors> colours;
+    juce::SharedResourcePointer<QVComponentNames> componentNames;
+    float margin = 1.0f;
+    float entryCornerRadius = 1.0f;
 };

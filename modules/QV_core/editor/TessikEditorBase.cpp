@@ -1,16 +1,11 @@
 #include "TessikEditorBase.h"
 
+#include "modules/QV_core/editor/MakerLinks.h"
+#include "modules/QV_core/platform/SafeOpener.h"
 #include "modules/QV_core/processor/HostRules.h"
 #include "modules/QV_core/settings/SettingsManager.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
 #include "modules/QV_core/ui/SmartResize.h"
-
-namespace
-{
-// The product page and the manual; the page's address lives beside the news document's.
-const juce::String productsPageAddress = "https://www.tessikaudio.com/products";
-const juce::String productQuery = "?utm_source=App&utm_medium=menu&utm_campaign=seeOurProducts&utm_id=TonedialRZT450Gnarler";
-} // namespace
 
 //==============================================================================
 TessikEditorBase::TessikEditorBase (TessikProcessorBase& processorToEdit, juce::AudioProcessorValueTreeState& parameters,
@@ -28,7 +23,8 @@ TessikEditorBase::TessikEditorBase (TessikProcessorBase& processorToEdit, juce::
       standaloneSettingsWindow (isStandalone, qualitySetting),
       preferencesWindow (isStandalone, qualitySetting),
       gateSettingsWindow (parameters),
-      websiteNewsManager (std::make_shared<WebsiteNewsManager> ([] (bool) {}, 1.0, &processorToEdit.websiteNewsGetter))
+      websiteNewsManager (std::make_shared<WebsiteNewsManager> ([] (bool) {}, 1.0, &processorToEdit.websiteNewsGetter)),
+      websiteAddress (qv::MakerLinks::websiteAddress())
 {
     guiStateUpdateFunctions[TessikProcessorBase::numInputChannelsId] = [this] (const juce::var&) {
         refreshSettingsComponent (isStandalone ? standaloneSettingsWindow.settingsComponent
@@ -535,20 +531,14 @@ void TessikEditorBase::refreshSettingsComponent (QVSettingsComponent& component)
 
 void TessikEditorBase::goToProductsSite()
 {
-    const juce::URL page (productsPageAddress + productQuery);
-    if (page.isWellFormed())
-        page.launchInDefaultBrowser();
+    const auto page = qv::MakerLinks::productPageAddress (websiteAddress);
+    if (page.isNotEmpty())
+        QV_Core::SafeOpener::openUrl (page);
 }
 
 void TessikEditorBase::openManual()
 {
-    const auto manual = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-                            .getChildFile ("Application Support")
-                            .getChildFile ("Tessik Audio")
-                            .getChildFile ("Tonedial - RZT 450 Gnarler")
-                            .getChildFile ("Tonedial - RZT 450 Gnarler - User Manual.pdf");
-    if (manual.existsAsFile())
-        juce::Process::openDocument (manual.getFullPathName(), {});
+    QV_Core::SafeOpener::openFile (SettingsManager::getUserManualFile());
 }
 
 void TessikEditorBase::connectButton (std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,

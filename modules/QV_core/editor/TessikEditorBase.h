@@ -190,6 +190,8 @@ public:
     QVPreferencesWindow preferencesWindow;
     QVGateSettingsWindow gateSettingsWindow;
     std::shared_ptr<WebsiteNewsManager> websiteNewsManager;
+    /** The maker's website behind the product page (a setting of the build; empty opens nothing). */
+    juce::String websiteAddress;
     juce::Point<int> lastDisplaySize;
     int displayTickCounter = 0;
     bool isRetina = true;

@@ -12,6 +12,11 @@ juce::File SettingsManager::getDefaultSettingsFile()
         .getChildFile ("Settings.xml");
 }
 
+juce::File SettingsManager::getUserManualFile()
+{
+    return getDefaultSettingsFile().getSiblingFile ("Tonedial - RZT 450 Gnarler - User Manual.pdf");
+}
+
 SettingsManager::SettingsManager() : SettingsManager (getDefaultSettingsFile())
 {
 }

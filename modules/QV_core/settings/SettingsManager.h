@@ -18,6 +18,8 @@ public:
     ~SettingsManager() override;
 
     static juce::File getDefaultSettingsFile();
+    // Where the product's user manual is installed: beside the settings, in the product's own folder.
+    static juce::File getUserManualFile();
     static const juce::String rootTag;
 
     bool settingExists (const juce::String& key) const;
