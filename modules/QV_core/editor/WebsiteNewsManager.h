@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <functional>
+#include <memory>
 
 #include "modules/QV_core/editor/WebsiteNewsGetter.h"
 
@@ -15,6 +16,13 @@ public:
         : setNotificationDotsVisible (std::move (dotsCallback)), storeVersion (lastStoreVersion), newsGetter (getter)
     {
     }
+
+    /** Asks for the news and checks half a second later, on the message thread, whether the document carries a
+        store version other than the one last seen. A manager gone by then (its editor closed) checks nothing. */
+    static void checkWebsiteNewsAsync (std::shared_ptr<WebsiteNewsManager>& manager);
+
+    /** The check itself; may wait up to 2 s for a fetch still running. */
+    void checkWebsiteNews();
 
     /** The user has looked at the product page: this version counts as seen, the dots go out. */
     void setWebsiteNewsChecked();

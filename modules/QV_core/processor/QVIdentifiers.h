@@ -26,6 +26,7 @@ inline const juce::String REC_FOLDER_DIR { "rec-folder-dir" };
 inline const juce::String VALUE_POPUPS_OFF { "dont-show-value-popups" };
 inline const juce::String TOOLTIPS_OFF { "dont-show-tooltips" };
 inline const juce::String TOOLTIPS_LANGUAGE { "tooltips-language" };
+inline const juce::String LAST_STORE_VERSION_CHECKED { "last_store_version_checked" };
 
 //==============================================================================
 namespace qv::LocalizationOptions
