@@ -66,9 +66,15 @@ inline float meterFraction (float level) noexcept
 }
 } // namespace qv
 
+/** Where a level meter finds its colours in its scheme: the product's meters. */
+struct ProductMeterEntries
+{
+    static constexpr size_t activeTrack = 14, idleTrack = 15, bar = 16, clip = 17, glow = 26;
+};
+
 /** A horizontal level meter: a rounded track, the level bar, a clip light at the right end and an
     optional green glow. The owner writes the public fields and repaints. */
-template <typename Scheme>
+template <typename Scheme, typename Entries = ProductMeterEntries>
 class LevelMeter : public FloatPrecisionComponent
 {
 public:
@@ -82,21 +88,21 @@ public:
 
         if (drawBackground)
         {
-            g.setColour (isActive ? c[14] : c[15]);
+            g.setColour (isActive ? c[Entries::activeTrack] : c[Entries::idleTrack]);
             g.fillRoundedRectangle (x, y, track, h, corner);
         }
         if (! isActive)
             return;
 
         const float bar = qv::meterFraction (meterLevel) * track;
-        g.setColour (c[16]);
+        g.setColour (c[Entries::bar]);
         g.fillRoundedRectangle (x, y, bar, h, corner);
 
         // The clip light starts at w - e of the component, whatever the float offset; only the strip up
         // to the right edge shows.
         if (clipLit)
         {
-            g.setColour (c[17]);
+            g.setColour (c[Entries::clip]);
             g.fillRoundedRectangle (w - e, y, bar, h, corner);
         }
 
@@ -111,7 +117,7 @@ public:
     {
         const auto [x, y, w, h] = geometry();
         const float track = trackLength (w);
-        const auto green = (*colours)[26];
+        const auto green = (*colours)[Entries::glow];
         glowGradient = juce::ColourGradient (green.withAlpha (0.0f), x + 0.17f * track, y + 0.55f * h, green.withAlpha (0.0f),
                                              x + 0.83f * track, y + 0.55f * h, true);
         glowGradient.addColour (0.5, green.withAlpha (0.65f));
