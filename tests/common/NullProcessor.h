@@ -8,6 +8,9 @@ namespace tessiktest
 class NullProcessor : public juce::AudioProcessor
 {
 public:
+    NullProcessor() = default;
+    explicit NullProcessor (const BusesProperties& buses) : juce::AudioProcessor (buses) {}
+
     const juce::String getName() const override { return "Null"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/NullProcessor.h"
+
 #include "modules/QV_core/presets/StateAndPresetManager.h"
 #include "modules/QV_core/processor/TessikProcessorBase.h"
 
@@ -71,23 +73,12 @@ struct ParameterAccess
 };
 
 // A plain processor without audio or editor that owns its undo manager and the parameter tree.
-class TestProcessorShell : public juce::AudioProcessor, public ParameterAccess
+class TestProcessorShell : public tessiktest::NullProcessor, public ParameterAccess
 {
 public:
     TestProcessorShell();
 
     const juce::String getName() const override { return "Preset Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 

@@ -93,7 +93,7 @@ FileChooserStub::FileChooserStub (juce::TessikStandalonePluginHolder& holder)
 }
 
 RecordingProcessor::RecordingProcessor()
-    : juce::AudioProcessor (BusesProperties()
+    : tessiktest::NullProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo())
                                 .withOutput ("Output", juce::AudioChannelSet::stereo()))
 {

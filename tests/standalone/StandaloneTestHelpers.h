@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/NullProcessor.h"
+
 #include "common/FakeAudioDevice.h"
 #include "modules/QV_core/standalone/TessikStandalonePluginHolder.h"
 
@@ -45,7 +47,7 @@ struct FileChooserStub
 };
 
 // Stands in for the product processor behind the player: records every block it is given.
-class RecordingProcessor : public juce::AudioProcessor
+class RecordingProcessor : public tessiktest::NullProcessor
 {
 public:
     RecordingProcessor();
@@ -61,21 +63,7 @@ public:
     std::vector<Block> blocks;
 
     const juce::String getName() const override { return "Recording"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override;
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 } // namespace standalonetest
