@@ -33,18 +33,24 @@ public:
         repaint();
     }
 
-    /** The icon index for a cabinet value and hover state; -1 for a value out of range. */
+    /** The icon index for a cabinet value and hover state; an unknown value shows the first cabinet. */
     static int iconIndex (int value, bool hovered) noexcept
     {
         static constexpr int normal[] = { 0, 5, 7, 2, 8 }, hover[] = { 1, 4, 6, 3, 9 };
         if (value < 0 || value > 4)
-            return -1;
+            return 0;
         return hovered ? hover[value] : normal[value];
     }
 
     void paint (juce::Graphics& g) override
     {
-        if (auto* icon = icons[iconIndex (cabValue, isHovered)])
+        const auto index = iconIndex (cabValue, isHovered);
+        if (index >= icons.size())
+        {
+            juce::Logger::writeToLog ("CabMenuButton::paint: imgIndex out of bounds");
+            return;
+        }
+        if (auto* icon = icons[index])
             icon->drawWithin (g, floatBounds, juce::RectanglePlacement::stretchToFit, 1.0f);
     }
 

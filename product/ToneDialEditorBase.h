@@ -21,7 +21,9 @@
 #include "modules/QV_core/ui/Sliders.h"
 #include "modules/QV_core/ui/SvgWidgets.h"
 #include "modules/QV_core/ui/ValuePopup.h"
+#include "product/CabIRDropDownMenu.h"
 #include "product/CabMenuButton.h"
+#include "product/CustomIrDropdownItem.h"
 #include "product/ToneDialProcessorBase.h"
 #include "product/WendrelComboBox.h"
 
@@ -85,6 +87,7 @@ public:
                         std::unique_ptr<BypassButton<Colours>> productPowerButton, std::unique_ptr<BypassLed> productPowerLamp)
         : TessikEditorBase (processorToEdit, processorToEdit.parameters, true, true),
           productProcessor (processorToEdit),
+          cabMenu (configToUse.numCabs),
           knobValueLabel (valueLabel (configToUse.valueLabelAlpha)),
           powerButton (std::move (productPowerButton)),
           powerLamp (std::move (productPowerLamp)),
@@ -110,7 +113,8 @@ public:
         if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
             width = tonedial::clampStartWidth (width, primary->userArea.getHeight(), heightToWidthRatio);
 
-        formatManager.registerBasicFormats();
+        // The processor reads WAV files only: a file that passes this check must not fail there.
+        formatManager.registerFormat (new juce::WavAudioFormat(), true);
 
         addAndMakeVisible (background);
         background.toBack();
@@ -147,6 +151,7 @@ public:
         };
         updateIrButtonIcon();
         startTimerHz (30);
+        fetchIRNamesInDirectory();
 
         addAndMakeVisible (irComboBox);
         irComboBox.getParentWidth = [this] { return getWidth(); };
@@ -155,9 +160,14 @@ public:
         irComboBox.setOpaque (false);
         micSelectorLookAndFeel.getReferenceHeight = [this] { return getHeight(); };
         micSelectorLookAndFeel.getReferenceWidth = [this] { return getWidth(); };
+        micSelectorLookAndFeel.isCustomIrActive = [this] { return cabMenu.loadIrButton.getToggleState(); };
 
         followChannelCounts();
         placeComponents();
+
+        setupCabIrComboBox();
+        if (productProcessor.cabIrValue.load() == tonedial::customCabinet)
+            loadExternalIR (productProcessor.getCustomIRPath(), false);
 
         // Channel counts change on the host's threads: the editor's followers run on the message thread.
         for (const auto* id : { &ToneDialProcessorBase::inputPeakLId, &ToneDialProcessorBase::inputPeakRId,
@@ -212,6 +222,7 @@ public:
     {
         juce::Logger::writeToLog ("ToneDialEditorBase destructor");
         removeComponentListener (this);
+        irComboBox.hidePopup();
         irComboBox.setLookAndFeel (nullptr);
         productProcessor.onSetStateUpdate = [] {};
         stopTimer();
@@ -409,6 +420,7 @@ public:
             stepPowerLampFade();
         if (config.hasBackgroundLed && backgroundLedFading)
             stepBackgroundLedFade();
+        checkCustomIRErrors();
         displayDetailsTimerCallback();
 
         if (isStandalone && ! standaloneSetupDone)
@@ -566,6 +578,7 @@ public:
                 pedalLamp2->onClick = [this] { switch2->triggerClick(); };
         }
         mainKnob.onValueChangeExtra = [this] { setPowerLedColor (knobPosition()); };
+        setCabinetLambdas();
     }
 
     void onVeilClickedExtra() override
@@ -696,12 +709,271 @@ public:
     }
 
     /** What a state restore changes on the face; runs on the message thread. */
-    virtual void refreshAfterStateRestore() { updateIrButtonIcon(); }
+    virtual void refreshAfterStateRestore()
+    {
+        updateIrButtonIcon();
+        fetchIRNamesInDirectory();
+        setupCabIrComboBox();
+    }
 
+    //==============================================================================
+    // Cabinet button, impulse-response drop-down and the user's impulse responses.
+    using CabMenu = CabIRDropDownMenu<Names, Colours>;
+    using CabEntry = typename CabMenu::Button;
+
+    /** Shows the processor's cabinet on the button and turns its menu entry on. */
     void updateIrButtonIcon()
     {
-        cabMenuButton.cabValue = productProcessor.cabIrValue.load();
+        const auto value = productProcessor.cabIrValue.load();
+        juce::Logger::writeToLog ("Updating IR button icon");
+        juce::Logger::writeToLog ("Cab IR value: " + juce::String (value));
+        cabMenuButton.cabValue = value;
         cabMenuButton.repaint();
+        updateCabMenuComponents (cabMenu.entryForCabinet (value));
+    }
+
+    /** Turns exactly `selected` on among the menu's entries (none when null). */
+    void updateCabMenuComponents (CabEntry* selected)
+    {
+        for (auto* entry : cabMenu.entries())
+            entry->setToggleState (entry == selected, juce::dontSendNotification);
+        customIrItem.repaint();
+        customIrItem.previousButton.repaint();
+        customIrItem.nextButton.repaint();
+    }
+
+    /** Lists the WAV files beside the user's impulse response, when that file exists. */
+    void fetchIRNamesInDirectory()
+    {
+        const auto path = productProcessor.getCustomIRPath();
+        if (path.isEmpty())
+            return;
+        const juce::File file (path);
+        customIrItem.customIrButton.setButtonText (file.getFileName());
+        customIrFileExists = file.existsAsFile();
+        if (! customIrFileExists)
+            return;
+        customIrFolder = file.getParentDirectory().getFullPathName();
+        irFileNames = tonedial::listImpulseResponseFiles (file.getParentDirectory());
+    }
+
+    /** Builds the drop-down's items; while the editor is on screen only when a chooser pick asked for it. */
+    void setupCabIrComboBox()
+    {
+        if (! irListNeedsRebuild && irComboBox.isShowing())
+            return;
+        irListNeedsRebuild = false;
+        irComboBox.clear (juce::dontSendNotification);
+        irComboBox.addCustomItem (1, cabMenu, "Dropdown", false, 0.1f);
+        addExternalDropdownSection();
+        irComboBox.addSectionHeading ("SEPARATOR");
+        irComboBox.addCustomItem (3, cabMenu.noCabButton, "No Cab", false, 0.1f);
+    }
+
+    void addExternalDropdownSection()
+    {
+        if (productProcessor.getCustomIRPath().isEmpty())
+            return;
+        customIrItem.setEnabled (customIrFileExists);
+        irComboBox.addCustomItem (2, customIrItem, "Custom IR", false, 0.1f);
+        if (! customIrFileExists)
+            return;
+
+        const auto folderName = customIrFolder.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, true);
+        const auto loadedName = customIrItem.customIrButton.getButtonText();
+        irFolderMenu.clear();
+        for (int k = 0; k < irFileNames.size(); ++k)
+            irFolderMenu.addItem (firstFolderItemId + k, irFileNames[k] + (irFileNames[k] == loadedName ? "*" : ""), true, false);
+        irComboBox.getRootMenu()->addSubMenu (folderName, irFolderMenu, true, nullptr, false, 0);
+    }
+
+    /** The drop-down id of the loaded file's folder entry; 3 when the folder list lacks it, -1 without a list. */
+    int getSubmenuIdForIR() const
+    {
+        if (irFileNames.isEmpty())
+            return -1;
+        return irFileNames.indexOf (juce::File (productProcessor.getCustomIRPath()).getFileName()) + firstFolderItemId;
+    }
+
+    void openCustomIrFileBrowser()
+    {
+        auto start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        if (const auto path = productProcessor.getCustomIRPath(); path.isNotEmpty())
+            start = juce::File (path);
+        irFileChooser->choose (*this, start, [safeThis = juce::Component::SafePointer<ToneDialEditorBase> (this)] (const juce::File& picked) {
+            if (safeThis != nullptr && picked != juce::File())
+                safeThis->customIrFilePicked (picked);
+        });
+    }
+
+    /** Asks the processor for the impulse response at `path` and mirrors the result; keepItemList leaves
+        the drop-down's items as they are (the popup is open). */
+    void loadExternalIR (const juce::String& path, bool keepItemList)
+    {
+        juce::Logger::writeToLog ("Loading external IR (base editor): " + path);
+        const juce::File current (productProcessor.getCustomIRPath());
+        const auto differs = current.getFullPathName() != path;
+        auto folderChanged = true;
+        if (current.existsAsFile())
+            folderChanged = current.getParentDirectory().getFullPathName() != juce::File (path).getParentDirectory().getFullPathName();
+
+        auto loaded = false;
+        if (differs)
+        {
+            loaded = productProcessor.setCustomIRPath (path);
+            refusedIrPath = loaded ? juce::String() : path;
+        }
+        if (folderChanged)
+            fetchIRNamesInDirectory();
+        if (! keepItemList)
+            setupCabIrComboBox();
+        if (! loaded && differs)
+            return;
+
+        showCabinetChoice (tonedial::customCabinet);
+        productProcessor.setCabIrValue (tonedial::customCabinet);
+        irComboBox.setSelectedId (getSubmenuIdForIR(), juce::dontSendNotification);
+        customIrItem.customIrButton.setButtonText (juce::File (path).getFileName());
+        customIrItem.customIrButton.setToggleState (true, juce::dontSendNotification);
+    }
+
+    /** Shows the first error the processor raised while loading a user's impulse response, once. */
+    void checkCustomIRErrors()
+    {
+        juce::String message;
+        if (productProcessor.customIrLoadError.load())
+        {
+            // The refused file is named; the processor itself still holds the previous one.
+            const auto refused = refusedIrPath.isNotEmpty() ? refusedIrPath : productProcessor.getCustomIRPath();
+            message = "Unable to load external IR: " + juce::File (refused).getFileName();
+        }
+        else if (productProcessor.customIrReadError.load())
+            message = "Couldn't read file";
+        else if (productProcessor.customIrTooLongError.load())
+            message = "File too long";
+        else
+            return;
+
+        showCustomIrErrorPopup (message);
+        productProcessor.resetNeedsToDisplayCustomIrError();
+        refusedIrPath.clear();
+    }
+
+    void showCustomIrErrorPopup (const juce::String& message)
+    {
+        couldNotReadFilePopup.messageLabel.setText (message, juce::dontSendNotification);
+        openPopupWindow (couldNotReadFilePopup);
+        placeComponents();
+    }
+
+    /** The actions of the cabinet menu's entries, the custom-IR row and the drop-down's choices. */
+    void setCabinetLambdas()
+    {
+        customIrItem.setLambdas ([this] { return cabMenu.loadIrButton.getToggleState(); });
+
+        struct BuiltIn
+        {
+            CabEntry* entry;
+            int value, comboId;
+        };
+        for (const auto& choice : { BuiltIn { cabMenu.cab1Button.get(), tonedial::firstCabinet, 1 },
+                                    BuiltIn { cabMenu.cab2Button.get(), tonedial::secondCabinet, 1 },
+                                    BuiltIn { cabMenu.cab3Button.get(), tonedial::thirdCabinet, 1 },
+                                    BuiltIn { &cabMenu.noCabButton, tonedial::noCabinet, 3 } })
+            if (choice.entry != nullptr)
+                choice.entry->onClick = [this, choice] { chooseBuiltInCabinet (*choice.entry, choice.value, choice.comboId); };
+
+        cabMenu.loadIrButton.onClick = [this] {
+            hideIrPopup();
+            openCustomIrFileBrowser();
+            setMenuCabinetValue (tonedial::customCabinet);
+            updateCabMenuComponents (&cabMenu.loadIrButton);
+        };
+
+        customIrItem.nextButton.onClick = [this] { stepThroughFolder (true); };
+        customIrItem.previousButton.onClick = [this] { stepThroughFolder (false); };
+        customIrItem.onLeaveAfterPrevNext = [this] {
+            irComboBox.hidePopup();
+            setupCabIrComboBox();
+            irComboBox.setSelectedId (getSubmenuIdForIR(), juce::dontSendNotification);
+            // Reopened with the new name in the row, unless the window has closed meanwhile.
+            juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ToneDialEditorBase> (this)] {
+                if (safeThis != nullptr)
+                    safeThis->irComboBox.openPopup();
+            });
+        };
+
+        irComboBox.onChange = [this] { irComboBoxChanged (irComboBox.getSelectedId()); };
+    }
+
+    void chooseBuiltInCabinet (CabEntry& entry, int value, int comboId)
+    {
+        hideIrPopup();
+        productProcessor.setCabIrValue (value);
+        showCabinetChoice (value);
+        irComboBox.setSelectedId (comboId, juce::dontSendNotification);
+        customIrItem.customIrButton.setToggleState (false, juce::dontSendNotification);
+        updateCabMenuComponents (&entry);
+    }
+
+    /** A file picked in the chooser: the processor is asked only for files it can read. */
+    void customIrFilePicked (const juce::File& picked)
+    {
+        if (std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (picked)) == nullptr)
+        {
+            openPopupWindow (unsupportedFileTypePopup);
+            placeComponents();
+            return;
+        }
+        irListNeedsRebuild = true;
+        loadExternalIR (picked.getFullPathName(), false);
+    }
+
+    /** Steps to the next or previous WAV file of the folder, wrapping at both ends; the popup stays open. */
+    void stepThroughFolder (bool forward)
+    {
+        const auto n = irFileNames.size();
+        if (n == 0)
+            return;
+        updateCabMenuComponents (&cabMenu.loadIrButton);
+        const auto i = irFileNames.indexOf (customIrItem.customIrButton.getButtonText());
+        const auto k = forward ? (i + 1) % n : (i + n - 1) % n;
+        loadExternalIR (customIrFolder + juce::File::getSeparatorString() + irFileNames[k], true);
+    }
+
+    void irComboBoxChanged (int id)
+    {
+        if (id == 2 && customIrFileExists)
+        {
+            updateCabMenuComponents (&cabMenu.loadIrButton);
+            loadExternalIR (productProcessor.getCustomIRPath(), false);
+            customIrItem.customIrButton.setToggleState (true, juce::dontSendNotification);
+            irComboBox.setSelectedId (getSubmenuIdForIR(), juce::dontSendNotification);
+            return;
+        }
+        const auto k = id - firstFolderItemId;
+        if (k < 0 || k >= irFileNames.size())
+            return;
+        const auto name = irFileNames[k];
+        loadExternalIR (customIrFolder + juce::File::getSeparatorString() + name, false);
+        customIrItem.customIrButton.setButtonText (name);
+        customIrItem.customIrButton.setToggleState (true, juce::dontSendNotification);
+        updateCabMenuComponents (&cabMenu.loadIrButton);
+    }
+
+    /** The cabinet on the button and the menu's logo. */
+    void showCabinetChoice (int value)
+    {
+        cabMenuButton.cabValue = value;
+        cabMenuButton.repaint();
+        setMenuCabinetValue (value);
+    }
+
+    void setMenuCabinetValue (int value)
+    {
+        cabMenu.cabValue = value;
+        cabMenu.repaint();
+        cabMenu.resized();
     }
 
     //==============================================================================
@@ -710,6 +982,7 @@ public:
     UnidialInfoPopupWindow fileTooLargePopup { "File too large" };
     UnidialInfoPopupWindow unsupportedFileTypePopup { "Unsupported file type" };
     UnidialInfoPopupWindow couldNotReadFilePopup { "Couldn't read file" };
+    std::unique_ptr<tonedial::IrFileChooser> irFileChooser = std::make_unique<tonedial::NativeIrFileChooser>();
     juce::AudioFormatManager formatManager;
     bool standaloneSetupDone = false;
     BaseLookAndFeel<Colours> baseLookAndFeel;
@@ -722,7 +995,18 @@ public:
     juce::int32 lastPlacedWidth = 0;
     bool lastPlacedRetina = true;
     MicSelectorLookAndFeel<Colours> micSelectorLookAndFeel;
+    CabMenu cabMenu;
     WendrelMicSelectorCombobox<Colours> irComboBox { "IRs" };
+    juce::PopupMenu irFolderMenu;
+    juce::String customIrFolder { "Custom IR" };
+    juce::StringArray irFileNames;
+    juce::int32 currentIrIndex = -1;
+    CustomIrDropdownItem<Colours> customIrItem { "CUSTOM IR" };
+    bool customIrFileExists = false;
+    bool irListNeedsRebuild = false;
+    /** The file the processor last refused, named by the error popup. */
+    juce::String refusedIrPath;
+    static constexpr int firstFolderItemId = 4;
     MenuButton<Colours> menuButton;
     MainKnob mainKnob { "DialWithRef0", 126 };
     QVSliderValueLabel knobValueLabel;
