@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include "CabinetTestHelpers.h"
+#include "state/StateTestHelpers.h"
+
+using namespace producteditortest;
+
+namespace
+{
+/** An editor on a processor whose custom impulse response is one file of a folder of WAV files. */
+struct CustomIrSetup
+{
+    explicit CustomIrSetup (std::initializer_list<const char*> names, const char* loaded = nullptr)
+        : files (temp.folder, names)
+    {
+        if (loaded != nullptr)
+            EXPECT_TRUE (plugin.processor->setCustomIRPath (files[loaded].getFullPathName()));
+        editor = std::make_unique<ProductFaceEditor> (*plugin);
+        editor->stopTimer();
+        chooser = &useFakeChooser (*editor);
+    }
+
+    juce::String loadedName() const { return juce::File (plugin.processor->getCustomIRPath()).getFileName(); }
+
+    scratch::Folder temp;
+    IrFolder files;
+    ProcessorUnderTest plugin;
+    std::unique_ptr<ProductFaceEditor> editor;
+    FakeIrFileChooser* chooser = nullptr;
+};
+
+bool anyErrorRaised (ToneDialProcessorBase& processor)
+{
+    return processor.customIrLoadError || processor.customIrReadError || processor.customIrTooLongError;
+}
+} // namespace
+
+TEST (CabinetFlows, ACancelledChooserChangesOnlyTheMenu)
+{
+    CustomIrSetup setup ({ "a.wav" });
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+    processor.setCabIrValue (tonedial::thirdCabinet);
+    editor.updateIrButtonIcon();
+
+    editor.cabMenu.loadIrButton.triggerClick();
+    pumpMessages (20);
+    ASSERT_EQ (setup.chooser->starts.size(), 1u);
+    EXPECT_EQ (setup.chooser->starts[0], juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_TRUE (editor.cabMenu.loadIrButton.getToggleState());
+    EXPECT_FALSE (editor.cabMenu.cab3Button->getToggleState());
+    EXPECT_EQ (editor.cabMenu.cabValue, 2);
+    EXPECT_EQ (processor.cabIrValue.load(), 4);
+    EXPECT_EQ (editor.cabMenuButton.cabValue, 4);
+    EXPECT_TRUE (processor.getCustomIRPath().isEmpty());
+
+    // With a custom file the chooser opens at it.
+    ASSERT_TRUE (processor.setCustomIRPath (setup.files["a.wav"].getFullPathName()));
+    editor.cabMenu.loadIrButton.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (setup.chooser->starts.back(), setup.files["a.wav"]);
+}
+
+TEST (CabinetFlows, APickedFileLoadsOrShowsWhyNot)
+{
+    CustomIrSetup setup ({ "a.wav", "b.wav" }, "a.wav");
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+
+    // A FLAC file has a reader among JUCE's formats, but the processor reads WAV only.
+    const auto flac = setup.temp.folder.getChildFile ("room.flac");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::FlacAudioFormat().createWriterFor (flac.createOutputStream().release(), 8000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> samples (1, 800);
+        samples.clear();
+        writer->writeFromAudioSampleBuffer (samples, 0, 800);
+    }
+    struct Case
+    {
+        juce::File pick;
+        bool unsupported;
+        const char* message; // shown on the next tick, or null
+    };
+    const auto tooLong = setup.temp.folder.getChildFile ("long.wav");
+    statetest::writeWav (tooLong, 8000.0, 1, 16 * 8000);
+    const auto notAudio = setup.temp.folder.getChildFile ("notes.wav");
+    notAudio.replaceWithText ("not audio");
+
+    for (const auto& c : { Case { flac, true, nullptr }, Case { notAudio, true, nullptr }, Case { tooLong, false, "File too long" } })
+    {
+        SCOPED_TRACE (c.pick.getFileName().toStdString());
+        setup.chooser->pick = c.pick;
+        editor.cabMenu.loadIrButton.triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (editor.unsupportedFileTypePopup.isVisible(), c.unsupported);
+        EXPECT_EQ (setup.loadedName(), "a.wav") << "the processor keeps its file";
+        EXPECT_EQ (anyErrorRaised (processor), c.message != nullptr);
+
+        editor.timerCallback();
+        EXPECT_EQ (editor.couldNotReadFilePopup.isVisible(), c.message != nullptr);
+        if (c.message != nullptr)
+            EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), c.message);
+        EXPECT_FALSE (anyErrorRaised (processor));
+        EXPECT_TRUE (editor.veil.isVisible());
+        editor.onVeilClicked();
+    }
+
+    // A readable file in the same folder loads and shows.
+    setup.chooser->pick = setup.files["b.wav"];
+    processor.setCabIrValue (tonedial::firstCabinet);
+    editor.cabMenu.loadIrButton.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (setup.loadedName(), "b.wav");
+    EXPECT_EQ (processor.cabIrValue.load(), 2);
+    EXPECT_EQ (editor.cabMenuButton.cabValue, 2);
+    EXPECT_EQ (editor.customIrItem.customIrButton.getButtonText(), "b.wav");
+    EXPECT_TRUE (editor.customIrItem.customIrButton.getToggleState());
+    EXPECT_EQ (editor.irComboBox.getSelectedId(), 5);
+    EXPECT_FALSE (editor.irListNeedsRebuild);
+}
+
+TEST (CabinetFlows, ErrorPopupsShowTheFirstFlagAndNameTheRefusedFile)
+{
+    CustomIrSetup setup ({ "a.wav" }, "a.wav");
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+
+    struct Case
+    {
+        bool load, read, tooLong;
+        juce::String message;
+    };
+    for (const auto& c : { Case { false, true, true, "Couldn't read file" }, Case { true, true, false, "Unable to load external IR: a.wav" },
+                           Case { false, false, true, "File too long" } })
+    {
+        processor.customIrLoadError = c.load;
+        processor.customIrReadError = c.read;
+        processor.customIrTooLongError = c.tooLong;
+        editor.timerCallback();
+        EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), c.message);
+        EXPECT_FALSE (anyErrorRaised (processor));
+        editor.onVeilClicked();
+    }
+    editor.timerCallback();
+    EXPECT_FALSE (editor.couldNotReadFilePopup.isVisible()) << "nothing raised, nothing shown";
+
+    // The processor refuses a file that has gone: the popup names that file, not the one still loaded.
+    const auto gone = setup.temp.folder.getChildFile ("gone.wav");
+    editor.loadExternalIR (gone.getFullPathName(), false);
+    editor.timerCallback();
+    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR: gone.wav");
+    EXPECT_EQ (setup.loadedName(), "a.wav");
+    EXPECT_EQ (editor.customIrItem.customIrButton.getButtonText(), "a.wav");
+}
+
+TEST (CabinetFlows, ArrowsStepThroughTheFolderAndWrap)
+{
+    CustomIrSetup setup ({ "a.wav", "b.wav", "c.wav" }, "c.wav");
+    auto& editor = *setup.editor;
+    auto& row = editor.customIrItem;
+
+    struct Case
+    {
+        const char* shown; // the row's name before the press
+        bool next;
+        const char* loaded;
+    };
+    for (const auto& c : { Case { "c.wav", true, "a.wav" }, Case { "a.wav", false, "c.wav" }, Case { "gone.wav", true, "a.wav" },
+                           Case { "gone.wav", false, "b.wav" } })
+    {
+        row.customIrButton.setButtonText (c.shown);
+        (c.next ? row.nextButton : row.previousButton).triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (setup.loadedName(), c.loaded) << c.shown << (c.next ? " next" : " previous");
+        EXPECT_EQ (row.customIrButton.getButtonText(), c.loaded);
+        EXPECT_TRUE (editor.cabMenu.loadIrButton.getToggleState());
+    }
+}
+
+TEST (CabinetFlows, ArrowsInAOneFileFolderKeepTheFileAndSelectIt)
+{
+    CustomIrSetup setup ({ "only.wav" }, "only.wav");
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+    editor.cabMenu.cab1Button->triggerClick();
+    pumpMessages (20);
+    ASSERT_EQ (processor.cabIrValue.load(), 0);
+
+    for (auto* arrow : { &editor.customIrItem.nextButton, &editor.customIrItem.previousButton })
+    {
+        processor.setCabIrValue (tonedial::firstCabinet);
+        arrow->triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (setup.loadedName(), "only.wav");
+        EXPECT_EQ (processor.cabIrValue.load(), 2);
+        EXPECT_EQ (editor.cabMenuButton.cabValue, 2);
+        EXPECT_FALSE (anyErrorRaised (processor));
+    }
+
+    // With no files listed the arrows do nothing.
+    editor.irFileNames.clear();
+    processor.setCabIrValue (tonedial::firstCabinet);
+    editor.customIrItem.nextButton.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (processor.cabIrValue.load(), 0);
+}
+
+TEST (CabinetFlows, BuiltInChoicesAndNoCab)
+{
+    CustomIrSetup setup ({ "a.wav" }, "a.wav");
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+    ASSERT_TRUE (editor.customIrItem.customIrButton.getToggleState());
+
+    struct Case
+    {
+        CabIrMenuTextButton<TonedialColors>* entry;
+        int value, comboId;
+        const char* icon;
+    };
+    for (const auto& c : { Case { &editor.cabMenu.noCabButton, 1, 3, "CAB_off_svg" }, Case { editor.cabMenu.cab1Button.get(), 0, 1, "CAB_1_svg" },
+                           Case { editor.cabMenu.cab2Button.get(), 3, 1, "CAB_2_svg" }, Case { editor.cabMenu.cab3Button.get(), 4, 1, "CAB_3_svg" } })
+    {
+        SCOPED_TRACE (c.icon);
+        c.entry->triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (processor.cabIrValue.load(), c.value);
+        EXPECT_EQ (editor.irComboBox.getSelectedId(), c.comboId);
+        EXPECT_EQ (editor.cabMenuButton.cabValue, c.value);
+        editor.cabMenuButton.setBoundsFloat (0.0f, 0.0f, 88.0f, 82.0f);
+        EXPECT_EQ (editor.cabMenuButton.createComponentSnapshot ({ 0, 0, 88, 82 }, false).getPixelAt (44, 41), colourOfDrawing (c.icon));
+        EXPECT_FLOAT_EQ (editor.cabMenu.logoOpacity(), c.value == 1 ? 0.1f : 1.0f);
+        for (auto* entry : editor.cabMenu.entries())
+            EXPECT_EQ (entry->getToggleState(), entry == c.entry) << entry->getName();
+        EXPECT_FALSE (editor.customIrItem.customIrButton.getToggleState());
+        EXPECT_FALSE (editor.micSelectorLookAndFeel.isCustomIrActive());
+        EXPECT_EQ (setup.loadedName(), "a.wav") << "the custom file stays known";
+    }
+
+    // The row brings the custom file back without reading it again.
+    editor.irComboBoxChanged (2);
+    EXPECT_EQ (processor.cabIrValue.load(), 2);
+    EXPECT_TRUE (editor.cabMenu.loadIrButton.getToggleState());
+    EXPECT_TRUE (editor.customIrItem.customIrButton.getToggleState());
+    EXPECT_EQ (editor.irComboBox.getSelectedId(), 4);
+    EXPECT_FLOAT_EQ (editor.cabMenu.logoOpacity(), 1.0f);
+}
+
+TEST (CabinetFlows, FolderChoicesAndRebuilds)
+{
+    CustomIrSetup setup ({ "a.wav", "b.wav" }, "a.wav");
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    ASSERT_TRUE (editor.irComboBox.isShowing());
+
+    // A folder entry loads its file; on screen, the items stay as they were built.
+    editor.irComboBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (setup.loadedName(), "b.wav");
+    EXPECT_EQ (editor.customIrItem.customIrButton.getButtonText(), "b.wav");
+    EXPECT_TRUE (editor.cabMenu.loadIrButton.getToggleState());
+    EXPECT_EQ (menuItems (*editor.irComboBox.getRootMenu())[2].subItems, juce::StringArray ({ "4 a.wav*", "5 b.wav" }));
+    editor.irComboBoxChanged (9); // beyond the list: nothing
+    EXPECT_EQ (setup.loadedName(), "b.wav");
+
+    // A file picked in another folder rescans and rebuilds even on screen.
+    scratch::Folder other;
+    IrFolder otherFiles (other.folder, { "z.wav", "x.WAV" });
+    setup.chooser->pick = otherFiles["z.wav"];
+    editor.cabMenu.loadIrButton.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (setup.loadedName(), "z.wav");
+    EXPECT_EQ (editor.irFileNames, juce::StringArray ({ "x.WAV", "z.wav" }));
+    EXPECT_EQ (editor.customIrFolder, other.folder.getFullPathName());
+    const auto items = menuItems (*editor.irComboBox.getRootMenu());
+    ASSERT_EQ (items.size(), 5u);
+    EXPECT_EQ (items[2].text, other.folder.getFileName());
+    EXPECT_EQ (items[2].subItems, juce::StringArray ({ "4 x.WAV", "5 z.wav*" }));
+    EXPECT_EQ (editor.irComboBox.getSelectedId(), 5);
+
+    editor.removeFromDesktop();
+}
+
+TEST (CabinetFlows, ARestoredStateRefreshesTheDropDown)
+{
+    CustomIrSetup setup ({ "a.wav", "b.wav" }, "b.wav");
+    auto& processor = *setup.plugin.processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    ProcessorUnderTest fresh;
+    ProductFaceEditor editor (*fresh);
+    ASSERT_TRUE (editor.irFileNames.isEmpty());
+    fresh.processor->setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages (50);
+    EXPECT_EQ (editor.cabMenuButton.cabValue, 2);
+    EXPECT_EQ (editor.irFileNames, juce::StringArray ({ "a.wav", "b.wav" }));
+    EXPECT_EQ (editor.customIrItem.customIrButton.getButtonText(), "b.wav");
+    EXPECT_EQ (menuItems (*editor.irComboBox.getRootMenu()).size(), 5u);
+}
