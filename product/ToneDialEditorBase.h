@@ -623,7 +623,9 @@ public:
             && event.eventComponent->getParentComponent() != &burgerMenu && event.eventComponent != &menuButton)
             hideBurgerDropDownMenu();
 
-        if (irComboBox.isPopupActive() && findParentComponentByName (event.eventComponent, "menu") == nullptr
+        // The press that opens the popup reaches this listener after the box has marked its popup open.
+        const auto onDropDown = event.eventComponent == &irComboBox || irComboBox.isParentOf (event.eventComponent);
+        if (irComboBox.isPopupActive() && ! onDropDown && findParentComponentByName (event.eventComponent, "menu") == nullptr
             && irComboBox.isPopupActive())
             irComboBox.hidePopup();
     }
@@ -1000,7 +1002,6 @@ public:
     juce::PopupMenu irFolderMenu;
     juce::String customIrFolder { "Custom IR" };
     juce::StringArray irFileNames;
-    juce::int32 currentIrIndex = -1;
     CustomIrDropdownItem<Colours> customIrItem { "CUSTOM IR" };
     bool customIrFileExists = false;
     bool irListNeedsRebuild = false;

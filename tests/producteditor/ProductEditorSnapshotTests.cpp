@@ -49,3 +49,34 @@ TEST (ProductEditorRealArt, TheFaceAtThePlugInSize)
     out.truncate();
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, out));
 }
+
+// The open impulse-response drop-down with the product's pictures at the plug-in's start size, written to
+// build/cabinet_menu_real_art_810.png for people to look at.
+TEST (ProductEditorRealArt, TheOpenCabinetMenu)
+{
+    ProcessorUnderTest plugin;
+    ArtPlacedEditor editor (*plugin);
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.toFront (true); // JUCE closes the menus of a window without the focus
+    pumpMessages (100);
+
+    editor.irComboBox.openPopup();
+    for (int i = 0; i < 100 && ! editor.cabMenu.isShowing(); ++i)
+        pumpMessages (10);
+    EXPECT_NE (editor.cabMenu.technologyLogo, nullptr);
+    pumpMessages (300);
+    ASSERT_TRUE (editor.cabMenu.isShowing());
+
+    const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile ("cabinet_menu_real_art_810.png");
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, out));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
+    editor.removeFromDesktop();
+}
