@@ -823,7 +823,8 @@ public:
         if (differs)
         {
             loaded = productProcessor.setCustomIRPath (path);
-            refusedIrPath = loaded ? juce::String() : path;
+            if (! loaded)
+                refusedIrPath = path;
         }
         if (folderChanged)
             fetchIRNamesInDirectory();

@@ -123,7 +123,7 @@ TEST (CabinetFlows, APickedFileLoadsOrShowsWhyNot)
 
 TEST (CabinetFlows, ErrorPopupsShowTheFirstFlagAndNameTheRefusedFile)
 {
-    CustomIrSetup setup ({ "a.wav" }, "a.wav");
+    CustomIrSetup setup ({ "a.wav", "b.wav" }, "a.wav");
     auto& editor = *setup.editor;
     auto& processor = *setup.plugin.processor;
 
@@ -149,10 +149,17 @@ TEST (CabinetFlows, ErrorPopupsShowTheFirstFlagAndNameTheRefusedFile)
     // The processor refuses a file that has gone: the popup names that file, not the one still loaded.
     const auto gone = setup.temp.folder.getChildFile ("gone.wav");
     editor.loadExternalIR (gone.getFullPathName(), false);
-    editor.timerCallback();
-    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR: gone.wav");
     EXPECT_EQ (setup.loadedName(), "a.wav");
     EXPECT_EQ (editor.customIrItem.customIrButton.getButtonText(), "a.wav");
+    editor.loadExternalIR (setup.files["b.wav"].getFullPathName(), false); // a good file before the next tick
+    editor.timerCallback();
+    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR: gone.wav");
+    editor.onVeilClicked();
+
+    // Once shown, a later refusal from elsewhere (a restored state) names the processor's file.
+    processor.customIrLoadError = true;
+    editor.timerCallback();
+    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR: b.wav");
 }
 
 TEST (CabinetFlows, ArrowsStepThroughTheFolderAndWrap)
