@@ -224,10 +224,20 @@ TEST (CabinetDropDownWindow, AnArrowStepsAndThePopupReopensWhenThePointerLeaves)
     EXPECT_EQ (editor.irComboBox.getSelectedId(), 5);
     EXPECT_EQ (editor.customIrItem.customIrButton.getButtonText(), "b.wav");
 
-    // The file name picks the row: the popup closes and the custom file is the cabinet again.
-    desktop.plugin.processor->setCabIrValue (tonedial::noCabinet);
+    // "No cab" closes the popup and turns the row off; the file name then picks the row again.
+    desktop.clickOn (editor.cabMenu.noCabButton);
+    pumpMessages (100);
+    EXPECT_TRUE (desktop.openMenus().empty());
+    EXPECT_EQ (desktop.plugin.processor->cabIrValue.load(), 1);
+    EXPECT_FALSE (editor.customIrItem.customIrButton.getToggleState());
+
+    desktop.openDropDown();
     desktop.clickOn (editor.customIrItem.customIrButton);
     pumpMessages (100);
     EXPECT_TRUE (desktop.openMenus().empty());
     EXPECT_EQ (desktop.plugin.processor->cabIrValue.load(), 2);
+    EXPECT_EQ (desktop.loadedName(), "b.wav");
+    EXPECT_TRUE (editor.customIrItem.customIrButton.getToggleState());
+    EXPECT_TRUE (editor.cabMenu.loadIrButton.getToggleState());
+    EXPECT_EQ (editor.cabMenuButton.cabValue, 2);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ProductEditorTestHelpers.h"
+#include "common/ScratchSpace.h"
+#include "state/StateTestHelpers.h"
 
 using namespace producteditortest;
 
@@ -54,7 +56,10 @@ TEST (ProductEditorRealArt, TheFaceAtThePlugInSize)
 // build/cabinet_menu_real_art_810.png for people to look at.
 TEST (ProductEditorRealArt, TheOpenCabinetMenu)
 {
+    scratch::Folder temp;
+    const auto ir = statetest::writeWav (temp.folder.getChildFile ("Closed back 4x12 edge.wav"), 8000.0, 1, 800);
     ProcessorUnderTest plugin;
+    ASSERT_TRUE (plugin.processor->setCustomIRPath (ir.getFullPathName()));
     ArtPlacedEditor editor (*plugin);
     editor.setTopLeftPosition (40, 40);
     editor.addToDesktop (0);
