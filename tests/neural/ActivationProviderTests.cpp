@@ -230,3 +230,32 @@ TYPED_TEST (ActivationProviderTest, EveryPathGivesTheSameResults)
     }
 }
 } // namespace
+
+// The LSTM kernels evaluate the providers on packs of vectors (interleaved chains); every lane
+// must come out exactly as it does from a single vector.
+TYPED_TEST (ActivationProviderTest, PackedEvaluationEqualsSingleVectors)
+{
+    using tnn::simd::F4;
+    using Pack = tnn::simd::Pack<F4, 3>;
+    const float inf = std::numeric_limits<float>::infinity();
+    auto x = sweep (-100.0f, 100.0f, 12000);
+    x.insert (x.end(), { -inf, inf, std::numeric_limits<float>::quiet_NaN(), -3.0e38f, 0.6931472f, 0.0f, -0.0f, 87.34f, -89.0f, 557.0f, -1.0e-30f, 1.0e-30f });
+    x.resize ((x.size() + 11) / 12 * 12, 0.25f);
+
+    std::vector<float> packed (x.size()), single (x.size());
+    for (int which = 0; which < 2; ++which)
+    {
+        for (size_t i = 0; i < x.size(); i += 12)
+        {
+            const auto p = Pack::load (x.data() + i);
+            (which == 0 ? TypeParam::template sigmoid<Pack> (p) : TypeParam::template tanh<Pack> (p)).store (packed.data() + i);
+            for (size_t j = 0; j < 12; j += 4)
+            {
+                const auto v = F4::load (x.data() + i + j);
+                (which == 0 ? TypeParam::template sigmoid<F4> (v) : TypeParam::template tanh<F4> (v)).store (single.data() + i + j);
+            }
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (0, std::memcmp (&packed[i], &single[i], sizeof (float))) << (which == 0 ? "sigmoid(" : "tanh(") << x[i] << ")";
+    }
+}

@@ -7,8 +7,8 @@
 // instruction-set path returns the same values.
 //
 // sigmoid(x) = 1 / (1 + E), E ~ e^-x = 2^t, t = max(-126, -x * log2(e)); t splits into
-//   k = trunc(t) (minus 1 for t < 0) and f = t - k in [0, 1]; 2^f is a polynomial, 2^k is built
-//   from its bit pattern.
+//   k = trunc(t) (minus 1 for t < 0) and f = t - k in [0, 1]; 2^f is a polynomial, and the
+//   product with 2^k is made by adding k to its exponent bits.
 // tanh(x) = P / sqrt(1 + P^2), P an odd polynomial approximating sinh(x); the reciprocal
 //   square root is the processor's estimate refined by one Newton-Raphson step.
 //
@@ -31,11 +31,15 @@ namespace detail
     inline V expNegViaPowerOfTwo (V x) noexcept
     {
         using namespace simd;
-        const V t = maxOf ((-maxOf (x, V (sigmoidArgumentFloor))) * V (1.442695f), V (-126.0f));
+        // (-a) * b and a * (-b) are the same product; the negated constant saves an operation.
+        const V t = maxOf (maxOf (x, V (sigmoidArgumentFloor)) * V (-1.442695f), V (-126.0f));
         const auto k = truncateToInt (t) + lessThanMask (t, V (0.0f));
         const V f = t - toFloat (k);
-        const V twoToK = floatFromBits (bitsOf (V (1.0f)) + shiftLeft<23> (k));
-        return Provider::template powerOfTwoFraction<V> (f) * twoToK;
+        // p(f) * 2^k, by adding k to the exponent of p(f) instead of multiplying: p(f) lies in
+        // [1, 2), or is exactly 2 at f = 1 (the only case with k = -127), and k <= 127 with
+        // f < 1, so the product is always a normal number, which a multiplication would give
+        // exactly too; the sum has the same bits.
+        return floatFromBits (bitsOf (Provider::template powerOfTwoFraction<V> (f)) + shiftLeft<23> (k));
     }
 
     template <typename V>

@@ -35,6 +35,9 @@ struct LstmKernel
     static constexpr int M = chunkVectorsFor<L> (H / L);
     static constexpr int U = L * M;
     static constexpr int G = 4 * H;
+    /** Vectors per activation pack: a divisor of H / L, three or four where possible (more
+        chains run out of registers). */
+    static constexpr int A = (H / L) % 3 == 0 ? 3 : ((H / L) % 4 == 0 ? 4 : ((H / L) % 2 == 0 ? 2 : 1));
 
     static void step (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
     {
@@ -51,7 +54,7 @@ struct LstmKernel
     }
 
     template <bool reversed>
-    static void stepInChunkOrder (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
+    [[gnu::flatten]] static void stepInChunkOrder (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
     {
         // Phase 1: all gate pre-activations. Phase 2: the activations and the state update for
         // every unit. Keeping the phases apart gives the processor many independent activation
@@ -100,18 +103,20 @@ struct LstmKernel
                     acc[g][j].store (z + g * H + u0 + j * L);
         }
 
-#pragma GCC unroll 2
-        for (int u = 0; u < H; u += L)
+        // The activations run on packs of A vectors: A independent chains of each formula are
+        // interleaved instruction by instruction (see simd::Pack), which the long dependent
+        // chains of the formulas need to keep the processor busy.
+        using P = simd::Pack<V, A>;
+        for (int u = 0; u < H; u += A * L)
         {
-            const V i = MathsProvider::template sigmoid<V> (V::load (z + u));
-            const V f = MathsProvider::template sigmoid<V> (V::load (z + H + u));
-            const V g = MathsProvider::template tanh<V> (V::load (z + 2 * H + u));
-            const V o = MathsProvider::template sigmoid<V> (V::load (z + 3 * H + u));
-            const V cNew = f * V::load (c + u) + i * g;
+            const P i = MathsProvider::template sigmoid<P> (P::load (z + u));
+            const P f = MathsProvider::template sigmoid<P> (P::load (z + H + u));
+            const P g = MathsProvider::template tanh<P> (P::load (z + 2 * H + u));
+            const P o = MathsProvider::template sigmoid<P> (P::load (z + 3 * H + u));
+            const P cNew = f * P::load (c + u) + i * g;
             cNew.store (c + u);
-            (o * MathsProvider::template tanh<V> (cNew)).store (h + u);
+            (o * MathsProvider::template tanh<P> (cNew)).store (h + u);
         }
-
     }
 };
 

@@ -133,5 +133,93 @@ inline float horizontalSum (F8 x) noexcept
 }
 #endif
 
+/** N vectors handled as one value: every operation is applied to all N before the next one
+    starts. A provider evaluated on a Pack interleaves N independent chains of its formula in
+    program order, so the processor finds independent work within its reorder window instead
+    of waiting on one long chain at a time; each lane gets exactly the single-vector result. */
+template <typename V, int N>
+struct PackInt
+{
+    typename V::Int v[(size_t) N];
+};
+
+template <typename V, int N>
+struct Pack
+{
+    static constexpr int size = V::size * N;
+    using Int = PackInt<V, N>;
+
+    V v[(size_t) N];
+
+    Pack() noexcept = default;
+    Pack (float x) noexcept
+    {
+        const V s (x);
+#pragma GCC unroll 16
+        for (int i = 0; i < N; ++i)
+            v[i] = s;
+    }
+
+    static Pack load (const float* p) noexcept
+    {
+        Pack r;
+#pragma GCC unroll 16
+        for (int i = 0; i < N; ++i)
+            r.v[i] = V::load (p + i * V::size);
+        return r;
+    }
+
+    void store (float* p) const noexcept
+    {
+#pragma GCC unroll 16
+        for (int i = 0; i < N; ++i)
+            v[i].store (p + i * V::size);
+    }
+};
+
+#define TNN_PACK_UNARY(Result, Arg, name, expr)                                 \
+    template <typename V, int N>                                                \
+    inline Result<V, N> name (const Arg<V, N>& a) noexcept                      \
+    {                                                                           \
+        Result<V, N> r;                                                         \
+        _Pragma ("GCC unroll 16") for (int i = 0; i < N; ++i) r.v[i] = expr;    \
+        return r;                                                               \
+    }
+#define TNN_PACK_BINARY(Result, Arg, name, expr)                                          \
+    template <typename V, int N>                                                          \
+    inline Result<V, N> name (const Arg<V, N>& a, const Arg<V, N>& b) noexcept            \
+    {                                                                                     \
+        Result<V, N> r;                                                                   \
+        _Pragma ("GCC unroll 16") for (int i = 0; i < N; ++i) r.v[i] = expr;              \
+        return r;                                                                         \
+    }
+
+TNN_PACK_BINARY (Pack, Pack, operator+, a.v[i] + b.v[i])
+TNN_PACK_BINARY (Pack, Pack, operator-, a.v[i] - b.v[i])
+TNN_PACK_BINARY (Pack, Pack, operator*, a.v[i] * b.v[i])
+TNN_PACK_BINARY (Pack, Pack, operator/, a.v[i] / b.v[i])
+TNN_PACK_BINARY (Pack, Pack, maxOf, maxOf (a.v[i], b.v[i]))
+TNN_PACK_BINARY (Pack, Pack, minOf, minOf (a.v[i], b.v[i]))
+TNN_PACK_BINARY (PackInt, Pack, lessThanMask, lessThanMask (a.v[i], b.v[i]))
+TNN_PACK_BINARY (PackInt, PackInt, operator+, a.v[i] + b.v[i])
+TNN_PACK_UNARY (Pack, Pack, operator-, -a.v[i])
+TNN_PACK_UNARY (Pack, Pack, rsqrtApprox, rsqrtApprox (a.v[i]))
+TNN_PACK_UNARY (PackInt, Pack, truncateToInt, truncateToInt (a.v[i]))
+TNN_PACK_UNARY (PackInt, Pack, bitsOf, bitsOf (a.v[i]))
+TNN_PACK_UNARY (Pack, PackInt, toFloat, toFloat (a.v[i]))
+TNN_PACK_UNARY (Pack, PackInt, floatFromBits, floatFromBits (a.v[i]))
+#undef TNN_PACK_UNARY
+#undef TNN_PACK_BINARY
+
+template <int shift, typename V, int N>
+inline PackInt<V, N> shiftLeft (const PackInt<V, N>& a) noexcept
+{
+    PackInt<V, N> r;
+#pragma GCC unroll 16
+    for (int i = 0; i < N; ++i)
+        r.v[i] = shiftLeft<shift> (a.v[i]);
+    return r;
+}
+
 } // namespace TNN_ISA_NAMESPACE
 } // namespace tnn::simd
