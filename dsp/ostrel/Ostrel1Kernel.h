@@ -10,6 +10,7 @@
 // chain, sets the speed on the processors we measured.
 
 #include <tnn/ActivationProviders.h>
+#include <tnn/Simd.h>
 
 #include <cmath>
 
@@ -50,84 +51,94 @@ namespace // every translation unit that includes this gets its own copy, compil
         static constexpr int L = V::size;
         static constexpr int N = 16 / L; // vectors per layer
 
-        /** The four units group g of x (counted in fours), repeated across the vector. */
-        static inline V repeatGroup (V x, int group) noexcept
-        {
-            if constexpr (L == 4)
-            {
-                (void) group;
-                return x;
-            }
-            else
-            {
-                return group == 0 ? V (_mm256_permute2f128_ps (x.v, x.v, 0x00)) : V (_mm256_permute2f128_ps (x.v, x.v, 0x11));
-            }
-        }
-
-        /** Unit `lane` of a repeated group in every lane. */
-        template <int lane>
-        static inline V broadcast (V group) noexcept
-        {
-            if constexpr (L == 4)
-                return _mm_shuffle_ps (group.v, group.v, _MM_SHUFFLE (lane, lane, lane, lane));
-            else
-                return _mm256_permute_ps (group.v, _MM_SHUFFLE (lane, lane, lane, lane));
-        }
-
-        /** acc += the second layer's rows k0..k3 times units k0..k3 (one group). */
-        template <int k0, int k1, int k2, int k3>
-        static inline void accumulate (const NetworkWeights& w, V group, V* acc) noexcept
-        {
-            const V u[4] = { broadcast<0> (group), broadcast<1> (group), broadcast<2> (group), broadcast<3> (group) };
-            const int rows[4] = { k0, k1, k2, k3 };
-            for (int r = 0; r < 4; ++r)
-                for (int j = 0; j < N; ++j)
-                    acc[j] = mulAdd (V::load (w.weights2[rows[r]] + L * j), u[r], acc[j]);
-        }
-
-        /** f (x, s): the network's tanh is the 48-unit amplifier's. */
-        [[gnu::always_inline]] static inline float evaluate (const NetworkWeights& w, float x, float s) noexcept
+        /** The 48-unit amplifier's tanh formula (LSTMMathsProvider::tanh) with the odd polynomial
+            evaluated in pairs of terms rather than by Horner's rule: the same function within
+            float rounding, with a shorter chain of dependent operations, which is what a sample
+            of this stage waits on. */
+        template <typename P>
+        [[gnu::always_inline]] static inline P tanh (P x) noexcept
         {
             using Provider = tnn::LSTMMathsProvider;
-            const V xv (x), sv (s);
-
-            V h[(size_t) N];
-            for (int j = 0; j < N; ++j)
-                h[j] = Provider::tanh<V> (mulAdd (V::load (w.stateWeight + L * j), sv,
-                                                  mulAdd (V::load (w.inputWeight + L * j), xv, V::load (w.bias1 + L * j))));
-
-            // Units in groups of four, each group repeated across the vector, so that one in-lane
-            // shuffle broadcasts a unit (cross-lane shuffles are slow on some processors).
-            V groups[4];
-            for (int q = 0; q < 4; ++q)
-                groups[q] = repeatGroup (h[q * 4 / L], q % (L / 4));
-
-            // Two partial sums per output vector halve the length of the dependent additions.
-            V first[(size_t) N], second[(size_t) N];
-            for (int j = 0; j < N; ++j)
-            {
-                first[j] = V::load (w.bias2 + L * j);
-                second[j] = V (0.0f);
-            }
-            accumulate<0, 1, 2, 3> (w, groups[0], first);
-            accumulate<8, 9, 10, 11> (w, groups[2], second);
-            accumulate<4, 5, 6, 7> (w, groups[1], first);
-            accumulate<12, 13, 14, 15> (w, groups[3], second);
-
-            V sum = V::load (w.weights3) * Provider::tanh<V> (first[0] + second[0]);
-            for (int j = 1; j < N; ++j)
-                sum = mulAdd (V::load (w.weights3 + L * j), Provider::tanh<V> (first[j] + second[j]), sum);
-
-            return horizontalSum (sum) + w.bias3;
+            using tnn::simd::maxOf;
+            using tnn::simd::minOf;
+            x = minOf (maxOf (x, P (-Provider::tanhArgumentLimit)), P (Provider::tanhArgumentLimit));
+            const P s = x * x;
+            const P s2 = s * s;
+            const auto* c = Provider::sinhCoefficients;
+            const P low = P (1.0f) + s * P (c[0]);
+            const P high = P (c[1]) + s * P (c[2]);
+            const P poly = low + s2 * (high + s2 * P (c[3]));
+            return tnn::detail::tanhFromSinhApprox (x * poly);
         }
 
-        [[gnu::always_inline]] static inline float step (ChannelRun& r, float x) noexcept
+        /** f (x, s) of C channels at once, each with its own network; the network's tanh is the
+            48-unit amplifier's. The channels' activations are evaluated as one pack, so that the
+            processor has C * 2 independent chains of the formula interleaved instruction by
+            instruction; every channel gets exactly the value it would get alone. */
+        template <int C>
+        [[gnu::always_inline]] static inline void evaluate (const ChannelRun* const* runs, const float* x, float* f) noexcept
         {
-            const auto f = evaluate (*r.network, x, r.state);
+            using P = tnn::simd::Pack<V, C * N>;
+
+            P pre;
+            for (int ch = 0; ch < C; ++ch)
+            {
+                const NetworkWeights& w = *runs[ch]->network;
+                const V xv (x[ch]), sv (runs[ch]->state);
+                for (int j = 0; j < N; ++j)
+                    pre.v[ch * N + j] = mulAdd (V::load (w.stateWeight + L * j), sv,
+                                                mulAdd (V::load (w.inputWeight + L * j), xv, V::load (w.bias1 + L * j)));
+            }
+
+            // The hidden units go through memory: a broadcast load per unit is one cheap
+            // instruction, where shuffles across the halves of a register are slow on some processors.
+            alignas (32) float hidden[(size_t) C][16];
+            const P h1 = tanh (pre);
+            for (int ch = 0; ch < C; ++ch)
+                for (int j = 0; j < N; ++j)
+                    h1.v[ch * N + j].store (hidden[ch] + L * j);
+
+            // Four partial sums per output vector: the sample's chain waits on four multiply-adds
+            // and two additions here instead of sixteen multiply-adds.
+            for (int ch = 0; ch < C; ++ch)
+            {
+                const NetworkWeights& w = *runs[ch]->network;
+                V part[4][(size_t) N];
+                for (int j = 0; j < N; ++j)
+                {
+                    part[0][j] = V::load (w.bias2 + L * j);
+                    part[1][j] = part[2][j] = part[3][j] = V (0.0f);
+                }
+                for (int k = 0; k < 4; ++k)
+                    for (int q = 0; q < 4; ++q)
+                    {
+                        const V unit (hidden[ch][4 * q + k]);
+                        for (int j = 0; j < N; ++j)
+                            part[q][j] = mulAdd (V::load (w.weights2[4 * q + k] + L * j), unit, part[q][j]);
+                    }
+                for (int j = 0; j < N; ++j)
+                    pre.v[ch * N + j] = (part[0][j] + part[1][j]) + (part[2][j] + part[3][j]);
+            }
+
+            const P h2 = tanh (pre);
+            for (int ch = 0; ch < C; ++ch)
+            {
+                const NetworkWeights& w = *runs[ch]->network;
+                V sum = V::load (w.weights3) * h2.v[ch * N];
+                for (int j = 1; j < N; ++j)
+                    sum = mulAdd (V::load (w.weights3 + L * j), h2.v[ch * N + j], sum);
+                f[ch] = horizontalSum (sum) + w.bias3;
+            }
+        }
+
+        /** The stage's state update and output for one channel, given the network's value f. */
+        [[gnu::always_inline]] static inline float finishStep (ChannelRun& r, float x, float f) noexcept
+        {
             const auto y = r.state + f * r.ratio;
 
-            // Transposed direct form II.
-            const auto v = r.b0 * y + r.z1;
+            // Transposed direct form II. v = b0 * y + z1, written so that the sample's chain,
+            // which runs through f, meets one multiply-add here instead of two.
+            const auto v = (r.b0 * r.ratio) * f + (r.b0 * r.state + r.z1);
             r.z1 = r.b1 * y - r.a1 * v;
             r.state = v;
 
@@ -140,15 +151,19 @@ namespace // every translation unit that includes this gets its own copy, compil
             return (r.state - x) * r.amount + x;
         }
 
-        static void process (ChannelRun* runs, int numChannels, int numSamples) noexcept
+        [[gnu::flatten]] static void process (ChannelRun* runs, int numChannels, int numSamples) noexcept
         {
             if (numChannels == 2)
             {
-                auto a = runs[0], b = runs[1];
+                ChannelRun a = runs[0], b = runs[1];
+                const ChannelRun* both[2] = { &a, &b };
                 for (int i = 0; i < numSamples; ++i)
                 {
-                    a.samples[i] = step (a, a.samples[i]);
-                    b.samples[i] = step (b, b.samples[i]);
+                    const float x[2] = { a.samples[i], b.samples[i] };
+                    float f[2];
+                    evaluate<2> (both, x, f);
+                    a.samples[i] = finishStep (a, x[0], f[0]);
+                    b.samples[i] = finishStep (b, x[1], f[1]);
                 }
                 runs[0] = a;
                 runs[1] = b;
@@ -157,9 +172,15 @@ namespace // every translation unit that includes this gets its own copy, compil
 
             for (int c = 0; c < numChannels; ++c)
             {
-                auto a = runs[c];
+                ChannelRun a = runs[c];
+                const ChannelRun* one[1] = { &a };
                 for (int i = 0; i < numSamples; ++i)
-                    a.samples[i] = step (a, a.samples[i]);
+                {
+                    const float x = a.samples[i];
+                    float f;
+                    evaluate<1> (one, &x, &f);
+                    a.samples[i] = finishStep (a, x, f);
+                }
                 runs[c] = a;
             }
         }

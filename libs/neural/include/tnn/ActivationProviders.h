@@ -69,11 +69,15 @@ struct LSTMMathsProvider
                               + f2 * (V (0.0012435939f) + V (0.00021718781f) * f)));
     }
 
+    /** The coefficients of s, s^2, s^3 and s^4 in sinhApprox (x) = x * (1 + c1 s + ... + c4 s^4), s = x^2. */
+    static constexpr float sinhCoefficients[4] = { 0.16665888f, 0.008347773f, 0.00019221811f, 3.5480862e-6f };
+
     template <typename V>
     static V sinhApprox (V x) noexcept
     {
+        const auto* c = sinhCoefficients;
         const V s = x * x;
-        return x * (V (1.0f) + s * (V (0.16665888f) + s * (V (0.008347773f) + s * (V (0.00019221811f) + s * V (3.5480862e-6f)))));
+        return x * (V (1.0f) + s * (V (c[0]) + s * (V (c[1]) + s * (V (c[2]) + s * V (c[3])))));
     }
 
     template <typename V>
