@@ -71,6 +71,34 @@ namespace // every translation unit that includes this gets its own copy, compil
             return tnn::detail::tanhFromSinhApprox (x * poly);
         }
 
+        /** Unit `index` (0 .. L-1) of x in every lane, from registers: a trip through memory
+            (store, then broadcast loads) costs the sample's chain more than the shuffles. The
+            cross-half shuffle is the same for four units in a row and is made once for them. */
+        static inline V unitOf (V x, int index) noexcept
+        {
+            if constexpr (L == 4)
+            {
+                switch (index)
+                {
+                    case 0: return _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (0, 0, 0, 0));
+                    case 1: return _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (1, 1, 1, 1));
+                    case 2: return _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (2, 2, 2, 2));
+                    default: return _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (3, 3, 3, 3));
+                }
+            }
+            else
+            {
+                const auto half = index < 4 ? _mm256_permute2f128_ps (x.v, x.v, 0x00) : _mm256_permute2f128_ps (x.v, x.v, 0x11);
+                switch (index & 3)
+                {
+                    case 0: return _mm256_permute_ps (half, _MM_SHUFFLE (0, 0, 0, 0));
+                    case 1: return _mm256_permute_ps (half, _MM_SHUFFLE (1, 1, 1, 1));
+                    case 2: return _mm256_permute_ps (half, _MM_SHUFFLE (2, 2, 2, 2));
+                    default: return _mm256_permute_ps (half, _MM_SHUFFLE (3, 3, 3, 3));
+                }
+            }
+        }
+
         /** f (x, s) of C channels at once, each with its own network; the network's tanh is the
             48-unit amplifier's. The channels' activations are evaluated as one pack, so that the
             processor has C * 2 independent chains of the formula interleaved instruction by
@@ -90,13 +118,7 @@ namespace // every translation unit that includes this gets its own copy, compil
                                                 mulAdd (V::load (w.inputWeight + L * j), xv, V::load (w.bias1 + L * j)));
             }
 
-            // The hidden units go through memory: a broadcast load per unit is one cheap
-            // instruction, where shuffles across the halves of a register are slow on some processors.
-            alignas (32) float hidden[(size_t) C][16];
             const P h1 = tanh (pre);
-            for (int ch = 0; ch < C; ++ch)
-                for (int j = 0; j < N; ++j)
-                    h1.v[ch * N + j].store (hidden[ch] + L * j);
 
             // Four partial sums per output vector: the sample's chain waits on four multiply-adds
             // and two additions here instead of sixteen multiply-adds.
@@ -112,7 +134,7 @@ namespace // every translation unit that includes this gets its own copy, compil
                 for (int k = 0; k < 4; ++k)
                     for (int q = 0; q < 4; ++q)
                     {
-                        const V unit (hidden[ch][4 * q + k]);
+                        const V unit = unitOf (h1.v[ch * N + (4 * q) / L], (4 * q) % L + k);
                         for (int j = 0; j < N; ++j)
                             part[q][j] = mulAdd (V::load (w.weights2[4 * q + k] + L * j), unit, part[q][j]);
                     }
