@@ -68,7 +68,13 @@ namespace // every translation unit that includes this gets its own copy, compil
             const P low = P (1.0f) + s * P (c[0]);
             const P high = P (c[1]) + s * P (c[2]);
             const P poly = low + s2 * (high + s2 * P (c[3]));
-            return tnn::detail::tanhFromSinhApprox (x * poly);
+
+            // P / sqrt (1 + P^2) with the reciprocal square root's Newton-Raphson step, the factor
+            // 0.5 P r0 made beside the refinement instead of after it.
+            const P sinh = x * poly;
+            const P q = P (1.0f) + sinh * sinh;
+            const P r0 = tnn::simd::rsqrtApprox (q);
+            return ((P (0.5f) * sinh) * r0) * (P (3.0f) - (q * r0) * r0);
         }
 
         /** Unit `index` (0 .. L-1) of x in every lane, from registers: a trip through memory
