@@ -53,8 +53,11 @@ struct LstmKernel
         stepInChunkOrder<true> (weights, bias, h, c, x);
     }
 
+    // GCC leaves instruction scheduling before register allocation off on x86; here it
+    // interleaves the independent activation formulas of one pass (the sigmoids' division and
+    // conversions with the tanh's multiplications), worth about 5 % of the step.
     template <bool reversed>
-    [[gnu::flatten]] static void stepInChunkOrder (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
+    [[gnu::flatten, gnu::optimize ("schedule-insns", "sched-pressure")]] static void stepInChunkOrder (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
     {
         // Phase 1: all gate pre-activations. Phase 2: the activations and the state update for
         // every unit. Keeping the phases apart gives the processor many independent activation
