@@ -35,9 +35,9 @@ struct LstmKernel
     static constexpr int M = chunkVectorsFor<L> (H / L);
     static constexpr int U = L * M;
     static constexpr int G = 4 * H;
-    /** Vectors per activation pack: a divisor of H / L, three or four where possible (more
-        chains run out of registers). */
-    static constexpr int A = (H / L) % 3 == 0 ? 3 : ((H / L) % 4 == 0 ? 4 : ((H / L) % 2 == 0 ? 2 : 1));
+    /** Vectors per activation pack: a divisor of H / L, three or two where possible (more
+        chains run out of registers; measured fastest for 32 and 48 units on both paths). */
+    static constexpr int A = (H / L) % 3 == 0 ? 3 : ((H / L) % 2 == 0 ? 2 : 1);
 
     static void step (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
     {
