@@ -1,4 +1,5 @@
 #include "ToneDialProcessor.h"
+#include "ToneDialEditor.h"
 
 #include "dsp/cab/CabProcessor.h"
 #include "dsp/delay/MaxonDelayProcessor.h"
@@ -95,7 +96,7 @@ ToneDialProcessor::~ToneDialProcessor()
 
 juce::AudioProcessorEditor* ToneDialProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ToneDialEditor (*this);
 }
 
 //==============================================================================

@@ -45,6 +45,10 @@ public:
 /** The exact rectangle a float-placed component asked for, in its parent's coordinates. */
 juce::Rectangle<float> placedRect (const juce::Component& component, const FloatPrecisionPositioner& positioner);
 
+/** Puts the processor into a channel configuration as a host would: 0 "Mono" (one in, one out),
+    1 "Stereo", 2 "Mono to Stereo" (two in, two out, stereo input off or on). */
+void setChannelConfig (ToneDialProcessor& processor, int config);
+
 /** Sets the power parameter as a host would, from the message thread. */
 void setPower (ToneDialProcessor& processor, bool on);
 

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "ProductEditorTestHelpers.h"
+#include "product/ToneDialEditor.h"
+
+using namespace producteditortest;
+
+namespace
+{
+juce::Image snapshotOf (ToneDialEditor& editor)
+{
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}
+
+void writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+/** Mean absolute difference of neighbouring pixels' brightness inside an area: the ripple that drawing a
+    large frame straight into a small box leaves on fine rings. */
+double roughness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX() + 1; x < area.getRight(); ++x)
+        {
+            sum += std::abs (image.getPixelAt (x, y).getBrightness() - image.getPixelAt (x - 1, y).getBrightness());
+            ++count;
+        }
+    return count > 0 ? sum / count : 0.0;
+}
+} // namespace
+
+// The product window with the product's pictures, front and back, at the plug-in's start size and at the
+// full design size, written as build/gnarler_<side>_<width>.png for people to look at.
+TEST (GnarlerRealArt, FrontAndBackAtTwoSizes)
+{
+    ProcessorUnderTest plugin;
+    setChannelConfig (*plugin, 2);
+    ToneDialEditor editor (*plugin);
+    for (int width : { 810, 2430 })
+    {
+        editor.setSizeWithW ((float) width);
+        ASSERT_EQ (editor.getWidth(), width);
+        pumpMessages (50);
+
+        const auto front = snapshotOf (editor);
+        EXPECT_NE (front.getPixelAt (width / 2, width / 24), juce::Colours::black);
+        writePng (front, "gnarler_front_" + juce::String (width) + ".png");
+
+        (*plugin).backPanelShown.setValue (true);
+        pumpMessages (50);
+        ASSERT_TRUE (editor.backPanel.isVisible());
+        writePng (snapshotOf (editor), "gnarler_back_" + juce::String (width) + ".png");
+        (*plugin).backPanelShown.setValue (false);
+        pumpMessages (50);
+    }
+}
+
+// The knob's brushed cap drawn from the Lanczos-scaled frame is no rougher than the same frame scaled by
+// the resampler alone; drawn straight from the large frame it beats into rings.
+TEST (GnarlerRealArt, TheMainKnobIsDrawnFromItsScaledFrames)
+{
+    ProcessorUnderTest plugin;
+    ToneDialEditor editor (*plugin);
+    ASSERT_EQ (editor.getWidth(), 810);
+    ASSERT_FALSE (editor.mainKnob.isRetina);
+    ASSERT_GT (editor.mainKnob.getResampledImages().size(), editor.mainKnob.currentFrame());
+
+    const auto frame = *editor.mainKnob.getResampledImages()[editor.mainKnob.currentFrame()];
+    const auto expected = qv::resampleImage (*editor.mainKnob.getNormalImages()[editor.mainKnob.currentFrame()], 810.0 / 2430.0);
+    EXPECT_EQ (frame.getBounds(), expected.getBounds());
+    EXPECT_EQ (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2), expected.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
+
+    const auto snapshot = snapshotOf (editor);
+    const auto knob = editor.mainKnob.getBounds().reduced (editor.mainKnob.getWidth() / 4);
+    const auto scaled = roughness (snapshot, knob);
+    writePng (snapshot.getClippedImage (editor.mainKnob.getBounds()), "gnarler_knob_810.png");
+
+    juce::Image direct (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (direct);
+        g.drawImage (*editor.mainKnob.getNormalImages()[editor.mainKnob.currentFrame()],
+                     editor.mainKnob.floatBounds.translated ((float) editor.mainKnob.getX(), (float) editor.mainKnob.getY()));
+    }
+    EXPECT_LT (scaled, roughness (direct, knob));
+}
