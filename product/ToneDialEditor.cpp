@@ -114,6 +114,7 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
     addAndMakeVisible (backPanelSticker);
     addChildComponent (backPanel);
     addAndMakeVisible (easterEggLamp);
+    showFrontOrBack (false);
 
     if (! toneDialProcessor.additionalState.hasProperty (easterEggId))
         toneDialProcessor.additionalState.setProperty (easterEggId, false, nullptr);
