@@ -41,7 +41,7 @@ void applyNamedTexts (juce::Component& control, const Row& row)
 } // namespace
 
 ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
-    : ToneDialEditorBaseType (p, getConfig(),
+    : ToneDialEditorBaseType (p, decodePicturesAndGetConfig(),
                               std::make_unique<FadeableBypassButton<TonedialColors>> ("PowerSwitchOn_png", "PowerSwitchOff_png",
                                                                                       "PowerSwitchOnOff_png", "PowerSwitchOffOn_png"),
                               std::make_unique<BypassLed> (juce::String ("Lamp_0000_png"), juce::String ("Lamp_0001_png"),
@@ -138,11 +138,6 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
         resampledComponents.add (pedalLamp1.get());
     if (pedalLamp2 != nullptr)
         resampledComponents.add (pedalLamp2.get());
-    // The film strips too: drawn from their full-size frames, the fine rings of the brushed caps beat
-    // against the screen's pixels.
-    resampledComponents.add (&mainKnob);
-    for (auto* knob : backPanel.knobs())
-        resampledComponents.add (knob);
     resamplingThread = std::make_unique<ResamplingThread> (resampledComponents, "Main Resampling Thread");
     setRetinaValueForAllComponents();
 
@@ -157,6 +152,41 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
             if (toneDialProcessor.fxSwitchState != nullptr)
                 toneDialProcessor.fxSwitchState->setFxState (switch2->getToggleState());
         };
+}
+
+ToneDialEditor::Config ToneDialEditor::decodePicturesAndGetConfig()
+{
+    gnarler::decodeFilmStrips();
+    return getConfig();
+}
+
+void ToneDialEditor::placeComponents()
+{
+    ToneDialEditorBaseType::placeComponents();
+    scaleFilmStrips();
+}
+
+void ToneDialEditor::scaleFilmStrips()
+{
+    // The knobs' frames are scaled like the other pictures: drawn straight from their full-size frames,
+    // the fine rings of the brushed caps beat against the screen's pixels. The back panel's knobs are
+    // scaled when the panel shows, so that opening the window does not wait for them.
+    const std::pair<MainKnob*, const char*> strips[] = {
+        { &mainKnob, gnarler::filmStripPrefixes[0] },          { &backPanel.reverbLevelKnob, gnarler::filmStripPrefixes[1] },
+        { &backPanel.reverbSizeKnob, gnarler::filmStripPrefixes[1] }, { &backPanel.delayTimeKnob, gnarler::filmStripPrefixes[2] },
+        { &backPanel.delayNoteKnob, gnarler::filmStripPrefixes[2] }, { &backPanel.delayFeedbackKnob, gnarler::filmStripPrefixes[3] },
+        { &backPanel.delayLevelKnob, gnarler::filmStripPrefixes[3] }
+    };
+    const auto scale = (double) getWidth() / 2430.0;
+    for (const auto& [knob, prefix] : strips)
+    {
+        knob->setIsRetina (isRetina);
+        const bool shown = knob == &mainKnob || backPanel.isVisible();
+        const bool scaled = knob->resamplingFinished.load() && knob->uiScale.load() == scale;
+        if (! isRetina && shown && ! scaled)
+            gnarler::scaleFilmStrip (*knob, prefix, scale);
+        knob->repaint();
+    }
 }
 
 ToneDialEditor::~ToneDialEditor()
@@ -194,6 +224,8 @@ void ToneDialEditor::showFrontOrBack (bool back)
         }
     backPanel.setVisible (back);
     backPanel.setEnabled (back);
+    if (back)
+        scaleFilmStrips();
 }
 
 void ToneDialEditor::showEasterEggState()

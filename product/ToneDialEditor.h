@@ -32,6 +32,7 @@ public:
     float getOutputMeterX() const override { return 0.305f * (float) getWidth(); }
     void setPowerLedAlpha (float alpha) override;
     void refreshAfterStateRestore() override;
+    void placeComponents() override;
 
     void togglePanKnobVisibility();
 
@@ -39,6 +40,9 @@ public:
     static juce::String panText (float value);
 
 private:
+    static Config decodePicturesAndGetConfig();
+    void scaleFilmStrips();
+
     FadeableBypassButton<TonedialColors>* fadeablePowerButton = nullptr;
     void showFrontOrBack (bool back);
     void easterEggClicked();

@@ -408,6 +408,8 @@ TEST (GnarlerBackPanel, TheDelayLampBlinksWithTheDelay)
     f.showBack (true);
 
     EXPECT_EQ (lamp.getTimerInterval(), 170); // 340 ms free time
+    lamp.blinkPhaseOn = false;
+    lamp.initialize(); // every re-timing starts in the bright phase
     EXPECT_TRUE (lamp.blinkPhaseOn.load());
 
     setParameter (p, "Delay-Sync", 1.0f);

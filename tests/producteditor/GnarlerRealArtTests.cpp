@@ -57,7 +57,20 @@ TEST (GnarlerRealArt, FrontAndBackAtTwoSizes)
         (*plugin).backPanelShown.setValue (true);
         pumpMessages (50);
         ASSERT_TRUE (editor.backPanel.isVisible());
+        // The panel's knobs are scaled once it shows.
+        for (auto* knob : editor.backPanel.knobs())
+        {
+            EXPECT_EQ (knob->getResampledImages().size(), 127);
+            EXPECT_DOUBLE_EQ (knob->uiScale.load(), width / 2430.0);
+        }
+        // The delay label hovered: its glow under the text.
+        auto& label = editor.backPanel.delayLabel;
+        label.mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &label,
+                                            &label, juce::Time(), {}, juce::Time(), 1, false));
+        ASSERT_TRUE (label.isOver());
         writePng (snapshotOf (editor), "gnarler_back_" + juce::String (width) + ".png");
+        label.mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &label,
+                                           &label, juce::Time(), {}, juce::Time(), 1, false));
         (*plugin).backPanelShown.setValue (false);
         pumpMessages (50);
     }

@@ -1,0 +1,199 @@
+// Opening the product window on the product's pictures, on one core: the first open in a process (every
+// film strip and picture decoded), a reopen while the image cache still holds them, and the resident
+// memory the window takes above the processor alone, with its breakdown. Run under an X server.
+#include "product/ToneDialEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace
+{
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+/** One core while it lives, as a CI machine may give: nothing of an open may hide in other cores. */
+struct OneCore
+{
+    explicit OneCore (bool limit) : active (limit)
+    {
+        sched_getaffinity (0, sizeof (saved), &saved);
+        if (! active)
+            return;
+        cpu_set_t set;
+        CPU_ZERO (&set);
+        CPU_SET (sched_getcpu(), &set);
+        sched_setaffinity (0, sizeof (set), &set);
+    }
+    ~OneCore() { sched_setaffinity (0, sizeof (saved), &saved); }
+
+    bool active;
+    cpu_set_t saved;
+};
+
+/** CPU seconds of every thread of the process so far. */
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+/** The pixels the window's pictures hold, each picture counted once however many components share it. */
+struct Breakdown
+{
+    double strips = 0, fullCanvas = 0, scaled = 0, other = 0;
+
+    explicit Breakdown (ToneDialEditor& editor)
+    {
+        std::set<const void*> seen;
+        const auto add = [&seen] (const juce::Image& image, double& into) {
+            if (! image.isValid())
+                return;
+            const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+            if (! seen.insert (data.data).second)
+                return;
+            into += (double) data.lineStride * data.height / (1024.0 * 1024.0);
+        };
+        std::vector<QVImageAssetComponent*> knobs { &editor.mainKnob };
+        for (auto* knob : editor.backPanel.knobs())
+            knobs.push_back (knob);
+        auto components = knobs;
+        for (auto* component : editor.resampledComponents)
+            components.push_back (component);
+        for (auto* component : components)
+        {
+            const bool isKnob = std::find (knobs.begin(), knobs.end(), component) != knobs.end();
+            for (auto* image : component->getNormalImages())
+                if (image != nullptr)
+                    add (*image, isKnob ? strips : (image->getWidth() == 2430 ? fullCanvas : other));
+            for (auto* image : component->getResampledImages())
+                if (image != nullptr)
+                    add (*image, scaled);
+        }
+    }
+};
+
+double heapInUseMegabytes()
+{
+    const auto info = mallinfo2();
+    return (double) (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+/** Opens the window `iterations` times on one processor. Cold: the image cache emptied before each open, as
+    in the first open of a process, and after each close, as its timeout does. Memory is counted from the
+    processor alone before the first open: resident after that open, and resident and heap in use after
+    the last close. */
+void openWindow (benchmark::State& state, int width, bool cold, bool oneCore = true)
+{
+    const OneCore cores (oneCore);
+    ToneDialProcessor processor;
+    processor.uiWidth.store (width);
+    if (! cold)
+        ToneDialEditor warmsTheCache (processor);
+    else
+        juce::ImageCache::releaseUnusedImages();
+    malloc_trim (0);
+    const auto residentAlone = residentMegabytes(), heapAlone = heapInUseMegabytes();
+    double firstOpenResident = -1, cpuSeconds = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (cold)
+            juce::ImageCache::releaseUnusedImages();
+        const auto cpuBefore = processCpuSeconds();
+        state.ResumeTiming();
+
+        auto editor = std::make_unique<ToneDialEditor> (processor);
+
+        state.PauseTiming();
+        cpuSeconds += processCpuSeconds() - cpuBefore;
+        if (editor->getWidth() != width)
+            state.SkipWithError ("the window did not open at the asked width");
+        if (firstOpenResident < 0)
+            firstOpenResident = residentMegabytes();
+        const Breakdown breakdown (*editor);
+        state.counters["strips_MB"] = breakdown.strips;
+        state.counters["full_canvas_MB"] = breakdown.fullCanvas;
+        state.counters["scaled_MB"] = breakdown.scaled;
+        state.counters["other_MB"] = breakdown.other;
+        editor.reset();
+        if (cold)
+        {
+            juce::ImageCache::releaseUnusedImages(); // what the cache's timeout does
+            malloc_trim (0);
+        }
+        state.ResumeTiming();
+    }
+
+    state.counters["all_threads_cpu_ms"] = 1000.0 * cpuSeconds / (double) state.iterations();
+    state.counters["rss_first_open_above_processor_MB"] = firstOpenResident - residentAlone;
+    if (cold)
+    {
+        state.counters["rss_left_after_close_MB"] = residentMegabytes() - residentAlone;
+        state.counters["heap_left_after_close_MB"] = heapInUseMegabytes() - heapAlone;
+    }
+    state.SetLabel (juce::String (width).toStdString() + (cold ? " first open" : " reopen") + (oneCore ? "" : ", all cores"));
+}
+/** The part of a first open that decodes the film strips, and the part that scales their frames. */
+void filmStrips (benchmark::State& state, bool scale)
+{
+    const OneCore cores (true);
+    double cpuSeconds = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        juce::ImageCache::releaseUnusedImages();
+        const auto cpuBefore = processCpuSeconds();
+        state.ResumeTiming();
+        gnarler::decodeFilmStrips();
+        if (scale)
+            for (const auto* prefix : gnarler::filmStripPrefixes)
+            {
+                MainKnob knob (prefix, 126);
+                gnarler::scaleFilmStrip (knob, prefix, 810.0 / 2430.0);
+            }
+        state.PauseTiming();
+        cpuSeconds += processCpuSeconds() - cpuBefore;
+        state.ResumeTiming();
+    }
+    state.counters["all_threads_cpu_ms"] = 1000.0 * cpuSeconds / (double) state.iterations();
+}
+} // namespace
+
+BENCHMARK_CAPTURE (openWindow, first_810, 810, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (openWindow, reopen_810, 810, false)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+BENCHMARK_CAPTURE (openWindow, first_972, 972, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (openWindow, first_810_all_cores, 810, true, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (openWindow, reopen_972, 972, false)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+
+BENCHMARK_CAPTURE (filmStrips, decode, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (filmStrips, decode_and_scale_810, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+
+// JUCE runs for the whole program and stops before its statics go.
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
