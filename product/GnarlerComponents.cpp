@@ -254,8 +254,13 @@ void ReverbLed::paintButton (juce::Graphics& g, bool, bool)
 
 //==============================================================================
 DelayLed::DelayLed (qv::MaxonDelayProcessor* module, juce::AudioProcessorValueTreeState& parameters)
-    : UnidialImageToggleButton<TonedialColors> (tonedial::fullCanvasLamp ("LED_Delay_on_png", lampArea),
-                                                tonedial::fullCanvasLamp ("LED_Delay_on_png", lampArea)),
+    : DelayLed (module, parameters, tonedial::fullCanvasLamp ("LED_Delay_on_png", lampArea))
+{
+}
+
+// One picture for both states: the lamp's look comes from its opacity alone.
+DelayLed::DelayLed (qv::MaxonDelayProcessor* module, juce::AudioProcessorValueTreeState& parameters, const juce::Image& picture)
+    : UnidialImageToggleButton<TonedialColors> (picture, picture),
       delayModule (module),
       delayOnParameter (&parameterOf (parameters, "Delay-On")),
       powerParameter (&parameterOf (parameters, "Bypass")),

@@ -152,6 +152,7 @@ public:
     std::atomic<bool> blinkPhaseOn { false };
 
 private:
+    DelayLed (qv::MaxonDelayProcessor* delayModule, juce::AudioProcessorValueTreeState& parameters, const juce::Image& picture);
     static bool isOn (const juce::RangedAudioParameter* p) { return p != nullptr && p->getValue() >= 0.5f; }
 
     float fullTimeThresholdMs = 80.0f;

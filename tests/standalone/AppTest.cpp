@@ -309,7 +309,7 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     EXPECT_GT (banner, 0) << "the input-muted banner is on top";
     // Without a window manager the window is all content: the banner is 4% of the editor below it.
     EXPECT_NEAR (banner, (int) ((image.getHeight() - banner) * 0.04), 1);
-    // Below the banner the editor: the generic editor's controls are not one flat colour.
+    // Below the banner the editor: its pictures are not one flat colour.
     juce::Colour first = image.getPixelAt (image.getWidth() / 2, banner + 5);
     bool varied = false;
     for (int y = banner + 5; y < image.getHeight() && ! varied; y += 3)
