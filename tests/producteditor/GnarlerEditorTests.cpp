@@ -97,11 +97,6 @@ void expectWithinAPixel (juce::Rectangle<int> drawn, juce::Rectangle<float> expe
     EXPECT_NEAR ((float) drawn.getBottom(), expected.getBottom(), 1.0f);
 }
 
-juce::Rectangle<float> canvasBox (float x, float y, float w, float h, float scale)
-{
-    return { x * scale, y * scale, w * scale, h * scale };
-}
-
 struct Box
 {
     const char* name;
@@ -168,18 +163,25 @@ TEST (GnarlerLayout, EveryBoxSitsOnTheDesignCanvasAtBothSizesAndDrawsThere)
         ASSERT_EQ (e.getWidth(), width);
         const float scale = (float) width / 2430.0f;
 
+        // Each box placed exactly, and drawn within a pixel of it in a screenshot (the labels draw only
+        // their hover glow).
+        const auto checkBoxes = [&] (const std::vector<Box>& boxes) {
+            for (const auto& box : boxes)
+            {
+                SCOPED_TRACE (box.name);
+                const auto expected = box.canvas.transformedBy (juce::AffineTransform::scale (scale));
+                const auto placed = placedRect (*box.component, *box.positioner);
+                EXPECT_NEAR (placed.getX(), expected.getX(), 0.02f);
+                EXPECT_NEAR (placed.getY(), expected.getY(), 0.02f);
+                EXPECT_NEAR (placed.getWidth(), expected.getWidth(), 0.02f);
+                EXPECT_NEAR (placed.getHeight(), expected.getHeight(), 0.02f);
+                if (box.component != &e.backPanel.delayLabel && box.component != &e.backPanel.reverbLabel)
+                    expectWithinAPixel (drawnArea (e, *box.component, expected), expected, box.name);
+            }
+        };
+
         f.showBack (false);
-        for (const auto& box : frontBoxes (e))
-        {
-            SCOPED_TRACE (box.name);
-            const auto expected = canvasBox (box.canvas.getX(), box.canvas.getY(), box.canvas.getWidth(), box.canvas.getHeight(), scale);
-            const auto placed = placedRect (*box.component, *box.positioner);
-            EXPECT_NEAR (placed.getX(), expected.getX(), 0.02f);
-            EXPECT_NEAR (placed.getY(), expected.getY(), 0.02f);
-            EXPECT_NEAR (placed.getWidth(), expected.getWidth(), 0.02f);
-            EXPECT_NEAR (placed.getHeight(), expected.getHeight(), 0.02f);
-            expectWithinAPixel (drawnArea (e, *box.component, expected), expected, box.name);
-        }
+        checkBoxes (frontBoxes (e));
 
         // The pan knob: a square of 3.5 % of the width centred on (51 % of the width, 95.45 % of the height).
         const auto pan = placedRect (e.panKnob, e.panKnob);
@@ -190,19 +192,7 @@ TEST (GnarlerLayout, EveryBoxSitsOnTheDesignCanvasAtBothSizesAndDrawsThere)
 
         f.showBack (true);
         EXPECT_EQ (e.backPanel.getBounds(), e.getLocalBounds());
-        for (const auto& box : backBoxes (e.backPanel))
-        {
-            SCOPED_TRACE (box.name);
-            const auto expected = canvasBox (box.canvas.getX(), box.canvas.getY(), box.canvas.getWidth(), box.canvas.getHeight(), scale);
-            const auto placed = placedRect (*box.component, *box.positioner);
-            EXPECT_NEAR (placed.getX(), expected.getX(), 0.02f);
-            EXPECT_NEAR (placed.getY(), expected.getY(), 0.02f);
-            EXPECT_NEAR (placed.getWidth(), expected.getWidth(), 0.02f);
-            EXPECT_NEAR (placed.getHeight(), expected.getHeight(), 0.02f);
-            // The labels draw only their hover glow.
-            if (box.component != &e.backPanel.delayLabel && box.component != &e.backPanel.reverbLabel)
-                expectWithinAPixel (drawnArea (e, *box.component, expected), expected, box.name);
-        }
+        checkBoxes (backBoxes (e.backPanel));
     }
 }
 
