@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ToneDialParameters.h"
+#include "modules/QV_core/processor/GuardedCallback.h"
 #include "modules/QV_core/processor/LevelMeter.h"
 #include "modules/QV_core/processor/TessikProcessorBase.h"
 #include "modules/QV_core/ui/GuiStateListener.h"
@@ -110,7 +111,8 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
-    std::function<void()> onSetStateUpdate = [] {};
+    /** Told at the end of every restore, on whichever thread ran it; editors replace it while they live. */
+    qv::GuardedCallback onSetStateUpdate { [] {} };
     qv::TreeConnectedLevelMeterProcessor<2> inputMeter { false, 60.0f };
     qv::TreeConnectedLevelMeterProcessor<2> outputMeter { false, 60.0f };
     qv::TreeConnectedLevelMeterProcessor<2> postGateMeter { true, 60.0f };

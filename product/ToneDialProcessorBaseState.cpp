@@ -255,8 +255,7 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
             juce::Logger::writeToLog ("Error: the child state does not decode");
     }
 
-    if (onSetStateUpdate)
-        onSetStateUpdate();
+    onSetStateUpdate();
 }
 
 void ToneDialProcessorBase::restoreEmbeddedImpulseResponse (const juce::String& wavData, double sampleRate)

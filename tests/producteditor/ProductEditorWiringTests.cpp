@@ -110,12 +110,17 @@ TEST (ProductEditorWiring, AVeilClickClosesTheGateAndErrorPopups)
 
 namespace
 {
-// Restores the state from a thread of its own while this (message) thread keeps dispatching messages.
-void restoreFromHostThread (juce::AudioProcessor& processor, const juce::MemoryBlock& state)
+// Restores the state from a thread of its own while this (message) thread keeps dispatching messages. A host
+// thread holding the message manager's lock (as JUCE's VST3 wrapper may) runs the restore itself.
+void restoreFromHostThread (juce::AudioProcessor& processor, const juce::MemoryBlock& state, bool holdingTheLock = false)
 {
     std::atomic<bool> done { false };
     std::thread host ([&] {
+        std::unique_ptr<juce::MessageManagerLock> lock;
+        if (holdingTheLock)
+            lock = std::make_unique<juce::MessageManagerLock>();
         processor.setStateInformation (state.getData(), (int) state.getSize());
+        lock.reset();
         done = true;
     });
     while (! done)
@@ -133,7 +138,6 @@ TEST (ProductEditorWiring, ARestoreFromAHostThreadRefreshesOnTheMessageThread)
     processor.getStateInformation (state);
     processor.cabIrValue = 0;
 
-    std::function<void()> installed;
     {
         ProductFaceEditor editor (processor);
         ASSERT_EQ (editor.cabMenuButton.cabValue, 0);
@@ -143,8 +147,15 @@ TEST (ProductEditorWiring, ARestoreFromAHostThreadRefreshesOnTheMessageThread)
         pumpMessages();
         EXPECT_EQ (editor.cabMenuButton.cabValue, 3);
 
-        installed = processor.onSetStateUpdate;
-        std::thread late ([&] { installed(); }); // a refresh posted just before the window closes
+        // A host thread that holds the message manager's lock runs the restore and its callback itself; the
+        // refresh still waits for the message thread.
+        processor.cabIrValue = 0;
+        editor.updateIrButtonIcon();
+        restoreFromHostThread (processor, state, true);
+        pumpMessages();
+        EXPECT_EQ (editor.cabMenuButton.cabValue, 3);
+
+        std::thread late ([&] { processor.onSetStateUpdate(); }); // a refresh posted just before the window closes
         late.join();
     }
     pumpMessages(); // finds the window gone and does nothing
