@@ -73,28 +73,6 @@ void QVGateDotButton::paintButton (juce::Graphics& g, bool isMouseOverButton, bo
     g.fillEllipse (floatBounds.reduced (0.15f * floatBounds.getHeight()));
 }
 
-QVGateTickBox::QVGateTickBox() { setWantsKeyboardFocus (true); }
-
-void QVGateTickBox::paintButton (juce::Graphics& g, bool isMouseOverButton, bool)
-{
-    const auto box = floatBounds.reduced (0.05f * floatBounds.getHeight());
-    const float corner = 0.15f * box.getHeight();
-    g.setColour ((*colours)[isMouseOverButton ? 9 : 3]);
-    g.fillRoundedRectangle (box, corner);
-    g.setColour ((*colours)[2]);
-    g.drawRoundedRectangle (box.reduced (0.5f), corner, 1.0f);
-
-    if (getToggleState())
-    {
-        juce::Path tick;
-        tick.startNewSubPath (box.getRelativePoint (0.22f, 0.52f));
-        tick.lineTo (box.getRelativePoint (0.42f, 0.72f));
-        tick.lineTo (box.getRelativePoint (0.78f, 0.28f));
-        g.setColour ((*colours)[5]);
-        g.strokePath (tick, juce::PathStrokeType (0.12f * box.getHeight(), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
-}
-
 //==============================================================================
 QVGateSettingsComponent::QVGateSettingsComponent (juce::AudioProcessorValueTreeState& valueTreeState)
     : FloatPrecisionComponent ("GateSettings"),

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "modules/QV_core/editor/SettingsComponent.h"
 #include "modules/QV_core/ui/ColourSchemes.h"
 #include "modules/QV_core/ui/FontSets.h"
 #include "modules/QV_core/ui/Indicators.h"
@@ -66,17 +67,6 @@ public:
     QVGateButtonTooltip* tooltip = nullptr;
 };
 
-/** A square tick box of the gate's on/off choice. */
-class QVGateTickBox : public FloatPrecisionToggleButton
-{
-public:
-    QVGateTickBox();
-
-    void paintButton (juce::Graphics&, bool isMouseOverButton, bool isButtonDown) override;
-
-    juce::SharedResourcePointer<QVColors> colours;
-};
-
 /** The gate panel: switches the input gate and sets its threshold while showing the level after the gate. */
 class QVGateSettingsComponent : public FloatPrecisionComponent
 {
@@ -95,8 +85,8 @@ public:
     HalcyraLabel gateLabel { "Gate:", juce::Justification::centredRight };
     HalcyraLabel onLabel { "On", juce::Justification::centredLeft };
     HalcyraLabel offLabel { "Off", juce::Justification::centredLeft };
-    QVGateTickBox onTickBox;
-    QVGateTickBox offTickBox;
+    QVSettingsTickToggleButton onTickBox;
+    QVSettingsTickToggleButton offTickBox;
     HalcyraLabel thresholdLabel { "Gate threshold:", juce::Justification::centredRight };
     QVGateLevelMeter levelMeter { true };
     QVGateDotButton resetButton;
