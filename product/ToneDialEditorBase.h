@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "modules/QV_core/editor/TessikEditorBase.h"
+#include "modules/QV_core/processor/QVIdentifiers.h"
+#include "modules/QV_core/settings/SettingsManager.h"
 #include "modules/QV_core/ui/Buttons.h"
 #include "modules/QV_core/ui/ColourSchemes.h"
 #include "modules/QV_core/ui/FontSets.h"
@@ -113,6 +115,8 @@ public:
         if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
             width = tonedial::clampStartWidth (width, primary->userArea.getHeight(), heightToWidthRatio);
 
+        aboutWindow.titleLabel.setText ("Tonedial - RZT 450 Gnarler", juce::dontSendNotification);
+
         // The processor reads WAV files only: a file that passes this check must not fail there.
         formatManager.registerFormat (new juce::WavAudioFormat(), true);
 
@@ -168,6 +172,8 @@ public:
         setupCabIrComboBox();
         if (productProcessor.cabIrValue.load() == tonedial::customCabinet)
             loadExternalIR (productProcessor.getCustomIRPath(), false);
+
+        WebsiteNewsManager::checkWebsiteNewsAsync (websiteNewsManager);
 
         // Channel counts change on the host's threads: the editor's followers run on the message thread.
         for (const auto* id : { &ToneDialProcessorBase::inputPeakLId, &ToneDialProcessorBase::inputPeakRId,
@@ -274,6 +280,8 @@ public:
             id = "Input-Volume";
         else if (&control == &outputFader)
             id = "Output-Volume";
+        else if (&control == &gateSettingsWindow.gateSettingsComponent->thresholdSlider)
+            id = "Gate-Threshold";
         else if (&control == powerButton.get())
             id = "Bypass";
         if (id == nullptr)
@@ -416,6 +424,7 @@ public:
     // Timer, lamps and meters.
     void timerCallback() override
     {
+        getTunerPitch();
         if (powerLampFading)
             stepPowerLampFade();
         if (config.hasBackgroundLed && backgroundLedFading)
@@ -423,8 +432,10 @@ public:
         checkCustomIRErrors();
         displayDetailsTimerCallback();
 
+        // The standalone window is on the desktop by the first tick, so its host can be found now.
         if (isStandalone && ! standaloneSetupDone)
         {
+            setupStandaloneSettingWindow();
             standaloneSetupDone = true;
             grabKeyboardFocus();
         }
@@ -481,15 +492,17 @@ public:
         }
     }
 
-    virtual void setMeterLevels (float inL, float inR, float outL, float outR, float /*postGateL*/)
+    virtual void setMeterLevels (float inL, float inR, float outL, float outR, float postGateL)
     {
         for (auto [meter, value] : { std::pair<LevelMeter<Colours>*, float> { &inputMeterL, inL }, { &inputMeterR, inR },
                                      { &outputMeterL, outL }, { &outputMeterR, outR } })
             applyMeterLevel (*meter, value);
+        applyMeterLevel (gateSettingsWindow.gateSettingsComponent->levelMeter, postGateL);
     }
 
     /** One meter's rule: instant rise, 5 % decay per call, clip light held for 60 calls from 0 dBFS. */
-    static void applyMeterLevel (LevelMeter<Colours>& meter, float value)
+    template <typename Meter>
+    static void applyMeterLevel (Meter& meter, float value)
     {
         if (! meter.isActive || meter.meterLevel == value)
             return;
@@ -554,6 +567,20 @@ public:
         // The box lies invisibly over the cabinet button: the button lights as if the pointer were on it.
         irComboBox.onMouseEnter = [this] { cabMenuButton.setHovered (true); };
         irComboBox.onMouseExit = [this] { cabMenuButton.setHovered (false); };
+
+        // Both settings windows offer "Show values"; the stored choice applies from the start.
+        const auto showValuePopups = [] (bool show) {
+            QVPopupLabelKnob::shouldDisplayPopupLabels = show;
+            PopupLabelSlider::shouldDisplayPopupLabels = show;
+        };
+        const bool storedShow = ! SettingsManager::getInstance()->getBoolSettingFor (VALUE_POPUPS_OFF);
+        if (isStandalone)
+        {
+            standaloneSettingsWindow.settingsComponent.setValuePopupsStatus = showValuePopups;
+            standaloneSettingsWindow.settingsComponent.setValuePopupsStatus (storedShow);
+        }
+        preferencesWindow.preferencesComponent->settingsComponent.setValuePopupsStatus = showValuePopups;
+        preferencesWindow.preferencesComponent->settingsComponent.setValuePopupsStatus (storedShow);
 
         for (auto* popup : { &fileTooLargePopup, &unsupportedFileTypePopup, &couldNotReadFilePopup })
         {

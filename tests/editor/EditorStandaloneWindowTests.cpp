@@ -1,28 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestHelpers.h"
-#include "common/FakeAudioDevice.h"
-#include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
+#include "StandaloneWindowUnderTest.h"
 
 using namespace editortest;
 
 // The standalone window's "Settings" button (in its input-muted banner) opens the editor's settings window.
 TEST (EditorStandaloneWindow, TheHoldersSettingsButtonOpensTheSettingsWindow)
 {
-    tessiktest::ScopedFakeAudioDevices devices;
-    juce::PropertySet settings;
     {
-        juce::TessikStandaloneFilterWindow window ("Tonedial - RZT 450 Gnarler", juce::Colours::darkgrey, &settings, false, {},
-                                                   nullptr, {}, false);
-        window.setVisible (true);
-
+        StandaloneWindow app;
         auto* holder = TessikEditorBase::findStandaloneHolder();
-        ASSERT_EQ (holder, window.getPluginHolder());
-        auto* processor = dynamic_cast<ToneDialProcessor*> (holder->processor.get());
-        ASSERT_NE (processor, nullptr);
+        ASSERT_EQ (holder, &app.holder());
 
         {
-            TestEditor editor (*processor);
+            TestEditor editor (app.processor());
             editor.setSize (972, 696);
             ASSERT_TRUE (editor.isStandalone);
             ASSERT_TRUE ((bool) holder->audioSettingsClicked);
@@ -37,6 +29,44 @@ TEST (EditorStandaloneWindow, TheHoldersSettingsButtonOpensTheSettingsWindow)
         holder->audioSettingsClicked();
     }
     EXPECT_EQ (TessikEditorBase::findStandaloneHolder(), nullptr);
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+}
+
+// The "Input"/"Output" page gets the host's device manager, the processor's channel counts as limits and the
+// host's input mute, once.
+TEST (EditorStandaloneWindow, TheSettingsWindowIsSetUpOnceWithTheHostsDevicesAndMute)
+{
+    StandaloneWindow app (juce::Array<juce::TessikStandalonePluginHolder::PluginInOuts> { { 1, 1 } });
+    auto& holder = app.holder();
+    TestEditor editor (app.processor());
+    auto& page = *editor.standaloneSettingsWindow.inOutSettings;
+    ASSERT_EQ (page.deviceSelector, nullptr);
+
+    editor.checkStandaloneSettingsSetup();
+    ASSERT_NE (page.deviceSelector, nullptr);
+    EXPECT_EQ (&page.deviceSelector->deviceManager, &holder.deviceManager);
+    EXPECT_EQ (page.deviceSelector->getMaxInputChannels(), app.processor().getMainBusNumInputChannels());
+    EXPECT_EQ (page.deviceSelector->getMaxOutputChannels(), app.processor().getMainBusNumOutputChannels());
+    EXPECT_TRUE (editor.standaloneSettingsSetUp);
+
+    holder.shouldMuteInput = true;
+    EXPECT_TRUE (page.muteButton.getToggleState());
+    page.muteButton.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE ((bool) holder.shouldMuteInput.getValue()) << "the page's mute button is the host's";
+
+    const auto* first = page.deviceSelector.get();
+    editor.checkStandaloneSettingsSetup();
+    EXPECT_EQ (page.deviceSelector.get(), first);
+}
+
+TEST (EditorStandaloneWindow, WithoutAStandaloneWindowNothingIsSetUp)
+{
+    ProcessorUnderTest standalone (true);
+    TestEditor editor (*standalone.processor);
+    editor.setupStandaloneSettingWindow();
+    EXPECT_EQ (editor.standaloneSettingsWindow.inOutSettings->deviceSelector, nullptr);
+
+    ProcessorUnderTest plugin (false);
+    TestEditor pluginEditor (*plugin.processor);
+    pluginEditor.checkStandaloneSettingsSetup();
+    EXPECT_FALSE (pluginEditor.standaloneSettingsSetUp);
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ProductEditorTestHelpers.h"
+#include "modules/QV_core/processor/QVIdentifiers.h"
+#include "modules/QV_core/settings/SettingsManager.h"
+
+#include <future>
 
 using namespace producteditortest;
 
@@ -158,7 +162,8 @@ TEST (ProductEditorAccessibility, FocusOrderAndParameterIndices)
         const char* id;
     };
     for (const auto& c : { Case { &editor.mainKnob, "Amp-Gain" }, Case { &editor.inputFader, "Input-Volume" },
-                           Case { &editor.outputFader, "Output-Volume" }, Case { editor.powerButton.get(), "Bypass" } })
+                           Case { &editor.outputFader, "Output-Volume" }, Case { editor.powerButton.get(), "Bypass" },
+                           Case { &editor.gateSettingsWindow.gateSettingsComponent->thresholdSlider, "Gate-Threshold" } })
     {
         const auto index = parameters.getParameter (c.id)->getParameterIndex();
         EXPECT_GE (index, 0);
@@ -191,4 +196,23 @@ TEST (ProductEditorConstruction, TheReferencePictureRepaintsAndRescalesOnPlainDi
     editor.toggleResamplingFinishedFlag (true);
     plugin.processor->guiState.setProperty (ToneDialProcessorBase::showReferenceImageId, true, nullptr);
     EXPECT_FALSE (editor.background.resamplingFinished.load()); // rescaling was asked for again
+}
+
+// The about window carries the product's name, and every new face asks for the news once, half a second
+// after it opened: a store version other than the one last seen lights the menu button's dot and the menu's
+// "See Our Products" dot.
+TEST (ProductEditorConstruction, TheAboutTitleAndTheNewsCheckOfANewFace)
+{
+    SettingsManager::getInstance()->setIntSetting (LAST_STORE_VERSION_CHECKED, 7);
+    ProcessorUnderTest plugin;
+    std::promise<WebsiteNews::WebsiteNewsInfo> news;
+    news.set_value (WebsiteNews::parseNewsDocument ("{\"storeVersion\": 8}"));
+    plugin.processor->websiteNewsGetter.setPending (news.get_future());
+
+    ProductFaceEditor editor (*plugin);
+    EXPECT_EQ (editor.aboutWindow.titleLabel.getText(), "Tonedial - RZT 450 Gnarler");
+    EXPECT_FALSE (editor.menuButton.showNotificationDot);
+    pumpMessages (700);
+    EXPECT_TRUE (editor.menuButton.showNotificationDot);
+    EXPECT_TRUE (editor.burgerMenu.seeOurProductsButton.showNotificationDot);
 }

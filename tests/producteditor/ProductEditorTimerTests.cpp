@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ProductEditorTestHelpers.h"
+#include "editor/StandaloneWindowUnderTest.h"
+
+#include <cmath>
 
 using namespace producteditortest;
 
@@ -126,12 +129,27 @@ TEST (ProductEditorMeters, DecayClipHoldAndChannelCounts)
     editor.setMeterLevels (0.0f, 0, 0, 0, 0);
     EXPECT_FALSE (meter.clipLit);
 
+    // The gate popup's meter follows the left post-gate peak by the same rule, while the gate is on.
+    auto& gateMeter = editor.gateSettingsWindow.gateSettingsComponent->levelMeter;
+    state.setProperty (ToneDialProcessorBase::postGatePeakLId, 0.5f, nullptr);
+    EXPECT_FLOAT_EQ (gateMeter.meterLevel, 0.5f);
+    editor.setMeterLevels (0, 0, 0, 0, 0.0f);
+    EXPECT_FLOAT_EQ (gateMeter.meterLevel, 0.475f);
+    editor.setMeterLevels (0, 0, 0, 0, 1.0f);
+    EXPECT_TRUE (gateMeter.clipLit);
+    gateMeter.isActive = false;
+    editor.setMeterLevels (0, 0, 0, 0, 0.0f);
+    EXPECT_FLOAT_EQ (gateMeter.meterLevel, 1.0f);
+    gateMeter.isActive = true;
+
     // The right post-gate peak is not followed.
-    const auto before = std::make_tuple (editor.inputMeterL.meterLevel, editor.inputMeterR.meterLevel,
-                                         editor.outputMeterL.meterLevel, editor.outputMeterR.meterLevel);
+    const auto levels = [&] {
+        return std::make_tuple (editor.inputMeterL.meterLevel, editor.inputMeterR.meterLevel, editor.outputMeterL.meterLevel,
+                                editor.outputMeterR.meterLevel, gateMeter.meterLevel);
+    };
+    const auto before = levels();
     state.setProperty (ToneDialProcessorBase::postGatePeakRId, 0.9f, nullptr);
-    EXPECT_EQ (before, std::make_tuple (editor.inputMeterL.meterLevel, editor.inputMeterR.meterLevel,
-                                        editor.outputMeterL.meterLevel, editor.outputMeterR.meterLevel));
+    EXPECT_EQ (before, levels());
 
     // Two outputs to one: the right meter goes and the left one moves to the middle.
     state.setProperty (TessikProcessorBase::numOutputChannelsId, 2, nullptr);
@@ -154,4 +172,54 @@ TEST (ProductEditorMeters, ChannelChangesFromAHostThreadArriveOnTheMessageThread
     EXPECT_TRUE (editor.outputMeterR.isVisible()); // not touched off the message thread
     pumpMessages();
     EXPECT_FALSE (editor.outputMeterR.isVisible());
+}
+
+TEST (ProductEditorTimer, EveryTickPollsTheTuner)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    editor.stopTimer();
+    auto& tuner = plugin.processor->tuner;
+    editor.tunerButton.onClick();
+    ASSERT_TRUE (editor.tunerPopup.isVisible());
+
+    // A window of 880 Hz as the audio side hands it over.
+    auto* samples = tuner.analysisBuffer.getWritePointer (0);
+    for (int i = 0; i < tuner.analysisBuffer.getNumSamples(); ++i)
+        samples[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 880.0f * (float) i / 44100.0f);
+    tuner.isSilent.store (false);
+    tuner.isDataReady.store (true);
+
+    editor.timerCallback();
+    EXPECT_FALSE (tuner.isDataReady.load());
+    EXPECT_EQ (editor.tunerPopup.tunerComponent->currentNote, "A");
+}
+
+// On its first tick a standalone editor hands the host's devices to its settings window, once; a plug-in
+// editor never looks for a standalone host.
+TEST (ProductEditorTimer, TheFirstStandaloneTickSetsUpTheSettingsWindowOnce)
+{
+    {
+        editortest::StandaloneWindow app;
+        ProductFaceEditor editor (app.processor());
+        editor.stopTimer();
+        auto& page = *editor.standaloneSettingsWindow.inOutSettings;
+        ASSERT_EQ (page.deviceSelector, nullptr);
+
+        editor.timerCallback();
+        ASSERT_NE (page.deviceSelector, nullptr);
+        EXPECT_EQ (&page.deviceSelector->deviceManager, &app.holder().deviceManager);
+        EXPECT_TRUE (editor.standaloneSetupDone);
+
+        const auto* first = page.deviceSelector.get();
+        editor.timerCallback();
+        EXPECT_EQ (page.deviceSelector.get(), first);
+    }
+
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    editor.stopTimer();
+    editor.timerCallback();
+    EXPECT_FALSE (editor.standaloneSetupDone);
+    EXPECT_EQ (editor.standaloneSettingsWindow.inOutSettings->deviceSelector, nullptr);
 }

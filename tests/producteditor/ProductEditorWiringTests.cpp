@@ -3,6 +3,8 @@
 #include <thread>
 
 #include "ProductEditorTestHelpers.h"
+#include "modules/QV_core/processor/QVIdentifiers.h"
+#include "modules/QV_core/settings/SettingsManager.h"
 
 using namespace producteditortest;
 
@@ -237,5 +239,41 @@ TEST (ProductEditorWiring, ArrowKeysOnTheDropDownStepWithoutModifiers)
         EXPECT_EQ (box.keyPressed (c.key), c.handled) << c.key.getTextDescription();
         EXPECT_EQ (back, c.back);
         EXPECT_EQ (forward, c.forward);
+    }
+}
+
+// "Show values" in either settings window switches the value popups of every knob and slider; the stored
+// choice applies as soon as an editor opens.
+TEST (ProductEditorWiring, TheShowValuesChoiceSwitchesEveryValuePopup)
+{
+    auto& store = *SettingsManager::getInstance();
+    const auto shown = [] { return std::pair { QVPopupLabelKnob::shouldDisplayPopupLabels, PopupLabelSlider::shouldDisplayPopupLabels }; };
+    const std::pair on { true, true }, off { false, false };
+
+    for (const bool standalone : { false, true })
+    {
+        SCOPED_TRACE (standalone ? "standalone" : "plug-in");
+        ProcessorUnderTest instance (standalone);
+
+        store.setBoolSetting (VALUE_POPUPS_OFF, true);
+        {
+            ProductFaceEditor editor (*instance);
+            EXPECT_EQ (shown(), off);
+
+            auto& page = standalone ? editor.standaloneSettingsWindow.settingsComponent
+                                    : editor.preferencesWindow.preferencesComponent->settingsComponent;
+            auto* row = page.findToggleRow ("Preferences", "Show values:");
+            ASSERT_NE (row, nullptr);
+            row->firstTickBox.setToggleState (true, juce::sendNotificationSync);
+            EXPECT_EQ (shown(), on);
+            EXPECT_FALSE (store.getBoolSettingFor (VALUE_POPUPS_OFF));
+            row->secondTickBox.setToggleState (true, juce::sendNotificationSync);
+            EXPECT_EQ (shown(), off);
+            EXPECT_TRUE (store.getBoolSettingFor (VALUE_POPUPS_OFF));
+        }
+
+        store.setBoolSetting (VALUE_POPUPS_OFF, false);
+        ProductFaceEditor editor (*instance);
+        EXPECT_EQ (shown(), on);
     }
 }

@@ -500,6 +500,36 @@ juce::TessikStandalonePluginHolder* TessikEditorBase::findStandaloneHolder()
     return nullptr;
 }
 
+void TessikEditorBase::setupStandaloneSettingWindow()
+{
+    auto* holder = findStandaloneHolder();
+    if (holder == nullptr)
+        return;
+
+    int maxInputs = 0, maxOutputs = 0;
+    if (! holder->preferredInOuts.isEmpty())
+    {
+        const auto& layout = holder->preferredInOuts.getReference (0);
+        maxInputs = juce::jmax (0, (int) layout.numInputs);
+        maxOutputs = juce::jmax (0, (int) layout.numOutputs);
+    }
+    // The buses the processor really has count over the layouts the holder was offered.
+    if (processor.getBusCount (true) > 0)
+        maxInputs = juce::jmax (0, processor.getMainBusNumInputChannels());
+    if (processor.getBusCount (false) > 0)
+        maxOutputs = juce::jmax (0, processor.getMainBusNumOutputChannels());
+
+    standaloneSettingsWindow.inOutSettings->setup (holder->deviceManager, maxInputs, maxOutputs, holder->shouldMuteInput);
+}
+
+void TessikEditorBase::checkStandaloneSettingsSetup()
+{
+    if (! isStandalone || standaloneSettingsSetUp)
+        return;
+    setupStandaloneSettingWindow();
+    standaloneSettingsSetUp = true;
+}
+
 void TessikEditorBase::setMonoStatus (bool mono)
 {
     processor.guiState.setProperty (TessikProcessorBase::monoInputModeId, mono, nullptr);

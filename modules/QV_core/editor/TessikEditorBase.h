@@ -135,6 +135,11 @@ public:
     static void openManual();
     /** The standalone's main window holder, found among the desktop's windows; null in a plug-in. */
     static juce::TessikStandalonePluginHolder* findStandaloneHolder();
+    /** Hands the standalone host's device manager, channel limits and input-mute value to the settings
+        window's "Input"/"Output" page; nothing without a standalone window. */
+    void setupStandaloneSettingWindow();
+    /** The set-up above, once per editor, in the standalone only. */
+    void checkStandaloneSettingsSetup();
 
     void connectButton (std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
                         juce::Button* button, juce::ParameterID id);

@@ -59,6 +59,9 @@ public:
     float labelX = 1.0f;
     float rowGap = 1.0f;          // between rows of the panel
 
+    int getMaxInputChannels() const noexcept { return maxInputs; }
+    int getMaxOutputChannels() const noexcept { return maxOutputs; }
+
 private:
     void placeMidiControls (float top);
 
