@@ -135,10 +135,9 @@ TEST (ProductEditorAccessibility, ScreenReadersHearTheTableTexts)
         EXPECT_EQ (c.control->getHelpText(), c.help);
         auto* handler = c.control->getAccessibilityHandler();
         ASSERT_NE (handler, nullptr);
-        // JUCE's combo box speaks its current item as its title.
-        if (c.control != &editor.irComboBox)
-            EXPECT_EQ (handler->getTitle(), c.title);
+        EXPECT_EQ (handler->getTitle(), c.title);
         EXPECT_EQ (handler->getDescription(), c.description);
+        EXPECT_EQ (handler->getHelp(), c.help);
     }
 }
 

@@ -212,3 +212,81 @@ TEST (FloatPrecision, ImageDrawsAtItsSubPixelRectangle)
     EXPECT_EQ (painted.getPixelAt (4, 4), juce::Colours::white);
     EXPECT_NEAR (painted.getPixelAt (8, 4).getFloatAlpha(), 0.5f, 0.1f);
 }
+
+// What a screen reader hears of the kit's controls: the help text as help (JUCE's own widgets answer with a
+// tooltip, which the kit never sets), and otherwise what JUCE's handlers say: role, title, state and value.
+TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfButtonsSlidersAndComboBoxes)
+{
+    FloatPrecisionComponent window;
+    window.setSize (200, 200);
+    // A screen reader reaches only the controls of a window on the desktop.
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+
+    FloatPrecisionTextButton press ("Go");
+    FloatPrecisionToggleButton toggle;
+    FloatPrecisionHorizontalSlider slider;
+    FloatPrecisionComboBox box;
+    for (juce::Component* c : { static_cast<juce::Component*> (&press), static_cast<juce::Component*> (&toggle),
+                                static_cast<juce::Component*> (&slider), static_cast<juce::Component*> (&box) })
+    {
+        window.addAndMakeVisible (c);
+        c->setBounds (0, 0, 50, 20);
+    }
+    toggle.setTitle ("Power");
+    toggle.setHelpText ("Turns the amp on or off.");
+    press.setHelpText ("Press to close the current window.");
+    slider.setHelpText ("Set the level of your input signal.");
+    slider.setRange (0.0, 10.0, 0.5);
+    box.setTitle ("Cab Menu");
+    box.setHelpText ("Open cab menu to pick from stock cab, no cab, or custom IR.");
+    box.addItem ("Modern Cab", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+
+    struct Case
+    {
+        juce::Component* control;
+        juce::AccessibilityRole role;
+        const char *title, *help;
+    };
+    for (const auto& c : { Case { &press, juce::AccessibilityRole::button, "Go", "Press to close the current window." },
+                           Case { &toggle, juce::AccessibilityRole::toggleButton, "Power", "Turns the amp on or off." },
+                           Case { &slider, juce::AccessibilityRole::slider, "", "Set the level of your input signal." },
+                           Case { &box, juce::AccessibilityRole::comboBox, "Cab Menu",
+                                  "Open cab menu to pick from stock cab, no cab, or custom IR." } })
+    {
+        SCOPED_TRACE (c.help);
+        auto* handler = c.control->getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        EXPECT_EQ (handler->getRole(), c.role);
+        EXPECT_EQ (handler->getTitle(), c.title);
+        EXPECT_EQ (handler->getHelp(), c.help);
+    }
+
+    // A control without help text still speaks its tooltip.
+    press.setHelpText ({});
+    press.setTooltip ("A tip");
+    EXPECT_EQ (press.getAccessibilityHandler()->getHelp(), "A tip");
+
+    // Toggling through the screen reader, and the state and value it reads back.
+    toggle.setClickingTogglesState (true);
+    auto& toggleHandler = *toggle.getAccessibilityHandler();
+    ASSERT_TRUE (toggleHandler.getActions().invoke (juce::AccessibilityActionType::toggle));
+    EXPECT_TRUE (toggle.getToggleState());
+    EXPECT_TRUE (toggleHandler.getCurrentState().isChecked());
+    ASSERT_NE (toggleHandler.getValueInterface(), nullptr);
+    EXPECT_EQ (toggleHandler.getValueInterface()->getCurrentValueAsString(), "On");
+
+    // A slider's value set through the screen reader, and its range with the step.
+    auto* value = slider.getAccessibilityHandler()->getValueInterface();
+    ASSERT_NE (value, nullptr);
+    value->setValue (3.5);
+    EXPECT_DOUBLE_EQ (slider.getValue(), 3.5);
+    EXPECT_DOUBLE_EQ (value->getRange().getInterval(), 0.5);
+    EXPECT_DOUBLE_EQ (value->getRange().getMaximumValue(), 10.0);
+
+    // The combo box's current item is its value.
+    EXPECT_EQ (box.getAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "Modern Cab");
+    EXPECT_TRUE (box.getAccessibilityHandler()->getCurrentState().isExpandable());
+
+    window.removeFromDesktop();
+}

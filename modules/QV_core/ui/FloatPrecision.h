@@ -2,6 +2,10 @@
 
 #include <JuceHeader.h>
 
+#include <memory>
+
+#include "modules/QV_core/ui/AccessibleHelp.h"
+
 /** Lets a component be placed at fractional bounds. The kit lays everything out in fractions of a design
     canvas, so positions come out between pixels: the component gets the smallest whole-pixel rectangle
     that encloses the request, and remembers where inside it the exact rectangle lies, so that it can
@@ -81,8 +85,8 @@ public:
     }
 };
 
-/** The kit's sliders: keyboard focus from the start, and the filter also on double-clicks (which would
-    otherwise reset the value). */
+/** The kit's sliders: keyboard focus from the start, their help text heard as help, and the filter also on
+    double-clicks (which would otherwise reset the value). */
 class FloatPrecisionSliderBase : public FilteredFloatPrecisionWidget<juce::Slider>
 {
 public:
@@ -97,6 +101,9 @@ public:
         if (! isKitFilteredMouseEvent (e))
             juce::Slider::mouseDoubleClick (e);
     }
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override { return makeSliderHandler (*this); }
 };
 /** Places the component by its centre, as the kit's layout tables give it. */
 inline void centreOn (FloatPrecisionPositioner& component, float centreX, float centreY, float width, float height)
@@ -128,12 +135,24 @@ public:
     {
         setWantsKeyboardFocus (true);
     }
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return qv::makeButtonHandler (*this, juce::AccessibilityRole::button);
+    }
 };
 
 class FloatPrecisionToggleButton : public qv::FilteredFloatPrecisionWidget<juce::ToggleButton>
 {
 public:
     explicit FloatPrecisionToggleButton (const juce::String& buttonText = {}) : FilteredFloatPrecisionWidget (buttonText) {}
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return qv::makeButtonHandler (*this, juce::AccessibilityRole::toggleButton);
+    }
 };
 
 class FloatPrecisionHorizontalSlider : public qv::FloatPrecisionSliderBase
@@ -185,4 +204,7 @@ class FloatPrecisionComboBox : public qv::FloatPrecisionWidget<juce::ComboBox>
 {
 public:
     explicit FloatPrecisionComboBox (const juce::String& nameOfComponent = {}) : FloatPrecisionWidget (nameOfComponent) {}
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override { return qv::makeComboBoxHandler (*this); }
 };
