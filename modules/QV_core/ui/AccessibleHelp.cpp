@@ -1,5 +1,7 @@
 #include "modules/QV_core/ui/AccessibleHelp.h"
 
+#include <functional>
+
 namespace qv
 {
 namespace
@@ -10,6 +12,20 @@ juce::String helpOf (Widget& widget)
     const auto help = widget.getHelpText();
     return help.isNotEmpty() ? help : widget.getTooltip();
 }
+
+/** A value a screen reader can only read, as text. */
+class ReadOnlyText : public juce::AccessibilityTextValueInterface
+{
+public:
+    explicit ReadOnlyText (std::function<juce::String()> textToRead) : text (std::move (textToRead)) {}
+
+    bool isReadOnly() const override { return true; }
+    juce::String getCurrentValueAsString() const override { return text(); }
+    void setValueAsString (const juce::String&) override {}
+
+private:
+    std::function<juce::String()> text;
+};
 
 //==============================================================================
 class ButtonHandler : public juce::AccessibilityHandler
@@ -43,19 +59,6 @@ public:
     juce::String getHelp() const override { return helpOf (button); }
 
 private:
-    class OnOffValue : public juce::AccessibilityTextValueInterface
-    {
-    public:
-        explicit OnOffValue (juce::Button& b) : button (b) {}
-
-        bool isReadOnly() const override { return true; }
-        juce::String getCurrentValueAsString() const override { return button.getToggleState() ? "On" : "Off"; }
-        void setValueAsString (const juce::String&) override {}
-
-    private:
-        juce::Button& button;
-    };
-
     static juce::AccessibilityActions actionsOf (juce::Button& button)
     {
         auto actions = juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [&button] { button.triggerClick(); });
@@ -68,7 +71,7 @@ private:
     static Interfaces interfacesOf (juce::Button& button)
     {
         if (button.isToggleable())
-            return { std::make_unique<OnOffValue> (button) };
+            return { std::make_unique<ReadOnlyText> ([&button] { return juce::String (button.getToggleState() ? "On" : "Off"); }) };
         return {};
     }
 
@@ -131,7 +134,7 @@ public:
                                 juce::AccessibilityActions()
                                     .addAction (juce::AccessibilityActionType::press, [&boxToWrap] { boxToWrap.showPopup(); })
                                     .addAction (juce::AccessibilityActionType::showMenu, [&boxToWrap] { boxToWrap.showPopup(); }),
-                                { std::make_unique<CurrentItem> (boxToWrap) }),
+                                { std::make_unique<ReadOnlyText> ([&boxToWrap] { return boxToWrap.getText(); }) }),
           box (boxToWrap)
     {
     }
@@ -151,19 +154,6 @@ public:
     juce::String getHelp() const override { return helpOf (box); }
 
 private:
-    class CurrentItem : public juce::AccessibilityTextValueInterface
-    {
-    public:
-        explicit CurrentItem (juce::ComboBox& b) : box (b) {}
-
-        bool isReadOnly() const override { return true; }
-        juce::String getCurrentValueAsString() const override { return box.getText(); }
-        void setValueAsString (const juce::String&) override {}
-
-    private:
-        juce::ComboBox& box;
-    };
-
     juce::ComboBox& box;
 };
 } // namespace
