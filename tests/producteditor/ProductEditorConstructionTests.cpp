@@ -116,10 +116,14 @@ TEST (ProductEditorAccessibility, ScreenReadersHearTheTableTexts)
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
 
+    // The face's controls are also named by their titles; the gate popup's controls and the menu's entries
+    // are heard the same way.
+    auto& gate = *editor.gateSettingsWindow.gateSettingsComponent;
     struct Case
     {
         juce::Component* control;
         const char *title, *description, *help;
+        bool named = true;
     };
     for (const auto& c : { Case { editor.switch2.get(), "FX Switch", "Toggle Effects", "Turn the effects on/off" },
                            Case { editor.switch1.get(), "Pedal", "Pedal On/Off", "Switch the pedal on or off." },
@@ -127,10 +131,16 @@ TEST (ProductEditorAccessibility, ScreenReadersHearTheTableTexts)
                            Case { &editor.irComboBox, "Cab Menu", "Open cab menu", "Open cab menu to pick from stock cab, no cab, or custom IR." },
                            Case { &editor.mainKnob, "Gain", "Set the amount of amp gain", "Settgs the amount of amp gain and distortion." },
                            Case { editor.powerButton.get(), "Power", "Toggle amp power switch", "Turns the amp on or off." },
-                           Case { &editor.inputFader, "Input Level", "Input Level setting", "Set the level of your input signal." } })
+                           Case { &editor.inputFader, "Input Level", "Input Level setting", "Set the level of your input signal." },
+                           Case { &gate.onTickBox, "Gate On", "Enable gate", "Switches the input gate on", false },
+                           Case { &gate.thresholdSlider, "Gate Threshold", "Gate Threshold value",
+                                  "Set at which point the gate is activated. Left is more relaxed, right is more aggressive.", false },
+                           Case { &gate.resetButton, "Gate Reset", "Reset gate to default", "Resets the gate threshold to factory setting.", false },
+                           Case { &editor.burgerMenu.aboutButton, "About", "About window", "Genereal plugin information", false } })
     {
         SCOPED_TRACE (c.title);
-        EXPECT_EQ (c.control->getName(), c.title);
+        if (c.named)
+            EXPECT_EQ (c.control->getName(), c.title);
         EXPECT_EQ (c.control->getTitle(), c.title);
         EXPECT_EQ (c.control->getHelpText(), c.help);
         auto* handler = c.control->getAccessibilityHandler();

@@ -215,7 +215,7 @@ TEST (FloatPrecision, ImageDrawsAtItsSubPixelRectangle)
 
 // What a screen reader hears of the kit's controls: the help text as help (JUCE's own widgets answer with a
 // tooltip, which the kit never sets), and otherwise what JUCE's handlers say: role, title, state and value.
-TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfButtonsSlidersAndComboBoxes)
+TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfTheKitsControls)
 {
     FloatPrecisionComponent window;
     window.setSize (200, 200);
@@ -226,8 +226,10 @@ TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfButtonsSlidersA
     FloatPrecisionToggleButton toggle;
     FloatPrecisionHorizontalSlider slider;
     FloatPrecisionComboBox box;
+    FloatPrecisionLabel label ("firstLabel", "12");
     for (juce::Component* c : { static_cast<juce::Component*> (&press), static_cast<juce::Component*> (&toggle),
-                                static_cast<juce::Component*> (&slider), static_cast<juce::Component*> (&box) })
+                                static_cast<juce::Component*> (&slider), static_cast<juce::Component*> (&box),
+                                static_cast<juce::Component*> (&label) })
     {
         window.addAndMakeVisible (c);
         c->setBounds (0, 0, 50, 20);
@@ -241,6 +243,7 @@ TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfButtonsSlidersA
     box.setHelpText ("Open cab menu to pick from stock cab, no cab, or custom IR.");
     box.addItem ("Modern Cab", 1);
     box.setSelectedId (1, juce::dontSendNotification);
+    label.setHelpText ("Shows the jump value.");
 
     struct Case
     {
@@ -252,7 +255,8 @@ TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfButtonsSlidersA
                            Case { &toggle, juce::AccessibilityRole::toggleButton, "Power", "Turns the amp on or off." },
                            Case { &slider, juce::AccessibilityRole::slider, "", "Set the level of your input signal." },
                            Case { &box, juce::AccessibilityRole::comboBox, "Cab Menu",
-                                  "Open cab menu to pick from stock cab, no cab, or custom IR." } })
+                                  "Open cab menu to pick from stock cab, no cab, or custom IR." },
+                           Case { &label, juce::AccessibilityRole::label, "12", "Shows the jump value." } })
     {
         SCOPED_TRACE (c.help);
         auto* handler = c.control->getAccessibilityHandler();

@@ -156,7 +156,43 @@ public:
 private:
     juce::ComboBox& box;
 };
+//==============================================================================
+class LabelHandler : public juce::AccessibilityHandler
+{
+public:
+    explicit LabelHandler (juce::Label& labelToWrap)
+        : AccessibilityHandler (labelToWrap, labelToWrap.isEditable() ? juce::AccessibilityRole::editableText : juce::AccessibilityRole::label,
+                                actionsOf (labelToWrap),
+                                { std::make_unique<ReadOnlyText> ([&labelToWrap] { return labelToWrap.getText(); }) }),
+          label (labelToWrap)
+    {
+    }
+
+    // A label is read by its text; while it is edited, the editor takes the focus.
+    juce::String getTitle() const override { return label.getText(); }
+    juce::AccessibleState getCurrentState() const override
+    {
+        return label.isBeingEdited() ? juce::AccessibleState() : AccessibilityHandler::getCurrentState();
+    }
+
+    juce::String getHelp() const override { return helpOf (label); }
+
+private:
+    static juce::AccessibilityActions actionsOf (juce::Label& label)
+    {
+        if (! label.isEditable())
+            return {};
+        return juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [&label] { label.showEditor(); });
+    }
+
+    juce::Label& label;
+};
 } // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> makeLabelHandler (juce::Label& label)
+{
+    return std::make_unique<LabelHandler> (label);
+}
 
 std::unique_ptr<juce::AccessibilityHandler> makeButtonHandler (juce::Button& button, juce::AccessibilityRole role)
 {

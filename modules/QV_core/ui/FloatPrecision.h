@@ -126,6 +126,9 @@ public:
         : FloatPrecisionWidget (nameOfComponent, labelText)
     {
     }
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override { return qv::makeLabelHandler (*this); }
 };
 
 class FloatPrecisionTextButton : public qv::FloatPrecisionWidget<juce::TextButton>
