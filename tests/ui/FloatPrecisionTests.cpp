@@ -227,9 +227,10 @@ TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfTheKitsControls
     FloatPrecisionHorizontalSlider slider;
     FloatPrecisionComboBox box;
     FloatPrecisionLabel label ("firstLabel", "12");
+    FloatPrecisionTextEditor field;
     for (juce::Component* c : { static_cast<juce::Component*> (&press), static_cast<juce::Component*> (&toggle),
                                 static_cast<juce::Component*> (&slider), static_cast<juce::Component*> (&box),
-                                static_cast<juce::Component*> (&label) })
+                                static_cast<juce::Component*> (&label), static_cast<juce::Component*> (&field) })
     {
         window.addAndMakeVisible (c);
         c->setBounds (0, 0, 50, 20);
@@ -244,6 +245,9 @@ TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfTheKitsControls
     box.addItem ("Modern Cab", 1);
     box.setSelectedId (1, juce::dontSendNotification);
     label.setHelpText ("Shows the jump value.");
+    field.setTitle ("File name");
+    field.setHelpText ("Name of the recording");
+    field.setText ("riff_1");
 
     struct Case
     {
@@ -256,7 +260,8 @@ TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfTheKitsControls
                            Case { &slider, juce::AccessibilityRole::slider, "", "Set the level of your input signal." },
                            Case { &box, juce::AccessibilityRole::comboBox, "Cab Menu",
                                   "Open cab menu to pick from stock cab, no cab, or custom IR." },
-                           Case { &label, juce::AccessibilityRole::label, "12", "Shows the jump value." } })
+                           Case { &label, juce::AccessibilityRole::label, "12", "Shows the jump value." },
+                           Case { &field, juce::AccessibilityRole::editableText, "File name", "Name of the recording" } })
     {
         SCOPED_TRACE (c.help);
         auto* handler = c.control->getAccessibilityHandler();
@@ -287,6 +292,13 @@ TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfTheKitsControls
     EXPECT_DOUBLE_EQ (slider.getValue(), 3.5);
     EXPECT_DOUBLE_EQ (value->getRange().getInterval(), 0.5);
     EXPECT_DOUBLE_EQ (value->getRange().getMaximumValue(), 10.0);
+
+    // A text field's text, and its selection made through the screen reader.
+    auto* text = field.getAccessibilityHandler()->getTextInterface();
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (text->getText ({ 0, text->getTotalNumCharacters() }), "riff_1");
+    text->setSelection ({ 0, 4 });
+    EXPECT_EQ (field.getHighlightedText(), "riff");
 
     // The combo box's current item is its value.
     EXPECT_EQ (box.getAccessibilityHandler()->getValueInterface()->getCurrentValueAsString(), "Modern Cab");

@@ -6,12 +6,26 @@ namespace qv
 {
 namespace
 {
+/** A handler that gives the widget's help text as its help, and its tooltip only when it has no help text. */
 template <typename Widget>
-juce::String helpOf (Widget& widget)
+class HelpfulHandler : public juce::AccessibilityHandler
 {
-    const auto help = widget.getHelpText();
-    return help.isNotEmpty() ? help : widget.getTooltip();
-}
+public:
+    HelpfulHandler (Widget& widgetToWrap, juce::AccessibilityRole widgetRole, juce::AccessibilityActions widgetActions,
+                    Interfaces widgetInterfaces)
+        : AccessibilityHandler (widgetToWrap, widgetRole, std::move (widgetActions), std::move (widgetInterfaces)), widget (widgetToWrap)
+    {
+    }
+
+    juce::String getHelp() const override
+    {
+        const auto help = widget.getHelpText();
+        return help.isNotEmpty() ? help : widget.getTooltip();
+    }
+
+protected:
+    Widget& widget;
+};
 
 /** A value a screen reader can only read, as text. */
 class ReadOnlyText : public juce::AccessibilityTextValueInterface
@@ -28,23 +42,22 @@ private:
 };
 
 //==============================================================================
-class ButtonHandler : public juce::AccessibilityHandler
+class ButtonHandler : public HelpfulHandler<juce::Button>
 {
 public:
-    ButtonHandler (juce::Button& buttonToWrap, juce::AccessibilityRole plainRole)
-        : AccessibilityHandler (buttonToWrap, buttonToWrap.getRadioGroupId() != 0 ? juce::AccessibilityRole::radioButton : plainRole,
-                                actionsOf (buttonToWrap), interfacesOf (buttonToWrap)),
-          button (buttonToWrap)
+    ButtonHandler (juce::Button& button, juce::AccessibilityRole plainRole)
+        : HelpfulHandler (button, button.getRadioGroupId() != 0 ? juce::AccessibilityRole::radioButton : plainRole, actionsOf (button),
+                          interfacesOf (button))
     {
     }
 
     juce::AccessibleState getCurrentState() const override
     {
         auto state = AccessibilityHandler::getCurrentState();
-        if (button.isToggleable())
+        if (widget.isToggleable())
         {
             state = state.withCheckable();
-            if (button.getToggleState())
+            if (widget.getToggleState())
                 state = state.withChecked();
         }
         return state;
@@ -53,10 +66,8 @@ public:
     juce::String getTitle() const override
     {
         const auto title = AccessibilityHandler::getTitle();
-        return title.isNotEmpty() ? title : button.getButtonText();
+        return title.isNotEmpty() ? title : widget.getButtonText();
     }
-
-    juce::String getHelp() const override { return helpOf (button); }
 
 private:
     static juce::AccessibilityActions actionsOf (juce::Button& button)
@@ -74,108 +85,81 @@ private:
             return { std::make_unique<ReadOnlyText> ([&button] { return juce::String (button.getToggleState() ? "On" : "Off"); }) };
         return {};
     }
-
-    juce::Button& button;
 };
 
 //==============================================================================
-class SliderHandler : public juce::AccessibilityHandler
+class SliderValue : public juce::AccessibilityValueInterface
 {
 public:
-    explicit SliderHandler (juce::Slider& sliderToWrap)
-        : AccessibilityHandler (sliderToWrap, juce::AccessibilityRole::slider, {}, { std::make_unique<Value> (sliderToWrap) }),
-          slider (sliderToWrap)
+    explicit SliderValue (juce::Slider& s) : slider (s) {}
+
+    bool isReadOnly() const override { return false; }
+    double getCurrentValue() const override { return slider.isTwoValue() ? slider.getMaxValue() : slider.getValue(); }
+    juce::String getCurrentValueAsString() const override { return slider.getTextFromValue (getCurrentValue()); }
+    void setValueAsString (const juce::String& text) override { setValue (slider.getValueFromText (text)); }
+
+    void setValue (double newValue) override
     {
+        // A value set by a screen reader reaches a parameter as one gesture, as a drag does.
+        const juce::Slider::ScopedDragNotification gesture (slider);
+        if (slider.isTwoValue())
+            slider.setMaxValue (newValue, juce::sendNotificationSync);
+        else
+            slider.setValue (newValue, juce::sendNotificationSync);
     }
 
-    juce::String getHelp() const override { return helpOf (slider); }
+    AccessibleValueRange getRange() const override
+    {
+        const auto interval = slider.getInterval();
+        return { { slider.getMinimum(), slider.getMaximum() }, interval != 0.0 ? interval : 0.01 * (slider.getMaximum() - slider.getMinimum()) };
+    }
 
 private:
-    class Value : public juce::AccessibilityValueInterface
-    {
-    public:
-        explicit Value (juce::Slider& s) : slider (s) {}
-
-        bool isReadOnly() const override { return false; }
-        double getCurrentValue() const override { return slider.isTwoValue() ? slider.getMaxValue() : slider.getValue(); }
-        juce::String getCurrentValueAsString() const override { return slider.getTextFromValue (getCurrentValue()); }
-        void setValueAsString (const juce::String& text) override { setValue (slider.getValueFromText (text)); }
-
-        void setValue (double newValue) override
-        {
-            // A value set by a screen reader reaches a parameter as one gesture, as a drag does.
-            const juce::Slider::ScopedDragNotification gesture (slider);
-            if (slider.isTwoValue())
-                slider.setMaxValue (newValue, juce::sendNotificationSync);
-            else
-                slider.setValue (newValue, juce::sendNotificationSync);
-        }
-
-        AccessibleValueRange getRange() const override
-        {
-            const auto interval = slider.getInterval();
-            return { { slider.getMinimum(), slider.getMaximum() },
-                     interval != 0.0 ? interval : 0.01 * (slider.getMaximum() - slider.getMinimum()) };
-        }
-
-    private:
-        juce::Slider& slider;
-    };
-
     juce::Slider& slider;
 };
 
 //==============================================================================
-class ComboBoxHandler : public juce::AccessibilityHandler
+class ComboBoxHandler : public HelpfulHandler<juce::ComboBox>
 {
 public:
-    explicit ComboBoxHandler (juce::ComboBox& boxToWrap)
-        : AccessibilityHandler (boxToWrap, juce::AccessibilityRole::comboBox,
-                                juce::AccessibilityActions()
-                                    .addAction (juce::AccessibilityActionType::press, [&boxToWrap] { boxToWrap.showPopup(); })
-                                    .addAction (juce::AccessibilityActionType::showMenu, [&boxToWrap] { boxToWrap.showPopup(); }),
-                                { std::make_unique<ReadOnlyText> ([&boxToWrap] { return boxToWrap.getText(); }) }),
-          box (boxToWrap)
+    explicit ComboBoxHandler (juce::ComboBox& box)
+        : HelpfulHandler (box, juce::AccessibilityRole::comboBox,
+                          juce::AccessibilityActions()
+                              .addAction (juce::AccessibilityActionType::press, [&box] { box.showPopup(); })
+                              .addAction (juce::AccessibilityActionType::showMenu, [&box] { box.showPopup(); }),
+                          { std::make_unique<ReadOnlyText> ([&box] { return box.getText(); }) })
     {
     }
 
     juce::AccessibleState getCurrentState() const override
     {
         const auto state = AccessibilityHandler::getCurrentState().withExpandable();
-        return box.isPopupActive() ? state.withExpanded() : state.withCollapsed();
+        return widget.isPopupActive() ? state.withExpanded() : state.withCollapsed();
     }
 
     juce::String getTitle() const override
     {
         const auto title = AccessibilityHandler::getTitle();
-        return title.isNotEmpty() ? title : box.getText();
+        return title.isNotEmpty() ? title : widget.getText();
     }
-
-    juce::String getHelp() const override { return helpOf (box); }
-
-private:
-    juce::ComboBox& box;
 };
+
 //==============================================================================
-class LabelHandler : public juce::AccessibilityHandler
+class LabelHandler : public HelpfulHandler<juce::Label>
 {
 public:
-    explicit LabelHandler (juce::Label& labelToWrap)
-        : AccessibilityHandler (labelToWrap, labelToWrap.isEditable() ? juce::AccessibilityRole::editableText : juce::AccessibilityRole::label,
-                                actionsOf (labelToWrap),
-                                { std::make_unique<ReadOnlyText> ([&labelToWrap] { return labelToWrap.getText(); }) }),
-          label (labelToWrap)
+    explicit LabelHandler (juce::Label& label)
+        : HelpfulHandler (label, label.isEditable() ? juce::AccessibilityRole::editableText : juce::AccessibilityRole::label,
+                          actionsOf (label), { std::make_unique<ReadOnlyText> ([&label] { return label.getText(); }) })
     {
     }
 
     // A label is read by its text; while it is edited, the editor takes the focus.
-    juce::String getTitle() const override { return label.getText(); }
+    juce::String getTitle() const override { return widget.getText(); }
     juce::AccessibleState getCurrentState() const override
     {
-        return label.isBeingEdited() ? juce::AccessibleState() : AccessibilityHandler::getCurrentState();
+        return widget.isBeingEdited() ? juce::AccessibleState() : AccessibilityHandler::getCurrentState();
     }
-
-    juce::String getHelp() const override { return helpOf (label); }
 
 private:
     static juce::AccessibilityActions actionsOf (juce::Label& label)
@@ -184,15 +168,47 @@ private:
             return {};
         return juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [&label] { label.showEditor(); });
     }
+};
 
-    juce::Label& label;
+//==============================================================================
+class TextEditorText : public juce::AccessibilityTextInterface
+{
+public:
+    explicit TextEditorText (juce::TextEditor& e) : editor (e) {}
+
+    bool isDisplayingProtectedText() const override { return editor.getPasswordCharacter() != 0; }
+    bool isReadOnly() const override { return editor.isReadOnly(); }
+    int getTotalNumCharacters() const override { return editor.getText().length(); }
+    juce::Range<int> getSelection() const override { return editor.getHighlightedRegion(); }
+    void setSelection (juce::Range<int> range) override { editor.setHighlightedRegion (range); }
+    int getTextInsertionOffset() const override { return editor.getCaretPosition(); }
+    void setText (const juce::String& newText) override { editor.setText (newText); }
+
+    juce::String getText (juce::Range<int> range) const override
+    {
+        // A password field is read as its mask.
+        if (isDisplayingProtectedText())
+            return juce::String::repeatedString (juce::String::charToString (editor.getPasswordCharacter()), getTotalNumCharacters());
+        return editor.getTextInRange (range);
+    }
+
+    juce::RectangleList<int> getTextBounds (juce::Range<int> range) const override
+    {
+        juce::RectangleList<int> onScreen;
+        for (const auto& area : editor.getTextBounds (range))
+            onScreen.add (editor.localAreaToGlobal (area));
+        return onScreen;
+    }
+
+    int getOffsetAtPoint (juce::Point<int> screenPoint) const override
+    {
+        return editor.getTextIndexAt (editor.getLocalPoint (nullptr, screenPoint));
+    }
+
+private:
+    juce::TextEditor& editor;
 };
 } // namespace
-
-std::unique_ptr<juce::AccessibilityHandler> makeLabelHandler (juce::Label& label)
-{
-    return std::make_unique<LabelHandler> (label);
-}
 
 std::unique_ptr<juce::AccessibilityHandler> makeButtonHandler (juce::Button& button, juce::AccessibilityRole role)
 {
@@ -201,11 +217,24 @@ std::unique_ptr<juce::AccessibilityHandler> makeButtonHandler (juce::Button& but
 
 std::unique_ptr<juce::AccessibilityHandler> makeSliderHandler (juce::Slider& slider)
 {
-    return std::make_unique<SliderHandler> (slider);
+    return std::make_unique<HelpfulHandler<juce::Slider>> (slider, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+                                                           juce::AccessibilityHandler::Interfaces { std::make_unique<SliderValue> (slider) });
 }
 
 std::unique_ptr<juce::AccessibilityHandler> makeComboBoxHandler (juce::ComboBox& comboBox)
 {
     return std::make_unique<ComboBoxHandler> (comboBox);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> makeLabelHandler (juce::Label& label)
+{
+    return std::make_unique<LabelHandler> (label);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> makeTextEditorHandler (juce::TextEditor& editor)
+{
+    const auto role = editor.isReadOnly() ? juce::AccessibilityRole::staticText : juce::AccessibilityRole::editableText;
+    return std::make_unique<HelpfulHandler<juce::TextEditor>> (editor, role, juce::AccessibilityActions(),
+                                                               juce::AccessibilityHandler::Interfaces { std::make_unique<TextEditorText> (editor) });
 }
 } // namespace qv

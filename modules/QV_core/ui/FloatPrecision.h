@@ -201,6 +201,9 @@ class FloatPrecisionTextEditor : public qv::FloatPrecisionWidget<juce::TextEdito
 {
 public:
     explicit FloatPrecisionTextEditor (const juce::String& nameOfComponent = {}) : FloatPrecisionWidget (nameOfComponent) {}
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override { return qv::makeTextEditorHandler (*this); }
 };
 
 class FloatPrecisionComboBox : public qv::FloatPrecisionWidget<juce::ComboBox>
