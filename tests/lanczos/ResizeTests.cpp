@@ -77,13 +77,16 @@ Pixels directResize (const Pixels& source, int w, int h, Layout layout)
         for (int x = 0; x < w; ++x)
         {
             const auto wx = directWeights (source.width, w, x);
+            std::vector<double> v ((size_t) source.channels, 0.0);
             for (int c = 0; c < source.channels; ++c)
-            {
-                double v = 0.0;
                 for (int sy = 0; sy < source.height; ++sy)
                     for (int sx = 0; sx < source.width; ++sx)
-                        v += wy[(size_t) sy] * wx[(size_t) sx] * source.at (sx, sy)[c];
-                out.at (x, y)[c] = (std::uint8_t) std::clamp ((int) std::lround (v), 0, 255);
+                        v[(size_t) c] += wy[(size_t) sy] * wx[(size_t) sx] * source.at (sx, sy)[c];
+            const auto alpha = layout.alphaIndex >= 0 ? v[(size_t) layout.alphaIndex] : 0.0;
+            for (int c = 0; c < source.channels; ++c)
+            {
+                const auto level = alpha > 255.0 ? v[(size_t) c] * 255.0 / alpha : v[(size_t) c];
+                out.at (x, y)[c] = (std::uint8_t) std::clamp ((int) std::lround (level), 0, 255);
             }
             if (layout.alphaIndex >= 0)
                 for (int c = 0; c < source.channels; ++c)
@@ -219,6 +222,29 @@ TEST (LanczosResize, OvershootAtSharpEdgesIsClamped)
         for (int x = 0; x < 50; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_LE (grown.at (x, y)[c], grown.at (x, y)[3]);
+}
+
+TEST (LanczosResize, AnOpaqueEdgeOnTransparencyKeepsItsColour)
+{
+    // A mid-grey opaque block beside transparency, as a photo pasted on a transparent canvas: alpha rings
+    // above full just inside the edge, and the colour must not brighten with it.
+    Pixels block (90, 6, 4);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 69; ++x)
+            std::copy_n (std::array<std::uint8_t, 4> { 176, 203, 213, 255 }.data(), 4, block.at (x, y));
+
+    for (int w : { 30, 31, 37 })
+    {
+        const auto out = resized (block, w, 2, {});
+        for (int x = 0; x < w; ++x)
+        {
+            const auto* px = out.at (x, 1);
+            if (px[3] < 128)
+                continue; // too little coverage for its colour to show
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR (px[c] * 255.0 / px[3], (double) block.at (0, 0)[c], 2.5) << w << " wide, at " << x << ", channel " << c;
+        }
+    }
 }
 
 TEST (LanczosResize, AnAllTransparentPictureGivesAnAllTransparentOne)

@@ -203,6 +203,14 @@ void resizeWith (const ConstPicture& source, const Picture& destination, int alp
                     for (int c = 0; c < C; ++c)
                         acc[c] += wx[t] * px[t * C + c];
             }
+            // Where alpha rings above full, the colours ring by the same factor: limiting alpha alone would
+            // brighten the colour it covers, a light seam along every opaque edge that meets transparency.
+            if (alphaIndex >= 0 && acc[alphaIndex] > 255.0f)
+            {
+                const float toFull = 255.0f / acc[alphaIndex];
+                for (int c = 0; c < C; ++c)
+                    acc[c] *= toFull;
+            }
             auto* pixel = out + x * C;
             for (int c = 0; c < C; ++c)
                 pixel[c] = toLevel (acc[c]);

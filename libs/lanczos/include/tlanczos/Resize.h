@@ -31,8 +31,9 @@ struct Picture
 };
 
 /** The pixel layout shared by source and destination: 1 to 4 channels, and the index of the
-    alpha channel within a pixel, or -1 when there is none. With alpha, every colour channel of
-    the result is limited to the pixel's alpha so it stays valid premultiplied colour. */
+    alpha channel within a pixel, or -1 when there is none. With alpha, a pixel whose alpha rings
+    above full has its colours scaled down with it (its unpremultiplied colour kept), and every
+    colour channel is limited to the pixel's alpha so it stays valid premultiplied colour. */
 struct Layout
 {
     int channels = 4;
