@@ -83,6 +83,10 @@ std::unique_ptr<CabProcessor> CabProcessor::createWithBuiltInCabinets()
 CabProcessor::~CabProcessor()
 {
     preparationThread->stopThread (2000);
+
+    // The handover frees what it was given back.
+    handover.retire (std::exchange (current, nullptr));
+    handover.retire (std::exchange (previous, nullptr));
 }
 
 //==============================================================================
@@ -152,35 +156,32 @@ qv::ImpulseResponse CabProcessor::normaliseInpulseResponse (juce::AudioBuffer<fl
     return { std::move (ir), sampleRate };
 }
 
-std::unique_ptr<qv::PreparedImpulseResponse> CabProcessor::makePackageLocked (int slot) const
+std::unique_ptr<qv::PreparedCabinet> CabProcessor::makeEngineLocked (int slot, double rate) const
 {
     const auto& source = slots[(size_t) slot];
-    const auto numSamples = source.ir.samples.getNumSamples();
-    auto package = std::make_unique<qv::PreparedImpulseResponse>();
-
-    // Both convolutions are mono and take the first channel of the response.
-    for (auto& channel : package->channels)
-    {
-        channel.setSize (1, numSamples);
-        channel.copyFrom (0, 0, source.ir.samples, 0, 0, numSamples);
-    }
-
-    package->sampleRate = source.ir.sampleRate;
-    package->generation = slotGeneration[(size_t) slot].load (std::memory_order_acquire);
-    package->alreadyNormalised = source.normalisedByModule;
-    return package;
+    return qv::prepareCabinet (source.ir.samples, source.ir.sampleRate, rate, ! source.normalisedByModule,
+                               slotGeneration[(size_t) slot].load (std::memory_order_acquire));
 }
 
 void CabProcessor::refreshPackagesLocked()
 {
     handover.collectRetired();
 
+    const auto rate = engineRate.load (std::memory_order_acquire);
+
+    if (rate <= 0.0)
+        return; // nothing to build for before the first prepareToPlay
+
     for (int slot = 0; slot < numSlots; ++slot)
     {
         const auto generation = slotGeneration[(size_t) slot].load (std::memory_order_acquire);
+        const bool ready = handover.inspectWaiting (slot, [&] (const qv::PreparedCabinet* waiting)
+        {
+            return waiting != nullptr && waiting->generation == generation && waiting->processingRate == rate;
+        });
 
-        if (generation != 0 && handover.waitingGeneration (slot) != generation)
-            handover.publish (slot, makePackageLocked (slot));
+        if (generation != 0 && ! ready)
+            handover.publish (slot, makeEngineLocked (slot, rate));
     }
 }
 
@@ -277,19 +278,28 @@ float CabProcessor::compensationFor (int choice) const noexcept
     return (float) (1.0 / std::sqrt (processingSampleRate / referenceSampleRate));
 }
 
-void CabProcessor::loadPackage (qv::PreparedImpulseResponse& package, int slot) noexcept
+void CabProcessor::installEngine (qv::PreparedCabinet* engine, int slot, bool fade) noexcept
 {
-    const auto trim = package.alreadyNormalised ? juce::dsp::Convolution::Trim::no : juce::dsp::Convolution::Trim::yes;
-    const auto normalise = package.alreadyNormalised ? juce::dsp::Convolution::Normalise::no : juce::dsp::Convolution::Normalise::yes;
+    if (fade && current != nullptr)
+    {
+        previous = current;
+        crossfade.setCurrentAndTargetValue (1.0f);
+        crossfade.setTargetValue (0.0f);
+    }
+    else
+    {
+        handover.retire (current);
+    }
 
-    // Moving hands the buffers' memory to the convolutions, which build and free everything on their
-    // background thread; nothing is allocated or freed here.
-    convolutionLeft.loadImpulseResponse (std::move (package.channels[0]), package.sampleRate,
-                                         juce::dsp::Convolution::Stereo::no, trim, normalise);
-    convolutionRight.loadImpulseResponse (std::move (package.channels[1]), package.sampleRate,
-                                          juce::dsp::Convolution::Stereo::no, trim, normalise);
+    current = engine;
     loadedSlot = slot;
-    loadedGeneration = package.generation;
+    loadedGeneration = engine->generation;
+}
+
+void CabProcessor::endCrossfade() noexcept
+{
+    handover.retire (std::exchange (previous, nullptr));
+    crossfade.setCurrentAndTargetValue (0.0f);
 }
 
 void CabProcessor::applyPendingChoice (bool mayAllocate)
@@ -308,30 +318,33 @@ void CabProcessor::applyPendingChoice (bool mayAllocate)
     {
         if (mayAllocate)
         {
-            std::unique_ptr<qv::PreparedImpulseResponse> fresh;
+            std::unique_ptr<qv::PreparedCabinet> fresh;
 
             {
                 const std::lock_guard<std::mutex> lock (slotMutex);
-                fresh = makePackageLocked (slot);
+                fresh = makeEngineLocked (slot, processingSampleRate);
             }
 
-            loadPackage (*fresh, slot);
+            installEngine (fresh.release(), slot, false);
         }
         else
         {
-            auto* package = handover.take (slot);
+            if (previous != nullptr)
+                return; // one crossfade at a time: the next block tries again
 
-            if (package == nullptr)
+            auto* engine = handover.take (slot);
+
+            if (engine == nullptr)
                 return; // not replaced yet after its last use: the next block tries again
 
-            if (package->generation != slotGeneration[(size_t) slot].load (std::memory_order_acquire))
+            if (engine->generation != slotGeneration[(size_t) slot].load (std::memory_order_acquire)
+                || engine->processingRate != processingSampleRate)
             {
-                handover.retire (package); // made before the slot changed; a fresh one follows
+                handover.retire (engine); // made before the slot or the rate changed; a fresh one follows
                 return;
             }
 
-            loadPackage (*package, slot);
-            handover.retire (package);
+            installEngine (engine, slot, true);
         }
     }
 
@@ -349,16 +362,24 @@ void CabProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     processingSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
+    endCrossfade();
 
     // Applied before the base prepares its mixer, so a start without a cabinet begins bypassed, not crossfading.
     applyPendingChoice (true);
 
     TessikProcessorModuleBase::prepareToPlay (sampleRate, maximumBlockSize);
 
-    // Preparing builds the convolution engines for the response loaded last, at this rate, right here.
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize, 1 };
-    convolutionLeft.prepare (spec);
-    convolutionRight.prepare (spec);
+    // The sounding response is rebuilt when the rate changed; the background thread rebuilds the others.
+    if (current != nullptr && current->processingRate != sampleRate)
+    {
+        const std::lock_guard<std::mutex> lock (slotMutex);
+        installEngine (makeEngineLocked (loadedSlot, sampleRate).release(), loadedSlot, false);
+    }
+
+    engineRate.store (sampleRate, std::memory_order_release);
+    crossfade.reset (sampleRate, 0.05);
+    fadingOut.setSize (2, preparedBlockSize);
+    reset();
 
     irGainCompensation.store (compensationFor (appliedChoice.load()), std::memory_order_relaxed);
 }
@@ -370,8 +391,10 @@ void CabProcessor::releaseResources()
 
 void CabProcessor::reset()
 {
-    convolutionLeft.reset();
-    convolutionRight.reset();
+    endCrossfade();
+
+    if (current != nullptr)
+        current->convolver->reset();
 }
 
 void CabProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -384,29 +407,43 @@ void CabProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 void CabProcessor::processConvolution (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
+    const auto numChannels = juce::jmin (2, buffer.getNumChannels());
 
-    if (preparedBlockSize <= 0 || numSamples == 0)
+    if (current == nullptr || preparedBlockSize <= 0 || numSamples == 0 || numChannels == 0)
         return;
 
-    juce::dsp::AudioBlock<float> block (buffer);
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    // The convolutions were prepared for blocks of at most preparedBlockSize samples.
+    // A crossfade mixes in the outgoing engine's output, which needs room of up to preparedBlockSize samples.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
-        const auto length = (size_t) juce::jmin (preparedBlockSize, numSamples - start);
-        auto part = block.getSubBlock ((size_t) start, length);
+        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
 
-        if (numChannels > 0)
+        if (previous != nullptr)
         {
-            auto left = part.getSingleChannelBlock (0);
-            convolutionLeft.process (juce::dsp::ProcessContextReplacing<float> (left));
+            float* oldL = fadingOut.getWritePointer (0);
+            float* oldR = r != nullptr ? fadingOut.getWritePointer (1) : nullptr;
+            previous->convolver->process (l, r, oldL, oldR, (size_t) length);
+            current->convolver->process (l, r, l, r, (size_t) length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto outgoing = crossfade.getNextValue();
+                l[i] = l[i] * (1.0f - outgoing) + oldL[i] * outgoing;
+
+                if (r != nullptr)
+                    r[i] = r[i] * (1.0f - outgoing) + oldR[i] * outgoing;
+            }
+
+            if (! crossfade.isSmoothing())
+                endCrossfade();
         }
-
-        if (numChannels > 1)
+        else
         {
-            auto right = part.getSingleChannelBlock (1);
-            convolutionRight.process (juce::dsp::ProcessContextReplacing<float> (right));
+            current->convolver->process (l, r, l, r, (size_t) length);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "dsp/base/TessikProcessorModuleBase.h"
+#include "dsp/cab/CabinetConvolution.h"
 #include "dsp/cab/CustomImpulseResponse.h"
 #include "dsp/cab/ImpulseResponseHandover.h"
 #include "dsp/cab/ImpulseResponseNormaliser.h"
@@ -18,14 +19,17 @@
     Cabinet choices: 0 modern, 1 no cabinet (the module crossfades to its input), 2 the user's custom
     response, 3 vintage, 4 lead.
 
-    Threads. Responses are prepared (decoded, optionally trimmed and normalised, split into one buffer per
-    convolution) off the audio thread: the built-in ones in the constructor, a custom one in
-    setExternalImpulseResponse, and the copies used up by the audio thread are replaced by a small
-    background thread. A choice is only ever applied in one place, at the start of processBlock (or in
-    prepareToPlay while nothing is processed): there the audio thread takes the prepared buffers and moves
-    them into the convolutions, which build their new engines in the background and crossfade to them.
-    setSelectedImpulseResponse only records the request, so it may be called from any thread, including
-    the audio thread.
+    Both channels are convolved with the first channel of the response, by one zero-latency partitioned
+    convolution; a new response crossfades in over 0.05 s.
+
+    Threads. Responses are decoded (and optionally trimmed and normalised) off the audio thread: the
+    built-in ones in the constructor, a custom one in setExternalImpulseResponse. A small background
+    thread keeps one convolution engine per response ready, built for the rate of the last prepareToPlay,
+    and replaces those the audio thread has used up. A choice is only ever applied in one place, at the
+    start of processBlock (or in prepareToPlay while nothing is processed): there the audio thread takes
+    the ready engine and crossfades to it; an engine it is done with goes back to the background thread
+    to be freed. setSelectedImpulseResponse only records the request, so it may be called from any thread,
+    including the audio thread.
 */
 class CabProcessor : public TessikProcessorModuleBase
 {
@@ -116,18 +120,15 @@ private:
 
     qv::ImpulseResponse decodeBuiltIn (const char* data, int size, double sampleRate);
     qv::ImpulseResponse normaliseInpulseResponse (juce::AudioBuffer<float> ir, double sampleRate, bool normalise, bool alreadyTrimmed);
-    std::unique_ptr<qv::PreparedImpulseResponse> makePackageLocked (int slot) const;
+    std::unique_ptr<qv::PreparedCabinet> makeEngineLocked (int slot, double rate) const;
     void refreshPackagesLocked();
 
     /** The one place a cabinet choice is applied. mayAllocate is true only while nothing is processed. */
     void applyPendingChoice (bool mayAllocate);
-    void loadPackage (qv::PreparedImpulseResponse& package, int slot) noexcept;
+    void installEngine (qv::PreparedCabinet* engine, int slot, bool crossfade) noexcept;
+    void endCrossfade() noexcept;
     float compensationFor (int choice) const noexcept;
     void processConvolution (juce::AudioBuffer<float>& buffer) noexcept;
-
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
-    juce::dsp::Convolution convolutionLeft { juce::dsp::Convolution::NonUniform { 256 }, convolutionQueue };
-    juce::dsp::Convolution convolutionRight { juce::dsp::Convolution::NonUniform { 256 }, convolutionQueue };
 
     qv::ImpulseResponseNormaliser irNormaliser;
     juce::AudioFormatManager formatManager;
@@ -138,7 +139,8 @@ private:
     qv::ImpulseResponse customOriginal;
     std::array<std::atomic<std::uint32_t>, numSlots> slotGeneration {}; ///< 0 while a slot is empty
 
-    qv::ImpulseResponseHandover<numSlots> handover;
+    qv::ImpulseResponseHandover<numSlots, qv::PreparedCabinet> handover;
+    std::atomic<double> engineRate { 0.0 }; ///< the rate ready engines are built for; 0 before the first prepare
 
     const bool normaliseBuiltInIrs;
     const bool normaliseCustomIr;
@@ -153,6 +155,10 @@ private:
     std::uint32_t loadedGeneration = 0;
     double processingSampleRate = 44100.0;
     int preparedBlockSize = 0;
+    qv::PreparedCabinet* current = nullptr;  ///< the sounding engine
+    qv::PreparedCabinet* previous = nullptr; ///< the engine fading out, while a crossfade runs
+    juce::LinearSmoothedValue<float> crossfade;
+    juce::AudioBuffer<float> fadingOut;     ///< the outgoing engine's output during a crossfade
 
     std::unique_ptr<PreparationThread> preparationThread;
 

@@ -11,23 +11,24 @@
 namespace qv
 {
 
-/** An impulse response made ready for the two mono convolutions of the cabinet: one single-channel
-    buffer per convolution, so that each can be moved (not copied) into its convolution on the audio thread. */
+/** An impulse response made ready for an audio thread: one single-channel buffer per channel, so that
+    each can be moved (not copied) where the audio thread needs it. */
 struct PreparedImpulseResponse
 {
     std::array<juce::AudioBuffer<float>, 2> channels;
     double sampleRate = 0.0;
     std::uint32_t generation = 0;  ///< which version of its slot's response this is
-    bool alreadyNormalised = false; ///< trimmed and normalised before; the convolution must not do it again
+    bool alreadyNormalised = false; ///< trimmed and normalised before; whoever plays it must not do it again
 };
 
-/** Hands prepared impulse responses from the threads that prepare them to the audio thread.
+/** Hands prepared impulse responses (PreparedImpulseResponse, or any Package with a `generation`) from
+    the threads that prepare them to the audio thread.
 
     Any number of non-audio threads may publish and collect (they serialise on a mutex among themselves);
     the audio thread only takes and retires, wait-free and without allocating or freeing: a taken package
     goes back through a lock-free queue and is freed by the next publish or collect.
 */
-template <int NumSlots>
+template <int NumSlots, typename Package = PreparedImpulseResponse>
 class ImpulseResponseHandover
 {
 public:
@@ -46,7 +47,7 @@ public:
     // Non-audio threads
 
     /** Makes package the one the audio thread takes next from slot; the package it replaces is freed. */
-    void publish (int slot, std::unique_ptr<PreparedImpulseResponse> package)
+    void publish (int slot, std::unique_ptr<Package> package)
     {
         const std::lock_guard<std::mutex> lock (producerMutex);
         collectRetiredLocked();
@@ -56,11 +57,17 @@ public:
     /** The generation of the package waiting in slot, 0 when it is empty. */
     std::uint32_t waitingGeneration (int slot) const
     {
+        return inspectWaiting (slot, [] (const Package* package) { return package != nullptr ? package->generation : 0u; });
+    }
+
+    /** Returns inspect (the package waiting in slot, or null). Packages are only freed under the lock
+        held meanwhile, so inspect may read what the audio thread never writes (generation, what the
+        package was made for) even if the audio thread takes the package at the same time. */
+    template <typename Inspect>
+    auto inspectWaiting (int slot, Inspect&& inspect) const
+    {
         const std::lock_guard<std::mutex> lock (producerMutex);
-        // Packages are only freed under this lock, and the audio thread never writes the generation,
-        // so reading it here is safe even if the audio thread takes the package meanwhile.
-        const auto* package = ready[(size_t) slot].load (std::memory_order_acquire);
-        return package != nullptr ? package->generation : 0;
+        return inspect (static_cast<const Package*> (ready[(size_t) slot].load (std::memory_order_acquire)));
     }
 
     /** Frees the packages the audio thread has used. */
@@ -74,13 +81,13 @@ public:
     // Audio thread
 
     /** Takes the waiting package of slot, or null. Give it back with retire() when done. */
-    PreparedImpulseResponse* take (int slot) noexcept
+    Package* take (int slot) noexcept
     {
         return ready[(size_t) slot].exchange (nullptr, std::memory_order_acq_rel);
     }
 
     /** Hands a taken package back to be freed off the audio thread. */
-    void retire (PreparedImpulseResponse* package) noexcept
+    void retire (Package* package) noexcept
     {
         if (package == nullptr)
             return;
@@ -96,7 +103,7 @@ public:
         jassertfalse;
         for (auto& slot : ready)
         {
-            PreparedImpulseResponse* expected = nullptr;
+            Package* expected = nullptr;
 
             if (slot.compare_exchange_strong (expected, package))
                 return;
@@ -115,9 +122,9 @@ private:
 
     static constexpr int retiredCapacity = 64;
 
-    std::array<std::atomic<PreparedImpulseResponse*>, (size_t) NumSlots> ready {};
+    std::array<std::atomic<Package*>, (size_t) NumSlots> ready {};
     juce::AbstractFifo retiredFifo { retiredCapacity };
-    std::array<PreparedImpulseResponse*, (size_t) retiredCapacity> retired {};
+    std::array<Package*, (size_t) retiredCapacity> retired {};
     mutable std::mutex producerMutex;
 
     JUCE_DECLARE_NON_COPYABLE (ImpulseResponseHandover)

@@ -1,0 +1,95 @@
+#include "dsp/cab/CabinetConvolution.h"
+
+namespace qv
+{
+namespace
+{
+juce::AudioBuffer<float> trimmed (const juce::AudioBuffer<float>& mono)
+{
+    const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
+    const auto* samples = mono.getReadPointer (0);
+    const auto count = mono.getNumSamples();
+
+    int first = 0;
+    while (first < count && std::abs (samples[first]) < threshold)
+        ++first;
+
+    if (first == count)
+    {
+        juce::AudioBuffer<float> silent (1, 1);
+        silent.clear();
+        return silent;
+    }
+
+    int end = count;
+    while (std::abs (samples[end - 1]) < threshold)
+        --end;
+
+    juce::AudioBuffer<float> result (1, end - first);
+    result.copyFrom (0, 0, mono, 0, first, end - first);
+    return result;
+}
+
+juce::AudioBuffer<float> resampled (juce::AudioBuffer<float> mono, double fromRate, double toRate)
+{
+    if (fromRate == toRate)
+        return mono;
+
+    const auto ratio = fromRate / toRate;
+    juce::MemoryAudioSource source (mono, false);
+    juce::ResamplingAudioSource resampler (&source, false, 1);
+    const auto length = juce::roundToInt (juce::jmax (1.0, mono.getNumSamples() / ratio));
+    resampler.setResamplingRatio (ratio);
+    resampler.prepareToPlay (length, fromRate);
+
+    juce::AudioBuffer<float> result (1, length);
+    resampler.getNextAudioBlock ({ &result, 0, length });
+    return result;
+}
+
+void normalise (juce::AudioBuffer<float>& mono)
+{
+    // Summed in float, front to back, as the gain of the cabinet's sound was always set.
+    float energy = 0.0f;
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        energy += mono.getSample (0, i) * mono.getSample (0, i);
+
+    mono.applyGain (energy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (energy));
+}
+} // namespace
+
+juce::AudioBuffer<float> cabinetTapsForRate (const juce::AudioBuffer<float>& response, double responseRate,
+                                             double processingRate, bool trimAndNormalise)
+{
+    juce::AudioBuffer<float> mono (1, juce::jmax (1, response.getNumSamples()));
+
+    if (response.getNumChannels() > 0 && response.getNumSamples() > 0)
+        mono.copyFrom (0, 0, response, 0, 0, response.getNumSamples());
+    else
+        mono.setSample (0, 0, 1.0f);
+
+    if (trimAndNormalise)
+        mono = trimmed (mono);
+
+    auto taps = resampled (std::move (mono), responseRate, processingRate);
+
+    if (trimAndNormalise)
+        normalise (taps);
+    else
+        taps.applyGain ((float) (responseRate / processingRate));
+
+    return taps;
+}
+
+std::unique_ptr<PreparedCabinet> prepareCabinet (const juce::AudioBuffer<float>& response, double responseRate,
+                                                 double processingRate, bool trimAndNormalise, std::uint32_t generation)
+{
+    const auto taps = cabinetTapsForRate (response, responseRate, processingRate, trimAndNormalise);
+    auto cabinet = std::make_unique<PreparedCabinet>();
+    cabinet->convolver = std::make_unique<tessik::convolution::PartitionedConvolver> (taps.getReadPointer (0),
+                                                                                     (std::size_t) taps.getNumSamples());
+    cabinet->processingRate = processingRate;
+    cabinet->generation = generation;
+    return cabinet;
+}
+} // namespace qv

@@ -1,0 +1,245 @@
+#pragma once
+
+// The kernels written once on xsimd batches; KernelsBaseline.cpp and KernelsAvx2.cpp instantiate them
+// for their instruction set. Only plain loops on raw pointers live here: nothing the AVX2 translation
+// unit generates may be shared with the baseline code through an inline function the linker merges.
+
+#include "Kernels.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <immintrin.h>
+
+namespace tessik::convolution::detail
+{
+template <class Arch>
+struct KernelsOn
+{
+    using Batch = xsimd::batch<float, Arch>;
+    static constexpr std::size_t width = Batch::size;
+
+    static Batch load (const float* p) noexcept { return Batch::load_unaligned (p); }
+
+    static void forwardStage (float* re, float* im, const float* twRe, const float* twIm, std::size_t size, std::size_t half) noexcept
+    {
+        for (std::size_t group = 0; group < size; group += 2 * half)
+        {
+            float* r0 = re + group;
+            float* i0 = im + group;
+            float* r1 = r0 + half;
+            float* i1 = i0 + half;
+
+            for (std::size_t j = 0; j < half; j += width)
+            {
+                const auto ar = load (r0 + j), ai = load (i0 + j), br = load (r1 + j), bi = load (i1 + j);
+                const auto wr = load (twRe + j), wi = load (twIm + j);
+                (ar + br).store_unaligned (r0 + j);
+                (ai + bi).store_unaligned (i0 + j);
+                const auto dr = ar - br, di = ai - bi;
+                xsimd::fms (dr, wr, di * wi).store_unaligned (r1 + j);
+                xsimd::fma (dr, wi, di * wr).store_unaligned (i1 + j);
+            }
+        }
+    }
+
+    static void inverseStage (float* re, float* im, const float* twRe, const float* twIm, std::size_t size, std::size_t half) noexcept
+    {
+        for (std::size_t group = 0; group < size; group += 2 * half)
+        {
+            float* r0 = re + group;
+            float* i0 = im + group;
+            float* r1 = r0 + half;
+            float* i1 = i0 + half;
+
+            for (std::size_t j = 0; j < half; j += width)
+            {
+                const auto ar = load (r0 + j), ai = load (i0 + j), br = load (r1 + j), bi = load (i1 + j);
+                const auto wr = load (twRe + j), wi = load (twIm + j);
+                const auto tr = xsimd::fma (br, wr, bi * wi);
+                const auto ti = xsimd::fms (bi, wr, br * wi);
+                (ar + tr).store_unaligned (r0 + j);
+                (ai + ti).store_unaligned (i0 + j);
+                (ar - tr).store_unaligned (r1 + j);
+                (ai - ti).store_unaligned (i1 + j);
+            }
+        }
+    }
+
+    // Rows become columns: afterwards rows[e] holds element e of every former row.
+    static void transpose (Batch (&rows)[width]) noexcept
+    {
+        if constexpr (width == 4)
+        {
+            __m128 r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            rows[0] = r0;
+            rows[1] = r1;
+            rows[2] = r2;
+            rows[3] = r3;
+        }
+        else
+        {
+            static_assert (width == 8);
+            const __m256 t0 = _mm256_unpacklo_ps (rows[0], rows[1]), t1 = _mm256_unpackhi_ps (rows[0], rows[1]);
+            const __m256 t2 = _mm256_unpacklo_ps (rows[2], rows[3]), t3 = _mm256_unpackhi_ps (rows[2], rows[3]);
+            const __m256 t4 = _mm256_unpacklo_ps (rows[4], rows[5]), t5 = _mm256_unpackhi_ps (rows[4], rows[5]);
+            const __m256 t6 = _mm256_unpacklo_ps (rows[6], rows[7]), t7 = _mm256_unpackhi_ps (rows[6], rows[7]);
+            const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)), u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)), u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0)), u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0)), u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+            rows[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+            rows[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+            rows[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+            rows[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+            rows[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+            rows[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+            rows[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+            rows[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+        }
+    }
+
+    // The last stages (butterflies fewer than a vector apart) work on width groups of width elements at
+    // once: a transpose puts element e of each group in lane g of vector e. The forward transform leaves
+    // its result in that layout and the inverse starts from it, so neither transposes back.
+    static void forwardLastStages (float* re, float* im, const float* twRe, const float* twIm, std::size_t size) noexcept
+    {
+        for (std::size_t block = 0; block < size; block += width * width)
+        {
+            Batch r[width], i[width];
+            for (std::size_t g = 0; g < width; ++g)
+            {
+                r[g] = load (re + block + g * width);
+                i[g] = load (im + block + g * width);
+            }
+            transpose (r);
+            transpose (i);
+
+            for (std::size_t half = width / 2; half >= 1; half /= 2)
+                for (std::size_t group = 0; group < width; group += 2 * half)
+                    for (std::size_t j = 0; j < half; ++j)
+                    {
+                        const auto a = group + j, b = a + half;
+                        const Batch wr (twRe[half - 1 + j]), wi (twIm[half - 1 + j]);
+                        const auto dr = r[a] - r[b], di = i[a] - i[b];
+                        r[a] = r[a] + r[b];
+                        i[a] = i[a] + i[b];
+                        r[b] = xsimd::fms (dr, wr, di * wi);
+                        i[b] = xsimd::fma (dr, wi, di * wr);
+                    }
+
+            for (std::size_t e = 0; e < width; ++e)
+            {
+                r[e].store_unaligned (re + block + e * width);
+                i[e].store_unaligned (im + block + e * width);
+            }
+        }
+    }
+
+    static void inverseFirstStages (float* re, float* im, const float* twRe, const float* twIm, std::size_t size) noexcept
+    {
+        for (std::size_t block = 0; block < size; block += width * width)
+        {
+            Batch r[width], i[width];
+            for (std::size_t e = 0; e < width; ++e)
+            {
+                r[e] = load (re + block + e * width);
+                i[e] = load (im + block + e * width);
+            }
+
+            for (std::size_t half = 1; half < width; half *= 2)
+                for (std::size_t group = 0; group < width; group += 2 * half)
+                    for (std::size_t j = 0; j < half; ++j)
+                    {
+                        const auto a = group + j, b = a + half;
+                        const Batch wr (twRe[half - 1 + j]), wi (twIm[half - 1 + j]);
+                        const auto tr = xsimd::fma (r[b], wr, i[b] * wi);
+                        const auto ti = xsimd::fms (i[b], wr, r[b] * wi);
+                        r[b] = r[a] - tr;
+                        i[b] = i[a] - ti;
+                        r[a] = r[a] + tr;
+                        i[a] = i[a] + ti;
+                    }
+
+            transpose (r);
+            transpose (i);
+            for (std::size_t g = 0; g < width; ++g)
+            {
+                r[g].store_unaligned (re + block + g * width);
+                i[g].store_unaligned (im + block + g * width);
+            }
+        }
+    }
+
+    static void multiply (float* accRe, float* accIm, const float* xRe, const float* xIm,
+                          const float* hRe, const float* hIm, std::size_t count) noexcept
+    {
+        for (std::size_t i = 0; i < count; i += width)
+        {
+            const auto xr = load (xRe + i), xi = load (xIm + i), hr = load (hRe + i), hi = load (hIm + i);
+            xsimd::fms (xr, hr, xi * hi).store_unaligned (accRe + i);
+            xsimd::fma (xr, hi, xi * hr).store_unaligned (accIm + i);
+        }
+    }
+
+    static void multiplyAdd (float* accRe, float* accIm, const float* xRe, const float* xIm,
+                             const float* hRe, const float* hIm, std::size_t count) noexcept
+    {
+        for (std::size_t i = 0; i < count; i += width)
+        {
+            const auto xr = load (xRe + i), xi = load (xIm + i), hr = load (hRe + i), hi = load (hIm + i);
+            xsimd::fnma (xi, hi, xsimd::fma (xr, hr, load (accRe + i))).store_unaligned (accRe + i);
+            xsimd::fma (xi, hr, xsimd::fma (xr, hi, load (accIm + i))).store_unaligned (accIm + i);
+        }
+    }
+
+    // Several output vectors at once hide the latency of the multiply-add chains; each output still
+    // sums its taps in order, one rounding per tap.
+    template <std::size_t Vectors>
+    static void firVectors (const float* x, const float* taps, std::size_t numTaps, float* out) noexcept
+    {
+        Batch acc[Vectors];
+        for (std::size_t v = 0; v < Vectors; ++v)
+            acc[v] = Batch (0.0f);
+
+        for (std::size_t k = 0; k < numTaps; ++k)
+        {
+            const Batch tap (taps[k]);
+            const float* p = x - k;
+            for (std::size_t v = 0; v < Vectors; ++v)
+                acc[v] = xsimd::fma (tap, load (p + v * width), acc[v]);
+        }
+
+        for (std::size_t v = 0; v < Vectors; ++v)
+            acc[v].store_unaligned (out + v * width);
+    }
+
+    static void fir (const float* x, const float* taps, std::size_t numTaps, float* out, std::size_t count) noexcept
+    {
+        constexpr std::size_t group = 8;
+        std::size_t i = 0;
+
+        for (; i + group * width <= count; i += group * width)
+            firVectors<group> (x + i, taps, numTaps, out + i);
+
+        for (; i + 4 * width <= count; i += 4 * width)
+            firVectors<4> (x + i, taps, numTaps, out + i);
+
+        for (; i < count; i += width)
+            firVectors<1> (x + i, taps, numTaps, out + i);
+    }
+
+    static void add (float* dst, const float* src, std::size_t count) noexcept
+    {
+        for (std::size_t i = 0; i < count; i += width)
+            (load (dst + i) + load (src + i)).store_unaligned (dst + i);
+    }
+
+    static const Kernels& table() noexcept
+    {
+        static const Kernels kernels { width, forwardStage, inverseStage, forwardLastStages, inverseFirstStages,
+                                       multiply, multiplyAdd, fir, add };
+        return kernels;
+    }
+};
+} // namespace tessik::convolution::detail
