@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
- #include <xmmintrin.h>
- #define TESSIK_REVERB_HAS_MXCSR 1
-#endif
+#include <emmintrin.h>
 
 namespace tessik::reverb
 {
@@ -47,23 +44,66 @@ struct Lcg
     }
 };
 
-// Orthonormal 8x8 Hadamard mix, written out butterfly by butterfly (the generic loop compiles to
-// mixed scalar/vector accesses that stall on store forwarding).
-inline void hadamard8 (float* x) noexcept
+// The eight lines or channels as two SSE vectors. Lane by lane, every operation is the one the
+// scalar form of the network would do; only sums across the lines are added in another order.
+struct Lanes
 {
-    const float norm = 0.35355339059327373f; // 1 / sqrt (8)
-    const float a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
-    const float a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
-    const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
-    const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
-    x[0] = (b0 + b4) * norm;
-    x[4] = (b0 - b4) * norm;
-    x[1] = (b1 + b5) * norm;
-    x[5] = (b1 - b5) * norm;
-    x[2] = (b2 + b6) * norm;
-    x[6] = (b2 - b6) * norm;
-    x[3] = (b3 + b7) * norm;
-    x[7] = (b3 - b7) * norm;
+    __m128 lo, hi;
+};
+
+struct IntLanes
+{
+    __m128i lo, hi;
+};
+
+inline Lanes loadLanes (const float* p) noexcept { return { _mm_loadu_ps (p), _mm_loadu_ps (p + 4) }; }
+inline void storeLanes (float* p, Lanes v) noexcept
+{
+    _mm_storeu_ps (p, v.lo);
+    _mm_storeu_ps (p + 4, v.hi);
+}
+inline Lanes splat (float v) noexcept { return { _mm_set1_ps (v), _mm_set1_ps (v) }; }
+inline Lanes operator+ (Lanes a, Lanes b) noexcept { return { _mm_add_ps (a.lo, b.lo), _mm_add_ps (a.hi, b.hi) }; }
+inline Lanes operator- (Lanes a, Lanes b) noexcept { return { _mm_sub_ps (a.lo, b.lo), _mm_sub_ps (a.hi, b.hi) }; }
+inline Lanes operator* (Lanes a, Lanes b) noexcept { return { _mm_mul_ps (a.lo, b.lo), _mm_mul_ps (a.hi, b.hi) }; }
+inline Lanes negated (Lanes a) noexcept
+{
+    const auto sign = _mm_set1_ps (-0.0f);
+    return { _mm_xor_ps (a.lo, sign), _mm_xor_ps (a.hi, sign) };
+}
+inline float sumOf (Lanes v) noexcept
+{
+    auto s = _mm_add_ps (v.lo, v.hi);
+    s = _mm_add_ps (s, _mm_movehl_ps (s, s));
+    return _mm_cvtss_f32 (_mm_add_ss (s, _mm_shuffle_ps (s, s, 1)));
+}
+
+// Delays are never negative, so truncation is the integer part.
+inline IntLanes truncate (Lanes v) noexcept { return { _mm_cvttps_epi32 (v.lo), _mm_cvttps_epi32 (v.hi) }; }
+inline Lanes toFloat (IntLanes v) noexcept { return { _mm_cvtepi32_ps (v.lo), _mm_cvtepi32_ps (v.hi) }; }
+inline IntLanes splatInt (int32_t v) noexcept { return { _mm_set1_epi32 (v), _mm_set1_epi32 (v) }; }
+inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm_add_epi32 (a.lo, b.lo), _mm_add_epi32 (a.hi, b.hi) }; }
+inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm_sub_epi32 (a.lo, b.lo), _mm_sub_epi32 (a.hi, b.hi) }; }
+inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm_and_si128 (a.lo, b.lo), _mm_and_si128 (a.hi, b.hi) }; }
+inline void storeInts (int32_t* p, IntLanes v) noexcept
+{
+    _mm_store_si128 (reinterpret_cast<__m128i*> (p), v.lo);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (p + 4), v.hi);
+}
+
+// Orthonormal 8x8 Hadamard mix: pairs one apart, then two apart inside each vector, then the two vectors.
+inline Lanes hadamard8 (Lanes x) noexcept
+{
+    const auto alternate = _mm_setr_ps (1.0f, -1.0f, 1.0f, -1.0f);
+    const auto pairwise = _mm_setr_ps (1.0f, 1.0f, -1.0f, -1.0f);
+    const auto inner = [&] (__m128 v)
+    {
+        v = _mm_add_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0)), _mm_mul_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 1, 1)), alternate));
+        return _mm_add_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 0, 1, 0)), _mm_mul_ps (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 2, 3, 2)), pairwise));
+    };
+    const auto lo = inner (x.lo), hi = inner (x.hi);
+    const auto norm = _mm_set1_ps (0.35355339059327373f); // 1 / sqrt (8)
+    return { _mm_mul_ps (_mm_add_ps (lo, hi), norm), _mm_mul_ps (_mm_sub_ps (lo, hi), norm) };
 }
 
 uint32_t nextPowerOfTwo (uint32_t v) noexcept
@@ -79,37 +119,6 @@ inline float finiteOrZero (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// Linear interpolation; delay >= 0 (the sample at writePos has already been written).
-inline float readLinear (const float* buf, uint32_t mask, uint32_t writePos, float delay) noexcept
-{
-    const auto whole = (uint32_t) delay;
-    const float frac = delay - (float) whole;
-    const float a = buf[(writePos - whole) & mask];
-    const float b = buf[(writePos - whole - 1) & mask];
-    return a + frac * (b - a);
-}
-
-// Third-order Lagrange interpolation around the two middle points, where it never amplifies (so
-// the modulated loop stays passive). delay >= 2 (writePos has not been written yet).
-inline float readCubic (const float* buf, uint32_t mask, uint32_t writePos, float delay) noexcept
-{
-    const auto whole = (uint32_t) delay;
-    const float t = delay - (float) whole;
-    const uint32_t i = writePos - whole;
-    const float ym1 = buf[(i + 1) & mask];
-    const float y0 = buf[i & mask];
-    const float y1 = buf[(i - 1) & mask];
-    const float y2 = buf[(i - 2) & mask];
-
-    const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
-    const float cm1 = -t * tm1 * tm2 * (1.0f / 6.0f);
-    const float c0 = tp1 * tm1 * tm2 * 0.5f;
-    const float c1 = -tp1 * t * tm2 * 0.5f;
-    const float c2 = tp1 * t * tm1 * (1.0f / 6.0f);
-    return cm1 * ym1 + c0 * y0 + c1 * y1 + c2 * y2;
-}
-
-#if TESSIK_REVERB_HAS_MXCSR
 // Flush denormals to zero while the tail dies away, whatever the caller has set.
 struct ScopedFlushDenormals
 {
@@ -117,11 +126,6 @@ struct ScopedFlushDenormals
     ScopedFlushDenormals() noexcept { _mm_setcsr (saved | 0x8040u); }
     ~ScopedFlushDenormals() { _mm_setcsr (saved); }
 };
-#else
-struct ScopedFlushDenormals
-{
-};
-#endif
 } // namespace
 
 FdnReverb::FdnReverb (float maxRoom, float detuneDepth)
@@ -363,11 +367,16 @@ void FdnReverb::updateChunk (int n) noexcept
         else
             lineDelayStep[i] = (end - lineDelay[i]) / fn;
 
-        // Per-pass gains: the mids fall 20 dB per rt20; the damped bands `rate` times faster.
+        // Per-pass gains: the mids fall 20 dB per rt20; the damped bands `rate` times faster. They only
+        // change while the room, the time or the damping moves, so the powers are kept until then.
         const double passes = (double) base / rt20Samples;
-        gainMid[i] = (float) std::pow (10.0, -passes);
-        lowRatio[i] = (float) std::pow (10.0, -passes * (cur.lowDampRate - 1.0));
-        highRatio[i] = (float) std::pow (10.0, -passes * (cur.highDampRate - 1.0));
+        if (passes != gainsMadeFor[i].passes || cur.lowDampRate != gainsMadeFor[i].lowRate || cur.highDampRate != gainsMadeFor[i].highRate)
+        {
+            gainsMadeFor[i] = { passes, cur.lowDampRate, cur.highDampRate };
+            gainMid[i] = (float) std::pow (10.0, -passes);
+            lowRatio[i] = (float) std::pow (10.0, -passes * (cur.lowDampRate - 1.0));
+            highRatio[i] = (float) std::pow (10.0, -passes * (cur.highDampRate - 1.0));
+        }
     }
 
     for (size_t s = 0; s < (size_t) numDiffusionSteps; ++s)
@@ -386,8 +395,13 @@ void FdnReverb::updateChunk (int n) noexcept
         }
     }
 
-    const double meanGain = std::pow (10.0, -(double) meanLength / rt20Samples);
-    injectGain = (float) std::pow (std::max (0.0, 1.0 - meanGain * meanGain), 0.25);
+    const double meanPasses = (double) meanLength / rt20Samples;
+    if (meanPasses != injectMadeFor)
+    {
+        injectMadeFor = meanPasses;
+        const double meanGain = std::pow (10.0, -meanPasses);
+        injectGain = (float) std::pow (std::max (0.0, 1.0 - meanGain * meanGain), 0.25);
+    }
 
     const float lateEnd = cur.wetGain * lateLevel;
     const float earlyEnd = cur.wetGain * cur.early;
@@ -416,72 +430,132 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
     float* const lines = lineMemory.data();
     float* const diffusers = diffuserMemory.data();
 
+    const auto left = loadLanes (mixLeft.data()), right = loadLanes (mixRight.data());
+    const auto upmix = loadLanes (upmixSign.data());
+    const auto gain = loadLanes (gainMid.data()), lowShelf = loadLanes (lowRatio.data()) - splat (1.0f);
+    const auto highShelf = loadLanes (highRatio.data());
+    const auto lowC = splat (lowCoeff), highC = splat (highCoeff), inject = splat (injectGain);
+    auto low = loadLanes (lowState.data()), high = loadLanes (highState.data());
+
+    // Locals, not members: the output stores could alias any float member, which would make the
+    // compiler reload every one of them for each sample.
+    auto highPass = inputHighPass, lowPass = inputLowPass;
+    Lanes diffusionStart[numDiffusionSteps], diffusionStep[numDiffusionSteps], diffusionSign[numDiffusionSteps];
+    std::array<std::array<size_t, numLines>, numDiffusionSteps> shuffle;
+    for (size_t s = 0; s < (size_t) numDiffusionSteps; ++s)
+    {
+        diffusionStart[s] = loadLanes (diffDelay[s].data());
+        diffusionStep[s] = loadLanes (diffDelayStep[s].data());
+        diffusionSign[s] = loadLanes (diffuserSign[s].data());
+        for (size_t c = 0; c < (size_t) numLines; ++c)
+            shuffle[s][c] = (size_t) diffuserShuffle[s][c];
+    }
+    const auto lineStart = loadLanes (lineDelay.data()), lineStep = loadLanes (lineDelayStep.data());
+    const float lateStart = wetLate, lateStep = wetLateStep, earlyStart = wetEarly, earlyStep = wetEarlyStep;
+    const float dryStart = dry, dryStepNow = dryStep;
+    const auto lineMaskNow = lineMask, diffuserMaskNow = diffuserMask;
+    const auto lineStrideNow = lineStride, diffuserStrideNow = diffuserStride;
+    const bool stereoIn = numInputs > 1;
+    auto position = writePos;
+
+    alignas (16) float a[numLines], b[numLines], fraction[numLines], written[numLines];
+    alignas (16) int32_t first[numLines], second[numLines], third[numLines], fourth[numLines];
+
     for (int k = 0; k < n; ++k)
     {
         const float fk = (float) (chunkPos + k);
+        const auto writeLanes = splatInt ((int32_t) position);
         const float dryL = finiteOrZero (inL[k]);
-        const float dryR = numInputs > 1 ? finiteOrZero (inR[k]) : dryL;
+        const float dryR = stereoIn ? finiteOrZero (inR[k]) : dryL;
 
-        const float fl = inputLowPass.process (inputHighPass.process (dryL, 0), 0);
-        const float fr = inputLowPass.process (inputHighPass.process (dryR, 1), 1);
+        const float fl = lowPass.process (highPass.process (dryL, 0), 0);
+        const float fr = lowPass.process (highPass.process (dryR, 1), 1);
 
         // Upmix: each input feeds four channels at half level, which keeps the energy.
-        float x[numLines];
-        for (size_t c = 0; c < 4; ++c)
-            x[c] = 0.5f * fl * upmixSign[c];
-        for (size_t c = 4; c < (size_t) numLines; ++c)
-            x[c] = 0.5f * fr * upmixSign[c];
+        Lanes x { _mm_mul_ps (_mm_set1_ps (0.5f * fl), upmix.lo), _mm_mul_ps (_mm_set1_ps (0.5f * fr), upmix.hi) };
 
         // Diffuser: delay each channel, shuffle and flip, mix with a Hadamard matrix.
         for (size_t s = 0; s < (size_t) numDiffusionSteps; ++s)
         {
-            float y[numLines];
-            float* const stepMemory = diffusers + s * (size_t) numLines * diffuserStride;
+            float* const stepMemory = diffusers + s * (size_t) numLines * diffuserStrideNow;
+            storeLanes (written, x);
+            for (size_t c = 0; c < (size_t) numLines; ++c)
+                stepMemory[c * diffuserStrideNow + (position & diffuserMaskNow)] = written[c];
+
+            const auto delay = diffusionStart[s] + diffusionStep[s] * splat (fk);
+            const auto whole = truncate (delay);
+            storeLanes (fraction, delay - toFloat (whole));
+            const auto mask = splatInt ((int32_t) diffuserMaskNow);
+            const auto newer = (writeLanes - whole) & mask;
+            storeInts (first, newer);
+            storeInts (second, (newer - splatInt (1)) & mask);
+
+            // The shuffle is applied while reading: lane c reads the channel it is fed from.
+            alignas (16) float f[numLines];
             for (size_t c = 0; c < (size_t) numLines; ++c)
             {
-                float* const buf = stepMemory + c * diffuserStride;
-                buf[writePos & diffuserMask] = x[c];
-                y[c] = readLinear (buf, diffuserMask, writePos, diffDelay[s][c] + diffDelayStep[s][c] * fk);
+                const auto from = shuffle[s][c];
+                const float* const buf = stepMemory + from * diffuserStrideNow;
+                a[c] = buf[first[from]];
+                b[c] = buf[second[from]];
+                f[c] = fraction[from];
             }
-            for (size_t c = 0; c < (size_t) numLines; ++c)
-                x[c] = y[(size_t) diffuserShuffle[s][c]] * diffuserSign[s][c];
-            hadamard8 (x);
+            const auto pa = loadLanes (a);
+            x = hadamard8 ((pa + loadLanes (f) * (loadLanes (b) - pa)) * diffusionSign[s]);
         }
 
-        float earlyL = 0.0f, earlyR = 0.0f;
-        for (size_t c = 0; c < (size_t) numLines; ++c)
-        {
-            earlyL += mixLeft[c] * x[c];
-            earlyR += mixRight[c] * x[c];
-        }
+        const float earlyL = sumOf (left * x);
+        const float earlyR = sumOf (right * x);
 
-        // Feedback network.
-        float f[numLines];
-        float lateL = 0.0f, lateR = 0.0f, sum = 0.0f;
+        // Feedback network: third-order Lagrange reads around the two middle points, where the
+        // interpolation never amplifies, so the modulated loop stays passive (delay >= 2 samples).
+        const auto delay = lineStart + lineStep * splat (fk);
+        const auto whole = truncate (delay);
+        const auto t = delay - toFloat (whole);
+        const auto mask = splatInt ((int32_t) lineMaskNow);
+        const auto newer = writeLanes - whole;
+        storeInts (first, (newer + splatInt (1)) & mask);
+        storeInts (second, newer & mask);
+        storeInts (third, (newer - splatInt (1)) & mask);
+        storeInts (fourth, (newer - splatInt (2)) & mask);
+
+        alignas (16) float ym1[numLines], y0[numLines], y1[numLines], y2[numLines];
         for (size_t i = 0; i < (size_t) numLines; ++i)
         {
-            const float r = readCubic (lines + i * lineStride, lineMask, writePos, lineDelay[i] + lineDelayStep[i] * fk);
-            lateL += mixLeft[i] * r;
-            lateR += mixRight[i] * r;
-
-            // Two first-order shelves: lows scaled by lowRatio, highs by highRatio, all by gainMid.
-            lowState[i] += lowCoeff * (r - lowState[i]);
-            const float shelved = r + (lowRatio[i] - 1.0f) * lowState[i];
-            highState[i] += highCoeff * (shelved - highState[i]);
-            f[i] = gainMid[i] * (highState[i] + highRatio[i] * (shelved - highState[i]));
-            sum += f[i];
+            const float* const buf = lines + i * lineStrideNow;
+            ym1[i] = buf[first[i]];
+            y0[i] = buf[second[i]];
+            y1[i] = buf[third[i]];
+            y2[i] = buf[fourth[i]];
         }
+
+        const auto tp1 = t + splat (1.0f), tm1 = t - splat (1.0f), tm2 = t - splat (2.0f);
+        const auto cm1 = negated (t) * tm1 * tm2 * splat (1.0f / 6.0f);
+        const auto c0 = tp1 * tm1 * tm2 * splat (0.5f);
+        const auto c1 = negated (tp1) * t * tm2 * splat (0.5f);
+        const auto c2 = tp1 * t * tm1 * splat (1.0f / 6.0f);
+        const auto r = cm1 * loadLanes (ym1) + c0 * loadLanes (y0) + c1 * loadLanes (y1) + c2 * loadLanes (y2);
+
+        const float lateL = sumOf (left * r);
+        const float lateR = sumOf (right * r);
+
+        // Two first-order shelves: lows scaled by lowRatio, highs by highRatio, all by gainMid.
+        low = low + lowC * (r - low);
+        const auto shelved = r + lowShelf * low;
+        high = high + highC * (shelved - high);
+        const auto fed = gain * (high + highShelf * (shelved - high));
 
         // Householder reflection: lossless, and every line feeds every other.
-        sum *= 2.0f / (float) numLines;
+        const float sum = sumOf (fed) * (2.0f / (float) numLines);
+        storeLanes (written, fed - splat (sum) + inject * x);
         for (size_t i = 0; i < (size_t) numLines; ++i)
-            lines[i * lineStride + (writePos & lineMask)] = f[i] - sum + injectGain * x[i];
+            lines[i * lineStrideNow + (position & lineMaskNow)] = written[i];
 
-        ++writePos;
+        ++position;
 
-        const float late = wetLate + wetLateStep * fk;
-        const float earlyGain = wetEarly + wetEarlyStep * fk;
-        const float dryGain = dry + dryStep * fk;
+        const float late = lateStart + lateStep * fk;
+        const float earlyGain = earlyStart + earlyStep * fk;
+        const float dryGain = dryStart + dryStepNow * fk;
         const float wetL = mixScale * (late * lateL + earlyGain * earlyL);
         const float wetR = mixScale * (late * lateR + earlyGain * earlyR);
 
@@ -495,6 +569,12 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
             outL[k] = dryGain * 0.5f * (dryL + dryR) + mixScale * (wetL + wetR);
         }
     }
+
+    storeLanes (lowState.data(), low);
+    storeLanes (highState.data(), high);
+    inputHighPass = highPass;
+    inputLowPass = lowPass;
+    writePos = position;
 
     chunkPos += n;
     if (chunkPos < chunkSize)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tessik::reverb
@@ -138,6 +139,15 @@ private:
     std::array<float, numLines> gainMid {}, lowRatio {}, highRatio {}, lowState {}, highState {};
     float lowCoeff = 0, highCoeff = 0;
     float injectGain = 0;
+
+    // What the per-line gains and the injection gain were last computed from (NaN: never).
+    struct GainInputs
+    {
+        double passes = std::numeric_limits<double>::quiet_NaN();
+        float lowRate = 0, highRate = 0;
+    };
+    std::array<GainInputs, numLines> gainsMadeFor {};
+    double injectMadeFor = std::numeric_limits<double>::quiet_NaN();
 
     Biquad inputHighPass, inputLowPass;
     float filteredLowCut = -1, filteredHighCut = -1;
