@@ -93,22 +93,22 @@ void BucketBrigadeLine::reset() noexcept
     reconstruction.reset();
 }
 
-float BucketBrigadeLine::getMinDelaySamples() const noexcept
-{
-    return ((float) getNumBuckets() + transferDelayTicks) / (float) maxTicksPerSample + fixedLatency;
-}
-
-float BucketBrigadeLine::getMaxDelaySamples() const noexcept
-{
-    return (float) getNumBuckets() * longestTickPeriod + fixedLatency;
-}
-
 void BucketBrigadeLine::setDelaySamples (float newDelay) noexcept
 {
     if (! std::isfinite (newDelay))
         return;
 
-    delaySamples = std::clamp (newDelay, getMinDelaySamples(), getMaxDelaySamples());
+    // Hosts set the delay every sample, mostly to the value it already has; the clock's period only
+    // needs its division when the delay moved.
+    const auto clamped = std::clamp (newDelay, minDelay, maxDelay);
+
+    if (clamped == delaySamples)
+    {
+        nextTick = std::min (nextTick, tickPeriod);
+        return;
+    }
+
+    delaySamples = clamped;
     updateClock();
 }
 
@@ -137,6 +137,8 @@ void BucketBrigadeLine::updateFilters() noexcept
     reconstruction.setCutoff (filterCutoffHz, sampleRate);
     fixedLatency = structuralLatencySamples
                  + (float) (antiAliasing.getGroupDelaySamples() + reconstruction.getGroupDelaySamples());
+    minDelay = ((float) getNumBuckets() + transferDelayTicks) / (float) maxTicksPerSample + fixedLatency;
+    maxDelay = (float) getNumBuckets() * longestTickPeriod + fixedLatency;
 }
 
 double BucketBrigadeLine::getClockRateHz() const noexcept

@@ -96,8 +96,8 @@ public:
     int getNumBuckets() const noexcept { return numStages / 2; }
     bool isPrepared() const noexcept { return ! buckets.empty(); }
     float getDelaySamples() const noexcept { return delaySamples; }
-    float getMinDelaySamples() const noexcept;
-    float getMaxDelaySamples() const noexcept;
+    float getMinDelaySamples() const noexcept { return minDelay; }
+    float getMaxDelaySamples() const noexcept { return maxDelay; }
     float getFilterCutoffHz() const noexcept { return filterCutoffHz; }
     /** Clock rate in Hz: one bucket enters and one leaves per clock period. */
     double getClockRateHz() const noexcept;
@@ -125,6 +125,7 @@ private:
 
     float filterCutoffHz = defaultFilterCutoffHz;
     float fixedLatency = structuralLatencySamples;
+    float minDelay = 0.0f, maxDelay = 0.0f; // the delay range the filters' latency leaves, made with them
     ButterworthLowPass4 antiAliasing, reconstruction;
 };
 
