@@ -85,6 +85,14 @@ inline IntLanes splatInt (int32_t v) noexcept { return { _mm_set1_epi32 (v), _mm
 inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm_add_epi32 (a.lo, b.lo), _mm_add_epi32 (a.hi, b.hi) }; }
 inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm_sub_epi32 (a.lo, b.lo), _mm_sub_epi32 (a.hi, b.hi) }; }
 inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm_and_si128 (a.lo, b.lo), _mm_and_si128 (a.hi, b.hi) }; }
+// Lane c from bases[c][index[c]], built in registers (a vector load of values just stored one by one
+// would wait for the stores to drain).
+inline Lanes gather (const float* const* bases, const int32_t* index) noexcept
+{
+    return { _mm_setr_ps (bases[0][index[0]], bases[1][index[1]], bases[2][index[2]], bases[3][index[3]]),
+             _mm_setr_ps (bases[4][index[4]], bases[5][index[5]], bases[6][index[6]], bases[7][index[7]]) };
+}
+
 inline void storeInts (int32_t* p, IntLanes v) noexcept
 {
     _mm_store_si128 (reinterpret_cast<__m128i*> (p), v.lo);
@@ -440,16 +448,27 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
     // Locals, not members: the output stores could alias any float member, which would make the
     // compiler reload every one of them for each sample.
     auto highPass = inputHighPass, lowPass = inputLowPass;
+    // The diffusers' shuffle is applied while reading: lane c reads (with that channel's delay) the
+    // channel it is fed from.
     Lanes diffusionStart[numDiffusionSteps], diffusionStep[numDiffusionSteps], diffusionSign[numDiffusionSteps];
-    std::array<std::array<size_t, numLines>, numDiffusionSteps> shuffle;
+    const float* diffusionSource[numDiffusionSteps][numLines];
     for (size_t s = 0; s < (size_t) numDiffusionSteps; ++s)
     {
-        diffusionStart[s] = loadLanes (diffDelay[s].data());
-        diffusionStep[s] = loadLanes (diffDelayStep[s].data());
-        diffusionSign[s] = loadLanes (diffuserSign[s].data());
+        alignas (16) float start[numLines], step[numLines];
         for (size_t c = 0; c < (size_t) numLines; ++c)
-            shuffle[s][c] = (size_t) diffuserShuffle[s][c];
+        {
+            const auto from = (size_t) diffuserShuffle[s][c];
+            start[c] = diffDelay[s][from];
+            step[c] = diffDelayStep[s][from];
+            diffusionSource[s][c] = diffusers + (s * (size_t) numLines + from) * diffuserStride;
+        }
+        diffusionStart[s] = loadLanes (start);
+        diffusionStep[s] = loadLanes (step);
+        diffusionSign[s] = loadLanes (diffuserSign[s].data());
     }
+    const float* lineSource[numLines];
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        lineSource[i] = lines + i * lineStride;
     const auto lineStart = loadLanes (lineDelay.data()), lineStep = loadLanes (lineDelayStep.data());
     const float lateStart = wetLate, lateStep = wetLateStep, earlyStart = wetEarly, earlyStep = wetEarlyStep;
     const float dryStart = dry, dryStepNow = dryStep;
@@ -458,7 +477,7 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
     const bool stereoIn = numInputs > 1;
     auto position = writePos;
 
-    alignas (16) float a[numLines], b[numLines], fraction[numLines], written[numLines];
+    alignas (16) float written[numLines];
     alignas (16) int32_t first[numLines], second[numLines], third[numLines], fourth[numLines];
 
     for (int k = 0; k < n; ++k)
@@ -484,24 +503,13 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
 
             const auto delay = diffusionStart[s] + diffusionStep[s] * splat (fk);
             const auto whole = truncate (delay);
-            storeLanes (fraction, delay - toFloat (whole));
             const auto mask = splatInt ((int32_t) diffuserMaskNow);
             const auto newer = (writeLanes - whole) & mask;
             storeInts (first, newer);
             storeInts (second, (newer - splatInt (1)) & mask);
 
-            // The shuffle is applied while reading: lane c reads the channel it is fed from.
-            alignas (16) float f[numLines];
-            for (size_t c = 0; c < (size_t) numLines; ++c)
-            {
-                const auto from = shuffle[s][c];
-                const float* const buf = stepMemory + from * diffuserStrideNow;
-                a[c] = buf[first[from]];
-                b[c] = buf[second[from]];
-                f[c] = fraction[from];
-            }
-            const auto pa = loadLanes (a);
-            x = hadamard8 ((pa + loadLanes (f) * (loadLanes (b) - pa)) * diffusionSign[s]);
+            const auto pa = gather (diffusionSource[s], first);
+            x = hadamard8 ((pa + (delay - toFloat (whole)) * (gather (diffusionSource[s], second) - pa)) * diffusionSign[s]);
         }
 
         const float earlyL = sumOf (left * x);
@@ -519,22 +527,13 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
         storeInts (third, (newer - splatInt (1)) & mask);
         storeInts (fourth, (newer - splatInt (2)) & mask);
 
-        alignas (16) float ym1[numLines], y0[numLines], y1[numLines], y2[numLines];
-        for (size_t i = 0; i < (size_t) numLines; ++i)
-        {
-            const float* const buf = lines + i * lineStrideNow;
-            ym1[i] = buf[first[i]];
-            y0[i] = buf[second[i]];
-            y1[i] = buf[third[i]];
-            y2[i] = buf[fourth[i]];
-        }
-
         const auto tp1 = t + splat (1.0f), tm1 = t - splat (1.0f), tm2 = t - splat (2.0f);
         const auto cm1 = negated (t) * tm1 * tm2 * splat (1.0f / 6.0f);
         const auto c0 = tp1 * tm1 * tm2 * splat (0.5f);
         const auto c1 = negated (tp1) * t * tm2 * splat (0.5f);
         const auto c2 = tp1 * t * tm1 * splat (1.0f / 6.0f);
-        const auto r = cm1 * loadLanes (ym1) + c0 * loadLanes (y0) + c1 * loadLanes (y1) + c2 * loadLanes (y2);
+        const auto r = cm1 * gather (lineSource, first) + c0 * gather (lineSource, second) + c1 * gather (lineSource, third)
+                       + c2 * gather (lineSource, fourth);
 
         const float lateL = sumOf (left * r);
         const float lateR = sumOf (right * r);
