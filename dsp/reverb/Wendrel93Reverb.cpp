@@ -204,8 +204,7 @@ void Wendrel93Reverb<effectType>::prepareToPlay (double sampleRate, int maximumE
     wetMixSmoother.reset (sampleRate, 0.1);
     wetMixSmoother.setCurrentAndTargetValue (wetMixSmoother.getTargetValue());
 
-    preDelayLine.prepare ({ sampleRate, (juce::uint32) maxBlockSize, 2 });
-    preDelayLine.setMaximumDelayInSamples ((int) (maxPreDelayMs * sampleRate / 1000.0));
+    preDelayLine.prepare ((int) (maxPreDelayMs * sampleRate / 1000.0), 2);
 
     updateParameters();
     reset();
@@ -225,9 +224,9 @@ void Wendrel93Reverb<effectType>::updateParameters()
     settings.lowDampRate = p.lowDampRate->get();
     settings.highDampRate = p.highDampRate->get();
 
-    // Never ask the line for more than it holds (50 ms may fall a fraction of a sample beyond it).
+    // The line clamps to what it holds (50 ms may fall a fraction of a sample beyond it).
     const auto preDelaySamples = (float) (p.preDelay->get() * currentSampleRate / 1000.0);
-    preDelayLine.setDelay (juce::jlimit (0.0f, (float) preDelayLine.getMaximumDelayInSamples(), preDelaySamples));
+    preDelayLine.setDelay (preDelaySamples);
 
     settings.wetGain = p.wetGain->get();
     settings.lowCutHz = valueInUnits (exposedParameters.lowCut);
@@ -292,8 +291,7 @@ void Wendrel93Reverb<effectType>::processWet (juce::AudioBuffer<float>& buffer)
 
     updateParameters();
 
-    juce::dsp::AudioBlock<float> wetBlock (wetBuffer);
-    preDelayLine.process (juce::dsp::ProcessContextReplacing<float> (wetBlock));
+    preDelayLine.process (wetBuffer.getArrayOfWritePointers(), wetBuffer.getNumChannels(), n);
 
     if (reverb.isConfigured())
         reverb.process (wetBuffer.getArrayOfWritePointers(), n);

@@ -4,6 +4,7 @@
 
 #include "dsp/base/TessikProcessorModuleBase.h"
 #include "tessik/reverb/FdnReverb.h"
+#include "tessik/reverb/PreDelay.h"
 
 #include <array>
 #include <atomic>
@@ -173,7 +174,7 @@ private:
     std::unique_ptr<InternalParameters> internalParameters;
     tessik::reverb::FdnReverb reverb { 200.0f, 2.0f };
     juce::AudioBuffer<float> inputBuffer, wetBuffer;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine;
+    tessik::reverb::PreDelay preDelayLine;
     juce::ValueTree devTree { juce::Identifier (devTreeName) };
     std::unique_ptr<DevTreeListener> devTreeListener;
     std::unique_ptr<DevParamListener> devParamListener;

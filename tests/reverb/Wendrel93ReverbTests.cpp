@@ -472,3 +472,47 @@ TEST (Wendrel93Reverb, DeveloperEditorOpens)
     EXPECT_DOUBLE_EQ ((double) r.module->getDevTree().getProperty ("reverbRoomMs_max"), 144.0);
     EXPECT_FLOAT_EQ (r.module->getInternalParameters().roomMs->get(), 61.0f);
 }
+
+//==============================================================================
+// The pre-delay line replaced JUCE's linear-interpolating delay line: the same samples, bit for bit,
+// for whole and fractional delays, delays that change between blocks, the clamp at its maximum and blocks
+// that cross its memory's wrap many times.
+TEST (ReverbPreDelay, SameSamplesAsJucesLinearDelayLine)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        const int maxDelay = (int) (50.0 * rate / 1000.0);
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> reference;
+        reference.prepare ({ rate, 512, 2 });
+        reference.setMaximumDelayInSamples (maxDelay);
+        tessik::reverb::PreDelay line;
+        line.prepare (maxDelay, 2);
+        ASSERT_EQ (line.getMaximumDelaySamples(), reference.getMaximumDelayInSamples());
+
+        juce::Random random (17);
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        const float delays[] = { 0.0f, 1.0f, 37.25f, 1675.8f, (float) maxDelay, (float) maxDelay + 0.4f, 12.5f, 2.0f };
+
+        for (int block = 0; block < 80; ++block)
+        {
+            const auto delay = delays[block % 8];
+            reference.setDelay (juce::jlimit (0.0f, (float) reference.getMaximumDelayInSamples(), delay));
+            line.setDelay (delay);
+
+            const int n = 1 + random.nextInt (512);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    a.setSample (ch, i, random.nextFloat() - 0.5f);
+            b.makeCopyOf (a);
+
+            juce::dsp::AudioBlock<float> whole (a);
+            auto part = whole.getSubBlock (0, (size_t) n);
+            reference.process (juce::dsp::ProcessContextReplacing<float> (part));
+            line.process (b.getArrayOfWritePointers(), 2, n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "rate " << rate << " block " << block << " sample " << i;
+        }
+    }
+}
