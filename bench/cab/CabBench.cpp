@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "dsp/cab/CabProcessor.h"
+#include "dsp/cab/CabinetConvolution.h"
+
+#include <BinaryData.h>
 #include "dsp/ostrel/Ostrel1DSP.h"
 #include "dsp/ostrel/Ostrel1Processor.h"
 
@@ -53,6 +56,42 @@ static void BM_CabinetOneSecondStereo48k (benchmark::State& state)
     runOneSecond (state, *cab);
 }
 BENCHMARK (BM_CabinetOneSecondStereo48k)->Unit (benchmark::kMillisecond);
+
+// The convolution engine alone on the Modern response at 48 kHz, by time-domain head length and
+// instruction set (0 baseline, 1 AVX2/FMA).
+static void BM_CabinetConvolverOneSecondStereo48k (benchmark::State& state)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (
+        new juce::MemoryInputStream (BinaryData::Gnarler_Modern_IR_v2_wav, (size_t) BinaryData::Gnarler_Modern_IR_v2_wavSize, false), true));
+    juce::AudioBuffer<float> response (1, (int) reader->lengthInSamples);
+    reader->read (&response, 0, response.getNumSamples(), 0, true, false);
+    const auto taps = qv::cabinetTapsForRate (response, CabProcessor::referenceSampleRate, sampleRate, true);
+
+    tessik::convolution::PartitionedConvolver::Options options;
+    options.directTaps = (size_t) state.range (0);
+    options.isa = state.range (1) != 0 ? tessik::convolution::Isa::avx2 : tessik::convolution::Isa::baseline;
+    tessik::convolution::PartitionedConvolver convolver (taps.getReadPointer (0), (size_t) taps.getNumSamples(), options);
+
+    const auto input = guitarLikeSecond();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+        for (int b = 0; b < blocksPerSecond; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, b * blockSize, blockSize);
+            convolver.process (buffer.getReadPointer (0), buffer.getReadPointer (1), buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+    state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+    state.SetLabel (std::to_string (taps.getNumSamples()) + " taps");
+}
+BENCHMARK (BM_CabinetConvolverOneSecondStereo48k)
+    ->ArgNames ({ "head", "avx2" })
+    ->ArgsProduct ({ { 32, 64, 128 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
 
 static void BM_CabinetDynamicsOneSecondStereo48k (benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 #include <xsimd/xsimd.hpp>
 
 #include <immintrin.h>
+#include <utility>
 
 namespace tessik::convolution::detail
 {
@@ -101,7 +102,57 @@ struct KernelsOn
 
     // The last stages (butterflies fewer than a vector apart) work on width groups of width elements at
     // once: a transpose puts element e of each group in lane g of vector e. The forward transform leaves
-    // its result in that layout and the inverse starts from it, so neither transposes back.
+    // its result in that layout and the inverse starts from it, so neither transposes back. The stages
+    // are unrolled at compile time so that the vectors stay in registers.
+    template <std::size_t Half, std::size_t... J>
+    static void forwardButterflies (Batch (&r)[width], Batch (&i)[width], std::size_t group, const float* twRe, const float* twIm,
+                                    std::index_sequence<J...>) noexcept
+    {
+        const auto one = [&] (std::size_t a, std::size_t j)
+        {
+            const auto b = a + Half;
+            const Batch wr (twRe[Half - 1 + j]), wi (twIm[Half - 1 + j]);
+            const auto dr = r[a] - r[b], di = i[a] - i[b];
+            r[a] = r[a] + r[b];
+            i[a] = i[a] + i[b];
+            r[b] = xsimd::fms (dr, wr, di * wi);
+            i[b] = xsimd::fma (dr, wi, di * wr);
+        };
+        (one (group + J, J), ...);
+    }
+
+    template <std::size_t Half, std::size_t... G>
+    static void forwardStageInRegisters (Batch (&r)[width], Batch (&i)[width], const float* twRe, const float* twIm,
+                                         std::index_sequence<G...>) noexcept
+    {
+        (forwardButterflies<Half> (r, i, G * 2 * Half, twRe, twIm, std::make_index_sequence<Half>()), ...);
+    }
+
+    template <std::size_t Half, std::size_t... J>
+    static void inverseButterflies (Batch (&r)[width], Batch (&i)[width], std::size_t group, const float* twRe, const float* twIm,
+                                    std::index_sequence<J...>) noexcept
+    {
+        const auto one = [&] (std::size_t a, std::size_t j)
+        {
+            const auto b = a + Half;
+            const Batch wr (twRe[Half - 1 + j]), wi (twIm[Half - 1 + j]);
+            const auto tr = xsimd::fma (r[b], wr, i[b] * wi);
+            const auto ti = xsimd::fms (i[b], wr, r[b] * wi);
+            r[b] = r[a] - tr;
+            i[b] = i[a] - ti;
+            r[a] = r[a] + tr;
+            i[a] = i[a] + ti;
+        };
+        (one (group + J, J), ...);
+    }
+
+    template <std::size_t Half, std::size_t... G>
+    static void inverseStageInRegisters (Batch (&r)[width], Batch (&i)[width], const float* twRe, const float* twIm,
+                                         std::index_sequence<G...>) noexcept
+    {
+        (inverseButterflies<Half> (r, i, G * 2 * Half, twRe, twIm, std::make_index_sequence<Half>()), ...);
+    }
+
     static void forwardLastStages (float* re, float* im, const float* twRe, const float* twIm, std::size_t size) noexcept
     {
         for (std::size_t block = 0; block < size; block += width * width)
@@ -115,18 +166,10 @@ struct KernelsOn
             transpose (r);
             transpose (i);
 
-            for (std::size_t half = width / 2; half >= 1; half /= 2)
-                for (std::size_t group = 0; group < width; group += 2 * half)
-                    for (std::size_t j = 0; j < half; ++j)
-                    {
-                        const auto a = group + j, b = a + half;
-                        const Batch wr (twRe[half - 1 + j]), wi (twIm[half - 1 + j]);
-                        const auto dr = r[a] - r[b], di = i[a] - i[b];
-                        r[a] = r[a] + r[b];
-                        i[a] = i[a] + i[b];
-                        r[b] = xsimd::fms (dr, wr, di * wi);
-                        i[b] = xsimd::fma (dr, wi, di * wr);
-                    }
+            forwardStageInRegisters<width / 2> (r, i, twRe, twIm, std::make_index_sequence<1>());
+            forwardStageInRegisters<width / 4> (r, i, twRe, twIm, std::make_index_sequence<2>());
+            if constexpr (width == 8)
+                forwardStageInRegisters<1> (r, i, twRe, twIm, std::make_index_sequence<4>());
 
             for (std::size_t e = 0; e < width; ++e)
             {
@@ -147,19 +190,10 @@ struct KernelsOn
                 i[e] = load (im + block + e * width);
             }
 
-            for (std::size_t half = 1; half < width; half *= 2)
-                for (std::size_t group = 0; group < width; group += 2 * half)
-                    for (std::size_t j = 0; j < half; ++j)
-                    {
-                        const auto a = group + j, b = a + half;
-                        const Batch wr (twRe[half - 1 + j]), wi (twIm[half - 1 + j]);
-                        const auto tr = xsimd::fma (r[b], wr, i[b] * wi);
-                        const auto ti = xsimd::fms (i[b], wr, r[b] * wi);
-                        r[b] = r[a] - tr;
-                        i[b] = i[a] - ti;
-                        r[a] = r[a] + tr;
-                        i[a] = i[a] + ti;
-                    }
+            if constexpr (width == 8)
+                inverseStageInRegisters<1> (r, i, twRe, twIm, std::make_index_sequence<4>());
+            inverseStageInRegisters<width / 4> (r, i, twRe, twIm, std::make_index_sequence<width / (width / 2)>());
+            inverseStageInRegisters<width / 2> (r, i, twRe, twIm, std::make_index_sequence<1>());
 
             transpose (r);
             transpose (i);
@@ -195,23 +229,19 @@ struct KernelsOn
 
     // Several output vectors at once hide the latency of the multiply-add chains; each output still
     // sums its taps in order, one rounding per tap.
-    template <std::size_t Vectors>
-    static void firVectors (const float* x, const float* taps, std::size_t numTaps, float* out) noexcept
+    template <std::size_t... V>
+    static void firVectors (const float* x, const float* taps, std::size_t numTaps, float* out, std::index_sequence<V...>) noexcept
     {
-        Batch acc[Vectors];
-        for (std::size_t v = 0; v < Vectors; ++v)
-            acc[v] = Batch (0.0f);
+        Batch acc[sizeof... (V)] = { (static_cast<void> (V), Batch (0.0f))... };
 
         for (std::size_t k = 0; k < numTaps; ++k)
         {
             const Batch tap (taps[k]);
             const float* p = x - k;
-            for (std::size_t v = 0; v < Vectors; ++v)
-                acc[v] = xsimd::fma (tap, load (p + v * width), acc[v]);
+            ((acc[V] = xsimd::fma (tap, load (p + V * width), acc[V])), ...);
         }
 
-        for (std::size_t v = 0; v < Vectors; ++v)
-            acc[v].store_unaligned (out + v * width);
+        (acc[V].store_unaligned (out + V * width), ...);
     }
 
     static void fir (const float* x, const float* taps, std::size_t numTaps, float* out, std::size_t count) noexcept
@@ -220,13 +250,13 @@ struct KernelsOn
         std::size_t i = 0;
 
         for (; i + group * width <= count; i += group * width)
-            firVectors<group> (x + i, taps, numTaps, out + i);
+            firVectors (x + i, taps, numTaps, out + i, std::make_index_sequence<group>());
 
         for (; i + 4 * width <= count; i += 4 * width)
-            firVectors<4> (x + i, taps, numTaps, out + i);
+            firVectors (x + i, taps, numTaps, out + i, std::make_index_sequence<4>());
 
         for (; i < count; i += width)
-            firVectors<1> (x + i, taps, numTaps, out + i);
+            firVectors (x + i, taps, numTaps, out + i, std::make_index_sequence<1>());
     }
 
     static void add (float* dst, const float* src, std::size_t count) noexcept
