@@ -1,5 +1,7 @@
 #include "tessik/convolution/PartitionedConvolver.h"
 
+#include "Isas.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,14 +59,6 @@ double worstError (const std::vector<float>& got, const std::vector<double>& wan
     for (std::size_t i = 0; i < got.size(); ++i)
         worst = std::max (worst, std::abs ((double) got[i] - want[i]));
     return worst;
-}
-
-std::vector<Isa> isasOfThisProcessor()
-{
-    std::vector<Isa> isas { Isa::baseline };
-    if (tessik::convolution::cpuHasAvx2Fma())
-        isas.push_back (Isa::avx2);
-    return isas;
 }
 
 struct ConvolutionCase

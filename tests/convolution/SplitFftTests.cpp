@@ -1,5 +1,7 @@
 #include "tessik/convolution/SplitFft.h"
 
+#include "Isas.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,14 +14,6 @@ using tessik::convolution::SplitFft;
 
 namespace
 {
-std::vector<Isa> isasOfThisProcessor()
-{
-    std::vector<Isa> isas { Isa::baseline };
-    if (tessik::convolution::cpuHasAvx2Fma())
-        isas.push_back (Isa::avx2);
-    return isas;
-}
-
 struct Signal
 {
     std::vector<float> re, im;

@@ -21,7 +21,10 @@ struct KernelsOn
 
     static Batch load (const float* p) noexcept { return Batch::load_unaligned (p); }
 
-    static void forwardStage (float* re, float* im, const float* twRe, const float* twIm, std::size_t size, std::size_t half) noexcept
+    // Runs butterfly (a, b, w) over every pair half apart, storing the two results it returns in place.
+    template <typename Butterfly>
+    static void eachPair (float* re, float* im, const float* twRe, const float* twIm, std::size_t size, std::size_t half,
+                          Butterfly&& butterfly) noexcept
     {
         for (std::size_t group = 0; group < size; group += 2 * half)
         {
@@ -32,38 +35,39 @@ struct KernelsOn
 
             for (std::size_t j = 0; j < half; j += width)
             {
-                const auto ar = load (r0 + j), ai = load (i0 + j), br = load (r1 + j), bi = load (i1 + j);
-                const auto wr = load (twRe + j), wi = load (twIm + j);
-                (ar + br).store_unaligned (r0 + j);
-                (ai + bi).store_unaligned (i0 + j);
-                const auto dr = ar - br, di = ai - bi;
-                xsimd::fms (dr, wr, di * wi).store_unaligned (r1 + j);
-                xsimd::fma (dr, wi, di * wr).store_unaligned (i1 + j);
+                Batch ar = load (r0 + j), ai = load (i0 + j), br = load (r1 + j), bi = load (i1 + j);
+                butterfly (ar, ai, br, bi, load (twRe + j), load (twIm + j));
+                ar.store_unaligned (r0 + j);
+                ai.store_unaligned (i0 + j);
+                br.store_unaligned (r1 + j);
+                bi.store_unaligned (i1 + j);
             }
         }
     }
 
+    static void forwardStage (float* re, float* im, const float* twRe, const float* twIm, std::size_t size, std::size_t half) noexcept
+    {
+        eachPair (re, im, twRe, twIm, size, half, [] (Batch& ar, Batch& ai, Batch& br, Batch& bi, Batch wr, Batch wi)
+        {
+            const auto dr = ar - br, di = ai - bi;
+            ar = ar + br;
+            ai = ai + bi;
+            br = xsimd::fms (dr, wr, di * wi);
+            bi = xsimd::fma (dr, wi, di * wr);
+        });
+    }
+
     static void inverseStage (float* re, float* im, const float* twRe, const float* twIm, std::size_t size, std::size_t half) noexcept
     {
-        for (std::size_t group = 0; group < size; group += 2 * half)
+        eachPair (re, im, twRe, twIm, size, half, [] (Batch& ar, Batch& ai, Batch& br, Batch& bi, Batch wr, Batch wi)
         {
-            float* r0 = re + group;
-            float* i0 = im + group;
-            float* r1 = r0 + half;
-            float* i1 = i0 + half;
-
-            for (std::size_t j = 0; j < half; j += width)
-            {
-                const auto ar = load (r0 + j), ai = load (i0 + j), br = load (r1 + j), bi = load (i1 + j);
-                const auto wr = load (twRe + j), wi = load (twIm + j);
-                const auto tr = xsimd::fma (br, wr, bi * wi);
-                const auto ti = xsimd::fms (bi, wr, br * wi);
-                (ar + tr).store_unaligned (r0 + j);
-                (ai + ti).store_unaligned (i0 + j);
-                (ar - tr).store_unaligned (r1 + j);
-                (ai - ti).store_unaligned (i1 + j);
-            }
-        }
+            const auto tr = xsimd::fma (br, wr, bi * wi);
+            const auto ti = xsimd::fms (bi, wr, br * wi);
+            br = ar - tr;
+            bi = ai - ti;
+            ar = ar + tr;
+            ai = ai + ti;
+        });
     }
 
     // Rows become columns: afterwards rows[e] holds element e of every former row.
@@ -153,56 +157,53 @@ struct KernelsOn
         (inverseButterflies<Half> (r, i, G * 2 * Half, twRe, twIm, std::make_index_sequence<Half>()), ...);
     }
 
-    static void forwardLastStages (float* re, float* im, const float* twRe, const float* twIm, std::size_t size) noexcept
+    // Loads each block of width * width elements as width rows, lets work change them, stores them back.
+    template <typename Work>
+    static void eachBlock (float* re, float* im, std::size_t size, Work&& work) noexcept
     {
         for (std::size_t block = 0; block < size; block += width * width)
         {
             Batch r[width], i[width];
-            for (std::size_t g = 0; g < width; ++g)
+            for (std::size_t row = 0; row < width; ++row)
             {
-                r[g] = load (re + block + g * width);
-                i[g] = load (im + block + g * width);
+                r[row] = load (re + block + row * width);
+                i[row] = load (im + block + row * width);
             }
-            transpose (r);
-            transpose (i);
 
-            forwardStageInRegisters<width / 2> (r, i, twRe, twIm, std::make_index_sequence<1>());
-            forwardStageInRegisters<width / 4> (r, i, twRe, twIm, std::make_index_sequence<2>());
-            if constexpr (width == 8)
-                forwardStageInRegisters<1> (r, i, twRe, twIm, std::make_index_sequence<4>());
+            work (r, i);
 
-            for (std::size_t e = 0; e < width; ++e)
+            for (std::size_t row = 0; row < width; ++row)
             {
-                r[e].store_unaligned (re + block + e * width);
-                i[e].store_unaligned (im + block + e * width);
+                r[row].store_unaligned (re + block + row * width);
+                i[row].store_unaligned (im + block + row * width);
             }
         }
     }
 
-    static void inverseFirstStages (float* re, float* im, const float* twRe, const float* twIm, std::size_t size) noexcept
+    static void forwardLastStages (float* re, float* im, const float* twRe, const float* twIm, std::size_t size) noexcept
     {
-        for (std::size_t block = 0; block < size; block += width * width)
+        eachBlock (re, im, size, [twRe, twIm] (Batch (&r)[width], Batch (&i)[width])
         {
-            Batch r[width], i[width];
-            for (std::size_t e = 0; e < width; ++e)
-            {
-                r[e] = load (re + block + e * width);
-                i[e] = load (im + block + e * width);
-            }
-
-            if constexpr (width == 8)
-                inverseStageInRegisters<1> (r, i, twRe, twIm, std::make_index_sequence<4>());
-            inverseStageInRegisters<width / 4> (r, i, twRe, twIm, std::make_index_sequence<width / (width / 2)>());
-            inverseStageInRegisters<width / 2> (r, i, twRe, twIm, std::make_index_sequence<1>());
-
             transpose (r);
             transpose (i);
-            for (std::size_t g = 0; g < width; ++g)
-            {
-                r[g].store_unaligned (re + block + g * width);
-                i[g].store_unaligned (im + block + g * width);
-            }
-        }
+            forwardStageInRegisters<width / 2> (r, i, twRe, twIm, std::make_index_sequence<1>());
+            forwardStageInRegisters<width / 4> (r, i, twRe, twIm, std::make_index_sequence<2>());
+            if constexpr (width == 8)
+                forwardStageInRegisters<1> (r, i, twRe, twIm, std::make_index_sequence<4>());
+        });
+    }
+
+    static void inverseFirstStages (float* re, float* im, const float* twRe, const float* twIm, std::size_t size) noexcept
+    {
+        eachBlock (re, im, size, [twRe, twIm] (Batch (&r)[width], Batch (&i)[width])
+        {
+            if constexpr (width == 8)
+                inverseStageInRegisters<1> (r, i, twRe, twIm, std::make_index_sequence<4>());
+            inverseStageInRegisters<width / 4> (r, i, twRe, twIm, std::make_index_sequence<2>());
+            inverseStageInRegisters<width / 2> (r, i, twRe, twIm, std::make_index_sequence<1>());
+            transpose (r);
+            transpose (i);
+        });
     }
 
     static void multiply (float* accRe, float* accIm, const float* xRe, const float* xIm,
