@@ -85,12 +85,19 @@ inline IntLanes splatInt (int32_t v) noexcept { return { _mm_set1_epi32 (v), _mm
 inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm_add_epi32 (a.lo, b.lo), _mm_add_epi32 (a.hi, b.hi) }; }
 inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm_sub_epi32 (a.lo, b.lo), _mm_sub_epi32 (a.hi, b.hi) }; }
 inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm_and_si128 (a.lo, b.lo), _mm_and_si128 (a.hi, b.hi) }; }
-// Lane c from bases[c][index[c]], built in registers (a vector load of values just stored one by one
-// would wait for the stores to drain).
-inline Lanes gather (const float* const* bases, const int32_t* index) noexcept
+// Lane c from memory[index[c]], built in registers.
+inline Lanes gather (const float* memory, const int32_t* index) noexcept
 {
-    return { _mm_setr_ps (bases[0][index[0]], bases[1][index[1]], bases[2][index[2]], bases[3][index[3]]),
-             _mm_setr_ps (bases[4][index[4]], bases[5][index[5]], bases[6][index[6]], bases[7][index[7]]) };
+    return { _mm_setr_ps (memory[index[0]], memory[index[1]], memory[index[2]], memory[index[3]]),
+             _mm_setr_ps (memory[index[4]], memory[index[5]], memory[index[6]], memory[index[7]]) };
+}
+
+// Where a frame (eight interleaved values) starts.
+inline IntLanes frameOf (IntLanes position) noexcept { return { _mm_slli_epi32 (position.lo, 3), _mm_slli_epi32 (position.hi, 3) }; }
+
+inline IntLanes loadInts (const int32_t* p) noexcept
+{
+    return { _mm_load_si128 (reinterpret_cast<const __m128i*> (p)), _mm_load_si128 (reinterpret_cast<const __m128i*> (p + 4)) };
 }
 
 inline void storeInts (int32_t* p, IntLanes v) noexcept
@@ -199,12 +206,12 @@ bool FdnReverb::configure (double newSampleRate, int numIn, int numOut, int maxB
     diffuserSize = nextPowerOfTwo (longestDiffusion);
     diffuserMask = diffuserSize - 1;
 
-    // Buffers of a power-of-two size, all written at the same index, would all fall into the same
-    // cache sets; a stride of one extra cache line per buffer spreads them out.
-    lineStride = lineSize + bufferPadding;
-    diffuserStride = diffuserSize + bufferPadding;
-    lineMemory.assign ((size_t) lineStride * numLines, 0.0f);
-    diffuserMemory.assign ((size_t) diffuserStride * numLines * numDiffusionSteps, 0.0f);
+    // The eight lines (and the eight channels of each diffusion step) are interleaved, so a sample's
+    // writes are two vector stores. The steps' memories, of a power-of-two size, would fall into the
+    // same cache sets; one extra cache line per step spreads them out.
+    lineMemory.assign ((size_t) lineSize * numLines, 0.0f);
+    diffuserStride = (size_t) diffuserSize * numLines + bufferPadding;
+    diffuserMemory.assign (diffuserStride * numDiffusionSteps, 0.0f);
 
     configured = true;
     reset();
@@ -451,33 +458,31 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
     // The diffusers' shuffle is applied while reading: lane c reads (with that channel's delay) the
     // channel it is fed from.
     Lanes diffusionStart[numDiffusionSteps], diffusionStep[numDiffusionSteps], diffusionSign[numDiffusionSteps];
-    const float* diffusionSource[numDiffusionSteps][numLines];
+    IntLanes diffusionSource[numDiffusionSteps];
     for (size_t s = 0; s < (size_t) numDiffusionSteps; ++s)
     {
         alignas (16) float start[numLines], step[numLines];
+        alignas (16) int32_t from[numLines];
         for (size_t c = 0; c < (size_t) numLines; ++c)
         {
-            const auto from = (size_t) diffuserShuffle[s][c];
-            start[c] = diffDelay[s][from];
-            step[c] = diffDelayStep[s][from];
-            diffusionSource[s][c] = diffusers + (s * (size_t) numLines + from) * diffuserStride;
+            from[c] = diffuserShuffle[s][c];
+            start[c] = diffDelay[s][(size_t) from[c]];
+            step[c] = diffDelayStep[s][(size_t) from[c]];
         }
         diffusionStart[s] = loadLanes (start);
         diffusionStep[s] = loadLanes (step);
         diffusionSign[s] = loadLanes (diffuserSign[s].data());
+        diffusionSource[s] = loadInts (from);
     }
-    const float* lineSource[numLines];
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-        lineSource[i] = lines + i * lineStride;
+    const auto lineIndex = IntLanes { _mm_setr_epi32 (0, 1, 2, 3), _mm_setr_epi32 (4, 5, 6, 7) };
     const auto lineStart = loadLanes (lineDelay.data()), lineStep = loadLanes (lineDelayStep.data());
     const float lateStart = wetLate, lateStep = wetLateStep, earlyStart = wetEarly, earlyStep = wetEarlyStep;
     const float dryStart = dry, dryStepNow = dryStep;
     const auto lineMaskNow = lineMask, diffuserMaskNow = diffuserMask;
-    const auto lineStrideNow = lineStride, diffuserStrideNow = diffuserStride;
+    const auto diffuserStrideNow = diffuserStride;
     const bool stereoIn = numInputs > 1;
     auto position = writePos;
 
-    alignas (16) float written[numLines];
     alignas (16) int32_t first[numLines], second[numLines], third[numLines], fourth[numLines];
 
     for (int k = 0; k < n; ++k)
@@ -496,20 +501,18 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
         // Diffuser: delay each channel, shuffle and flip, mix with a Hadamard matrix.
         for (size_t s = 0; s < (size_t) numDiffusionSteps; ++s)
         {
-            float* const stepMemory = diffusers + s * (size_t) numLines * diffuserStrideNow;
-            storeLanes (written, x);
-            for (size_t c = 0; c < (size_t) numLines; ++c)
-                stepMemory[c * diffuserStrideNow + (position & diffuserMaskNow)] = written[c];
+            float* const stepMemory = diffusers + s * diffuserStrideNow;
+            storeLanes (stepMemory + (size_t) (position & diffuserMaskNow) * numLines, x);
 
             const auto delay = diffusionStart[s] + diffusionStep[s] * splat (fk);
             const auto whole = truncate (delay);
             const auto mask = splatInt ((int32_t) diffuserMaskNow);
             const auto newer = (writeLanes - whole) & mask;
-            storeInts (first, newer);
-            storeInts (second, (newer - splatInt (1)) & mask);
+            storeInts (first, frameOf (newer) + diffusionSource[s]);
+            storeInts (second, frameOf ((newer - splatInt (1)) & mask) + diffusionSource[s]);
 
-            const auto pa = gather (diffusionSource[s], first);
-            x = hadamard8 ((pa + (delay - toFloat (whole)) * (gather (diffusionSource[s], second) - pa)) * diffusionSign[s]);
+            const auto pa = gather (stepMemory, first);
+            x = hadamard8 ((pa + (delay - toFloat (whole)) * (gather (stepMemory, second) - pa)) * diffusionSign[s]);
         }
 
         const float earlyL = sumOf (left * x);
@@ -522,18 +525,18 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
         const auto t = delay - toFloat (whole);
         const auto mask = splatInt ((int32_t) lineMaskNow);
         const auto newer = writeLanes - whole;
-        storeInts (first, (newer + splatInt (1)) & mask);
-        storeInts (second, newer & mask);
-        storeInts (third, (newer - splatInt (1)) & mask);
-        storeInts (fourth, (newer - splatInt (2)) & mask);
+        storeInts (first, frameOf ((newer + splatInt (1)) & mask) + lineIndex);
+        storeInts (second, frameOf (newer & mask) + lineIndex);
+        storeInts (third, frameOf ((newer - splatInt (1)) & mask) + lineIndex);
+        storeInts (fourth, frameOf ((newer - splatInt (2)) & mask) + lineIndex);
 
         const auto tp1 = t + splat (1.0f), tm1 = t - splat (1.0f), tm2 = t - splat (2.0f);
         const auto cm1 = negated (t) * tm1 * tm2 * splat (1.0f / 6.0f);
         const auto c0 = tp1 * tm1 * tm2 * splat (0.5f);
         const auto c1 = negated (tp1) * t * tm2 * splat (0.5f);
         const auto c2 = tp1 * t * tm1 * splat (1.0f / 6.0f);
-        const auto r = cm1 * gather (lineSource, first) + c0 * gather (lineSource, second) + c1 * gather (lineSource, third)
-                       + c2 * gather (lineSource, fourth);
+        const auto r = cm1 * gather (lines, first) + c0 * gather (lines, second) + c1 * gather (lines, third)
+                       + c2 * gather (lines, fourth);
 
         const float lateL = sumOf (left * r);
         const float lateR = sumOf (right * r);
@@ -546,9 +549,7 @@ void FdnReverb::processSpan (float* const* channels, int offset, int n) noexcept
 
         // Householder reflection: lossless, and every line feeds every other.
         const float sum = sumOf (fed) * (2.0f / (float) numLines);
-        storeLanes (written, fed - splat (sum) + inject * x);
-        for (size_t i = 0; i < (size_t) numLines; ++i)
-            lines[i * lineStrideNow + (position & lineMaskNow)] = written[i];
+        storeLanes (lines + (size_t) (position & lineMaskNow) * numLines, fed - splat (sum) + inject * x);
 
         ++position;
 

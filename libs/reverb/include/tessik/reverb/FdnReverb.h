@@ -123,9 +123,10 @@ private:
     std::array<std::array<float, numLines>, numDiffusionSteps> diffuserSign {};
 
     // Delay memory: lines and diffuser channels share one write position; sizes are powers of two.
+    // Frames of numLines interleaved values: the lines, and per diffusion step its channels.
     std::vector<float> lineMemory, diffuserMemory;
     uint32_t lineSize = 0, lineMask = 0, diffuserSize = 0, diffuserMask = 0;
-    size_t lineStride = 0, diffuserStride = 0;
+    size_t diffuserStride = 0; ///< floats from one diffusion step's memory to the next
     uint32_t writePos = 0;
     int chunkPos = 0; // samples already done of the current chunk
 
