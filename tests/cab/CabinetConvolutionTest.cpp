@@ -161,3 +161,54 @@ TEST (CabinetConvolution, ModuleOutputIsBitIdenticalForAnyHostBlockSize)
         EXPECT_EQ (other.second, reference.second) << hostBlock;
     }
 }
+
+namespace
+{
+std::vector<float> impulseResponseOf (CabProcessor& cab, int length)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    juce::MidiBuffer midi;
+    cab.processBlock (buffer, midi);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + length };
+}
+
+std::vector<float> freshResponse (int choice, double rate, int length)
+{
+    auto cab = CabProcessor::createWithBuiltInCabinets();
+    cab->setSelectedImpulseResponse (choice);
+    cab->prepareToPlay (rate, length);
+    return impulseResponseOf (*cab, length);
+}
+} // namespace
+
+TEST (CabinetConvolution, ANewRateRebuildsTheSoundingAndTheWaitingResponses)
+{
+    constexpr int length = 4096;
+    auto cab = CabProcessor::createWithBuiltInCabinets();
+    cab->prepareToPlay (48000.0, length);
+    cab->prepareImpulseResponses(); // the waiting responses are made for 48 kHz
+    impulseResponseOf (*cab, length);
+
+    cab->prepareToPlay (96000.0, length);
+    cab->reset();
+    EXPECT_EQ (impulseResponseOf (*cab, length), freshResponse (CabProcessor::modernCab, 96000.0, length));
+
+    // A cabinet chosen after the change sounds as it does at 96 kHz from the start.
+    cab->setSelectedImpulseResponse (CabProcessor::vintageCab);
+    juce::AudioBuffer<float> silence (2, length);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 40 && cab->getAppliedImpulseResponse() != CabProcessor::vintageCab; ++i)
+    {
+        cab->prepareImpulseResponses();
+        silence.clear();
+        cab->processBlock (silence, midi);
+    }
+    ASSERT_EQ (cab->getAppliedImpulseResponse(), (int) CabProcessor::vintageCab);
+    silence.clear();
+    cab->processBlock (silence, midi); // past the 0.05 s crossfade
+    cab->reset();
+    EXPECT_EQ (impulseResponseOf (*cab, length), freshResponse (CabProcessor::vintageCab, 96000.0, length));
+}
