@@ -5,6 +5,8 @@
 #include "modules/QV_core/ui/ResamplingThread.h"
 #include "tlanczos/Resize.h"
 
+#include <sched.h>
+
 #include <thread>
 #include "product/ToneDialEditorConfig.h"
 #include "product/ToneDialProcessor.h"
@@ -32,7 +34,18 @@ int blinkIntervalMs (float halfPeriodMs)
 
 namespace
 {
-/** Runs work (0) to work (count - 1) on every core; each index once. */
+/** The cores this process may run on: a host or the system may pin it to fewer than the machine has. */
+int coresAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    if (sched_getaffinity (0, sizeof (set), &set) != 0)
+        return juce::SystemStats::getNumCpus();
+    return juce::jmax (1, CPU_COUNT (&set));
+}
+
+/** Runs work (0) to work (count - 1) on every core the process may use; each index once. On one core
+    the calling thread does it all: helpers would gain nothing there. */
 void onAllCores (int count, const std::function<void (int)>& work)
 {
     std::atomic<int> next { 0 };
@@ -40,7 +53,7 @@ void onAllCores (int count, const std::function<void (int)>& work)
         for (int i = next++; i < count; i = next++)
             work (i);
     };
-    const auto numThreads = juce::jlimit (1, 16, juce::SystemStats::getNumCpus());
+    const auto numThreads = juce::jlimit (1, 16, juce::jmin (count, coresAvailable()));
     std::vector<std::thread> helpers;
     for (int t = 1; t < numThreads; ++t)
         helpers.emplace_back (worker);

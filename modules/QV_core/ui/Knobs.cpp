@@ -1,6 +1,7 @@
 #include "modules/QV_core/ui/Knobs.h"
 
 #include "modules/QV_core/ui/ImageAssets.h"
+#include "modules/QV_core/ui/MappedImage.h"
 
 juce::Image getKnobDialImageFromAssetsForNo (int frame, std::string prefix)
 {
@@ -17,7 +18,9 @@ juce::Image getKnobDialImageFromAssetsForNo (int frame, std::string prefix)
     const RawData raw (name.c_str());
     if (raw.data == nullptr || raw.size <= 0)
         return {};
-    auto image = juce::ImageFileFormat::loadFrom (raw.data, (size_t) raw.size);
+    // Frames are decoded on worker threads and kept by the image cache: mapped, they leave nothing resident
+    // in those threads' heaps once the cache lets them go.
+    auto image = qv::toMappedImage (juce::ImageFileFormat::loadFrom (raw.data, (size_t) raw.size));
     juce::ImageCache::addImageToCache (image, key);
     return image;
 }

@@ -1,5 +1,6 @@
 #include "modules/QV_core/ui/ResamplingThread.h"
 
+#include "modules/QV_core/ui/MappedImage.h"
 #include "tlanczos/Resize.h"
 
 namespace qv
@@ -15,7 +16,7 @@ juce::Image resampleImage (const juce::Image& source, double scale)
         return source;
 
     const auto format = source.getFormat();
-    juce::Image result (format, width, height, false, juce::SoftwareImageType());
+    juce::Image result (format, width, height, false, qv::MappedImageType());
     const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
 
