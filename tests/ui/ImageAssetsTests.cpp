@@ -2,11 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 juce::Image cachedProduct (const char* name)
 {
     return juce::ImageCache::getFromHashCode (qv::imageCacheKey (name, "@tonedial_assets"));
+}
+
+/** Whether the page at `address` is mapped into this process now (its page-table entry is present). */
+bool pageIsInProcess (uintptr_t address)
+{
+    std::uint64_t entry = 0;
+    if (auto* pagemap = std::fopen ("/proc/self/pagemap", "rb"))
+    {
+        const auto index = address / (uintptr_t) sysconf (_SC_PAGESIZE);
+        if (std::fseek (pagemap, (long) (index * sizeof (entry)), SEEK_SET) != 0 || std::fread (&entry, sizeof (entry), 1, pagemap) != 1)
+            entry = 0;
+        std::fclose (pagemap);
+    }
+    return (entry >> 63) != 0;
 }
 
 bool samePixels (const juce::Image& a, const juce::Image& b)
@@ -103,4 +124,28 @@ TEST (ImageAssets, RawDataFindsOnlyExactIdentifiers)
         EXPECT_EQ (absent.data, nullptr);
         EXPECT_EQ (absent.size, 0);
     }
+}
+
+TEST (ImageAssets, ReleasedResourcePagesReadBackUnchangedAndOnlyTheTablesAreReleased)
+{
+    const auto page = (size_t) sysconf (_SC_PAGESIZE);
+    const RawData background ("background_jpg");
+    ASSERT_GT ((size_t) background.size, 3 * page);
+    const std::vector<char> before (background.data, background.data + background.size);
+    releaseResidentPages (background);
+
+    // Whole pages inside the bytes left the process...
+    const auto from = (reinterpret_cast<uintptr_t> (background.data) + page - 1) & ~(uintptr_t) (page - 1);
+    EXPECT_FALSE (pageIsInProcess (from));
+    EXPECT_FALSE (pageIsInProcess (from + page));
+    // ...and read back from the program's file as they were.
+    EXPECT_TRUE (std::equal (before.begin(), before.end(), background.data));
+
+    // Bytes outside the table's read-only file mapping are left alone: dropping them would lose them.
+    std::vector<char> heapBytes (8 * page, '\x5a');
+    RawData onTheHeap ("no such resource");
+    onTheHeap.data = heapBytes.data();
+    onTheHeap.size = (int) heapBytes.size();
+    releaseResidentPages (onTheHeap);
+    EXPECT_TRUE (std::all_of (heapBytes.begin(), heapBytes.end(), [] (char c) { return c == '\x5a'; }));
 }

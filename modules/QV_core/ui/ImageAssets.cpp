@@ -1,5 +1,9 @@
 #include "modules/QV_core/ui/ImageAssets.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "modules/QV_core/ui/UiArtResources.h"
@@ -106,6 +110,52 @@ RawData::RawData (const char* name)
             return;
         }
     }
+}
+
+namespace
+{
+/** The address range of the read-only file mapping that holds `address`, or an empty one. */
+std::pair<uintptr_t, uintptr_t> readOnlyFileMappingHolding (uintptr_t address)
+{
+    std::pair<uintptr_t, uintptr_t> found { 0, 0 };
+    if (auto* maps = std::fopen ("/proc/self/maps", "r"))
+    {
+        char line[4096];
+        while (std::fgets (line, sizeof (line), maps) != nullptr)
+        {
+            unsigned long start = 0, end = 0, inode = 0;
+            char permissions[5] = {};
+            if (std::sscanf (line, "%lx-%lx %4s %*s %*s %lu", &start, &end, permissions, &inode) == 4 && start <= address
+                && address < end)
+            {
+                if (permissions[1] == '-' && permissions[3] == 'p' && inode != 0)
+                    found = { start, end };
+                break;
+            }
+        }
+        std::fclose (maps);
+    }
+    return found;
+}
+} // namespace
+
+void releaseResidentPages (const RawData& raw)
+{
+    if (raw.data == nullptr || raw.size <= 0)
+        return;
+    const auto first = reinterpret_cast<uintptr_t> (raw.data), last = first + (uintptr_t) raw.size;
+    // The table is one block of the program's image: where it is mapped is looked up once, by its first resource.
+    static const auto table = [] {
+        int size = 0;
+        const auto* start = UiArt::namedResourceListSize > 0 ? UiArt::getNamedResource (UiArt::namedResourceList[0], size) : nullptr;
+        return readOnlyFileMappingHolding (reinterpret_cast<uintptr_t> (start));
+    }();
+    if (first < table.first || last > table.second)
+        return;
+    const auto page = (uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto from = (first + page - 1) & ~(page - 1), to = last & ~(page - 1);
+    if (from < to)
+        madvise (reinterpret_cast<void*> (from), to - from, MADV_DONTNEED);
 }
 
 juce::Image getImageFromAssets (const juce::String& resourceName)
