@@ -126,13 +126,14 @@ TEST (ImageAssets, RawDataFindsOnlyExactIdentifiers)
     }
 }
 
-TEST (ImageAssets, ReleasedResourcePagesReadBackUnchangedAndOnlyTheTablesAreReleased)
+TEST (ImageAssets, DecodedPicturesLetTheirBytesGoWhichReadBackUnchanged)
 {
     const auto page = (size_t) sysconf (_SC_PAGESIZE);
     const RawData background ("background_jpg");
     ASSERT_GT ((size_t) background.size, 3 * page);
-    const std::vector<char> before (background.data, background.data + background.size);
-    releaseResidentPages (background);
+    const std::vector<char> before (background.data, background.data + background.size); // all pages in
+    juce::ImageCache::releaseUnusedImages();
+    ASSERT_TRUE (getImageFromAssets ("Background").isValid());
 
     // Whole pages inside the bytes left the process...
     const auto from = (reinterpret_cast<uintptr_t> (background.data) + page - 1) & ~(uintptr_t) (page - 1);
@@ -143,9 +144,6 @@ TEST (ImageAssets, ReleasedResourcePagesReadBackUnchangedAndOnlyTheTablesAreRele
 
     // Bytes outside the table's read-only file mapping are left alone: dropping them would lose them.
     std::vector<char> heapBytes (8 * page, '\x5a');
-    RawData onTheHeap ("no such resource");
-    onTheHeap.data = heapBytes.data();
-    onTheHeap.size = (int) heapBytes.size();
-    releaseResidentPages (onTheHeap);
+    releaseResidentPages (heapBytes.data(), (int) heapBytes.size());
     EXPECT_TRUE (std::all_of (heapBytes.begin(), heapBytes.end(), [] (char c) { return c == '\x5a'; }));
 }

@@ -25,7 +25,9 @@ juce::Image decode (const char* data, int size)
 {
     if (data == nullptr || size <= 0)
         return {};
-    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    releaseResidentPages (data, size);
+    return image;
 }
 
 juce::Image decodeResource (const char* identifier)
@@ -139,15 +141,15 @@ std::pair<uintptr_t, uintptr_t> readOnlyFileMappingHolding (uintptr_t address)
 }
 } // namespace
 
-void releaseResidentPages (const RawData& raw)
+void releaseResidentPages (const char* data, int size)
 {
-    if (raw.data == nullptr || raw.size <= 0)
+    if (data == nullptr || size <= 0)
         return;
-    const auto first = reinterpret_cast<uintptr_t> (raw.data), last = first + (uintptr_t) raw.size;
+    const auto first = reinterpret_cast<uintptr_t> (data), last = first + (uintptr_t) size;
     // The table is one block of the program's image: where it is mapped is looked up once, by its first resource.
     static const auto table = [] {
-        int size = 0;
-        const auto* start = UiArt::namedResourceListSize > 0 ? UiArt::getNamedResource (UiArt::namedResourceList[0], size) : nullptr;
+        int firstSize = 0;
+        const auto* start = UiArt::namedResourceListSize > 0 ? UiArt::getNamedResource (UiArt::namedResourceList[0], firstSize) : nullptr;
         return readOnlyFileMappingHolding (reinterpret_cast<uintptr_t> (start));
     }();
     if (first < table.first || last > table.second)

@@ -12,12 +12,13 @@ struct RawData
     int size = 0;
 };
 
-/** Drops this process's resident pages of the resource's bytes once they are decoded. The table is part
-    of the program's read-only file mapping: the pages stay in the system's file cache and read back
-    unchanged on the next use, but the film strips' 34 MB would otherwise stay resident in the process
-    long after the pictures made from them are gone. Only whole pages inside the bytes are dropped, and
-    only when they lie in a read-only mapping of a file; elsewhere nothing is done. */
-void releaseResidentPages (const RawData& raw);
+/** Drops this process's resident pages of a resource's bytes once they are decoded. The table is part of
+    the program's read-only file mapping: the pages stay in the system's file cache and read back
+    unchanged on the next use, but the pictures' 38 MB (34 of them film strips) would otherwise stay
+    resident in the process long after the pictures made from them are gone. Only whole pages inside the
+    bytes are dropped, and only when they lie in the table's read-only mapping of the program's file;
+    elsewhere nothing is done. Every picture decoded here lets its bytes go this way. */
+void releaseResidentPages (const char* data, int size);
 
 /** The product's pictures by name. Interface-role names ("Background", "FaderHandle", "CAB_off", ...)
     are mapped to resource identifiers; any other name is taken as an identifier. Each picture is decoded

@@ -21,7 +21,7 @@ juce::Image getKnobDialImageFromAssetsForNo (int frame, std::string prefix)
     // Frames are decoded on worker threads and kept by the image cache: mapped, they leave nothing resident
     // in those threads' heaps once the cache lets them go.
     auto image = qv::toMappedImage (juce::ImageFileFormat::loadFrom (raw.data, (size_t) raw.size));
-    releaseResidentPages (raw);
+    releaseResidentPages (raw.data, raw.size);
     juce::ImageCache::addImageToCache (image, key);
     return image;
 }
