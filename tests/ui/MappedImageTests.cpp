@@ -1,3 +1,4 @@
+#include "modules/QV_core/ui/ImageAssets.h"
 #include "modules/QV_core/ui/Knobs.h"
 #include "modules/QV_core/ui/MappedImage.h"
 #include "modules/QV_core/ui/ResamplingThread.h"
@@ -86,9 +87,11 @@ TEST (MappedImage, ItsPixelsLeaveTheProcessWithTheLastReference)
     EXPECT_FALSE (pageIsMapped (pixels));
 }
 
-// The window's film-strip frames and scaled copies are the pictures made on worker threads.
-TEST (MappedImage, FilmStripFramesAndScaledCopiesAreMapped)
+// The interface's decoded pictures, film-strip frames (made on worker threads) and scaled copies.
+TEST (MappedImage, DecodedAndScaledPicturesAreMapped)
 {
+    EXPECT_TRUE (isMapped (getImageFromAssets ("Background")));
+    EXPECT_TRUE (isMapped (getImageFromAssets (juce::String ("PowerSwitchOn_png"))));
     const auto frame = getKnobDialImageFromAssetsForNo (0, "DialWithRef0");
     ASSERT_TRUE (frame.isValid());
     EXPECT_TRUE (isMapped (frame));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "modules/QV_core/ui/MappedImage.h"
 #include "modules/QV_core/ui/UiArtResources.h"
 
 namespace qv
@@ -25,7 +26,9 @@ juce::Image decode (const char* data, int size)
 {
     if (data == nullptr || size <= 0)
         return {};
-    auto image = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    // Mapped, the pixels go back to the system with the cache's last reference, wherever the allocator
+    // would have put them.
+    auto image = qv::toMappedImage (juce::ImageFileFormat::loadFrom (data, (size_t) size));
     releaseResidentPages (data, size);
     return image;
 }
