@@ -1158,6 +1158,7 @@ private:
                                     static_cast<juce::Component*> (&aboutWindow), static_cast<juce::Component*> (&preferencesWindow),
                                     static_cast<juce::Component*> (&standaloneSettingsWindow),
                                     static_cast<juce::Component*> (&recordingPopup), static_cast<juce::Component*> (&confirmDeletePopup),
+                                    static_cast<juce::Component*> (&recordingNotStartedPopup),
                                     static_cast<juce::Component*> (&metronomePopup),
                                     static_cast<juce::Component*> (&metronomeTrainerPopup), static_cast<juce::Component*> (&tunerPopup) })
             if (c->getParentComponent() == this)

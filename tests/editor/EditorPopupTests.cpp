@@ -125,6 +125,8 @@ TEST_F (EditorPopups, GateWindowGetsItsFrameFactorsWhenPlaced)
 TEST (EditorKeys, RClicksTheVisibleRecordButtonInTheStandalone)
 {
     ProcessorUnderTest app (true);
+    // As a running audio device gives it: without a rate a take does not start.
+    app.processor->recorder.setSampleRate (44100.0);
     TestEditor editor (*app.processor);
     editor.setSize (972, 696);
 

@@ -8,6 +8,7 @@
 
 #include "EditorTestHelpers.h"
 #include "common/FakeAudioDevice.h"
+#include "common/SmallDisk.h"
 #include "modules/QV_core/platform/SafeOpener.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
 
@@ -192,27 +193,158 @@ TEST_F (RecorderStrip, TheRKeyClicksTheVisibleButtonAndShiftRDoesNothing)
     expectState (askingForAName);
 }
 
-TEST_F (RecorderStrip, AFailedStartStillShowsTheTakeAndIsLogged)
+TEST_F (RecorderStrip, ATakeThatCannotStartStaysIdleSaysSoAndLeavesTheLastTakeUnsaved)
 {
+    // A first take, saved.
+    recordAndStop();
+    editor.recordingPopup.saveButton.onClick();
+    expectState (idle);
+    const auto takes = scratch.folder.getChildFile ("takes");
+    ASSERT_EQ (takes.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // The next one cannot start: no running take, no save popup, a message instead.
     app.processor->recorder.setSampleRate (0.0);
     editor.startRecordingButton.onClick();
-    expectState (recording);
     EXPECT_FALSE (app.processor->recorder.isRecording());
     EXPECT_TRUE (log.contains ("Recording did not start"));
+    auto& message = editor.recordingNotStartedPopup;
+    EXPECT_TRUE (message.isVisible());
+    EXPECT_EQ (message.messageLabel.getText(), "Recording couldn't start");
+    EXPECT_TRUE (editor.getGuiMode (TessikEditorBase::recordingPopupOpen));
+    EXPECT_TRUE (editor.veil.isVisible());
+    EXPECT_TRUE (editor.startRecordingButton.isVisible());
+    EXPECT_FALSE (editor.stopRecordingButton.isVisible());
+    EXPECT_FALSE (editor.recordingIndicator.isTimerRunning());
+    EXPECT_FALSE (editor.recordingPopup.isVisible());
+
+    message.okButton.triggerClick();
+    pumpMessages();
+    expectState (idle);
+    EXPECT_FALSE (message.isVisible());
+
+    // The old take in the temporary file does not pass for the one that never ran.
+    EXPECT_TRUE (editor.recordingManager.getTemporaryFile().existsAsFile());
+    EXPECT_TRUE (editor.recordingManager.saveToFile ("not this one").failed());
+    EXPECT_EQ (takes.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // A veil click closes the message as well.
+    editor.startRecordingButton.onClick();
+    ASSERT_TRUE (message.isVisible());
+    editor.onVeilClicked();
+    expectState (idle);
 }
 
-TEST_F (RecorderStrip, ASaveWhoseFolderCannotBeMadeIsLoggedAndDoesNotFlash)
+TEST_F (RecorderStrip, ASaveThatFailsKeepsThePopupAndTheTakeSaysWhyAndDoesNotFlash)
 {
     const auto plainFile = scratch.folder.getChildFile ("plain.txt");
     ASSERT_TRUE (plainFile.replaceWithText ("x"));
     folderSetting = plainFile.getChildFile ("takes").getFullPathName();
 
     recordAndStop();
+    EXPECT_FALSE (editor.recordingPopup.problemLabel.isVisible());
+    editor.recordingPopup.fileNameEditor.setText ("keeper", true);
     editor.recordingPopup.saveButton.onClick();
-    expectState (idle);
+    expectState (askingForAName);
+    EXPECT_TRUE (editor.recordingPopup.problemLabel.isVisible());
+    EXPECT_EQ (editor.recordingPopup.problemLabel.getText(), "Not saved: the file could not be written");
+    EXPECT_EQ (editor.recordingPopup.fileNameEditor.getText(), "keeper");
     EXPECT_FALSE (editor.recordingFolderButton.blinkOn);
     EXPECT_FALSE (editor.recordingFolderButton.isTimerRunning());
     EXPECT_TRUE (log.contains ("Saving the recording failed: Could not create the recording folder")) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (editor.recordingManager.getTemporaryFile().existsAsFile());
+
+    // Once the folder can be made, the same popup saves the same take.
+    folderSetting = scratch.folder.getChildFile ("takes").getFullPathName();
+    editor.recordingPopup.saveButton.onClick();
+    expectState (idle);
+    EXPECT_TRUE (folderBlinks());
+    EXPECT_TRUE (scratch.folder.getChildFile ("takes").getChildFile ("keeper.wav").existsAsFile());
+
+    // The next take's popup starts without the old complaint.
+    recordAndStop();
+    EXPECT_FALSE (editor.recordingPopup.problemLabel.isVisible());
+}
+
+TEST_F (RecorderStrip, ADiskThatFillsDuringATakeEndsItAndOffersWhatWasKept)
+{
+    scratch::SmallDisk disk (editor.recordingManager.getTemporaryFile().getParentDirectory(), 256 * 1024);
+    if (! disk.mounted)
+        GTEST_SKIP() << disk.whyNot.toStdString();
+    disk.leaveFree (96 * 1024);
+
+    editor.startRecordingButton.onClick();
+    expectState (recording);
+
+    // At 44.1 kHz the take outgrows the disk within a second or two.
+    juce::AudioBuffer<float> block (1, 441);
+    block.clear();
+    for (int i = 0; i < 441; ++i)
+        block.setSample (0, i, 0.25f);
+    for (int b = 0; b < 400 && ! editor.recordingPopup.isVisible(); ++b)
+    {
+        app.processor->recorder.addSamples (block.getArrayOfReadPointers(), 1, 441);
+        pumpMessages (10);
+    }
+
+    // The strip stopped on its own and says why; the save popup offers what reached the disk.
+    expectState (askingForAName);
+    EXPECT_FALSE (app.processor->recorder.isRecording());
+    EXPECT_TRUE (editor.recordingPopup.problemLabel.isVisible());
+    EXPECT_EQ (editor.recordingPopup.problemLabel.getText(), "Recording stopped: the disk is full");
+    EXPECT_TRUE (log.contains ("Recording stopped early")) << log.lines.joinIntoString ("\n");
+
+    std::unique_ptr<juce::AudioFormatReader> kept (
+        juce::WavAudioFormat().createReaderFor (editor.recordingManager.getTemporaryFile().createInputStream().release(), true));
+    ASSERT_NE (kept, nullptr);
+    EXPECT_GT (kept->lengthInSamples * kept->numChannels * 2, 64 * 1024) << "most of the room was used";
+    const auto keptFrames = kept->lengthInSamples;
+    kept.reset();
+
+    pumpMessages();
+    editor.recordingPopup.saveButton.onClick();
+    expectState (idle);
+    EXPECT_TRUE (folderBlinks());
+    std::unique_ptr<juce::AudioFormatReader> saved (
+        juce::WavAudioFormat().createReaderFor (editor.recordingManager.getLastSavedFile().createInputStream().release(), true));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->lengthInSamples, keptFrames);
+}
+
+TEST_F (RecorderStrip, ASaveOntoAFullDiskSaysSoAndSavesOnceThereIsRoom)
+{
+    scratch::SmallDisk disk (scratch.folder.getChildFile ("disk"), 256 * 1024);
+    if (! disk.mounted)
+        GTEST_SKIP() << disk.whyNot.toStdString();
+    folderSetting = disk.mountPoint.getChildFile ("takes").getFullPathName();
+    disk.leaveFree (16 * 1024);
+
+    editor.startRecordingButton.onClick();
+    // A second, at a pace the disk thread keeps up with.
+    juce::AudioBuffer<float> block (1, 441);
+    block.clear();
+    for (int b = 0; b < 100; ++b)
+    {
+        app.processor->recorder.addSamples (block.getArrayOfReadPointers(), 1, 441);
+        juce::Thread::sleep (2);
+    }
+    editor.stopRecordingButton.onClick();
+    pumpMessages();
+    EXPECT_FALSE (editor.recordingPopup.problemLabel.isVisible());
+
+    editor.recordingPopup.saveButton.onClick();
+    expectState (askingForAName);
+    EXPECT_EQ (editor.recordingPopup.problemLabel.getText(), "Not saved: the disk is full");
+    EXPECT_FALSE (editor.recordingFolderButton.isTimerRunning());
+    EXPECT_EQ (disk.mountPoint.getChildFile ("takes").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+
+    disk.mountPoint.getChildFile ("filler").deleteFile();
+    editor.recordingPopup.saveButton.onClick();
+    expectState (idle);
+    EXPECT_TRUE (folderBlinks());
+    std::unique_ptr<juce::AudioFormatReader> saved (
+        juce::WavAudioFormat().createReaderFor (editor.recordingManager.getLastSavedFile().createInputStream().release(), true));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->lengthInSamples, 44100);
 }
 
 TEST_F (RecorderStrip, TheFolderButtonAsksTheOpenerForTheFolderTakesGoTo)
@@ -324,6 +456,58 @@ TEST_F (RecorderStrip, SnapshotWithTheSavePopupOpen)
             green = c.getGreen() > 140 && c.getRed() < 110 && c.getBlue() < 140;
         }
     EXPECT_TRUE (green);
+}
+
+TEST_F (RecorderStrip, SnapshotsOfAFailedSaveAndOfATakeThatCouldNotStart)
+{
+    editor.setSize (1215, 870);
+    editor.setVisible (true);
+    const auto snapshot = [this] (const char* name) {
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+        const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (out.openedOk());
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        return image;
+    };
+    // Any pixel of a component's area in the problem line's red.
+    const auto showsRed = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > 180 && c.getGreen() < 120 && c.getBlue() < 120)
+                    return true;
+        return false;
+    };
+
+    recordAndStop();
+    editor.veil.toFront (false);
+    editor.recordingPopup.toFront (false);
+    editor.recordingPopup.showProblem ("Not saved: the disk is full");
+    const auto failed = snapshot ("editor_recorder_not_saved.png");
+    const auto line = editor.recordingPopup.problemLabel.getBoundsInParent() + editor.recordingPopup.getPosition();
+    EXPECT_TRUE (showsRed (failed, line));
+    // Between the title and the name, overlapping neither.
+    EXPECT_GT (line.getY(), (editor.recordingPopup.titleLabel.getBoundsInParent() + editor.recordingPopup.getPosition()).getBottom());
+    EXPECT_LT (line.getBottom(), (editor.recordingPopup.fileNameEditor.getBoundsInParent() + editor.recordingPopup.getPosition()).getY());
+
+    editor.recordingPopup.dontSaveButton.onClick();
+    editor.confirmDeletePopup.confirmButton.onClick();
+    app.processor->recorder.setSampleRate (0.0);
+    editor.startRecordingButton.onClick();
+    editor.veil.toFront (false);
+    editor.recordingNotStartedPopup.toFront (false);
+    const auto message = snapshot ("editor_recorder_not_started.png");
+    const auto popup = editor.recordingNotStartedPopup.getBounds();
+    EXPECT_NEAR (popup.getWidth(), 0.4 * 1215, 2);
+    EXPECT_EQ (popup.getCentre(), editor.getLocalBounds().getCentre());
+    // The message is drawn in light text on the popup's body.
+    const auto label = editor.recordingNotStartedPopup.messageLabel.getBoundsInParent() + popup.getPosition();
+    auto light = 0;
+    for (int y = label.getY(); y < label.getBottom(); ++y)
+        for (int x = label.getX(); x < label.getRight(); ++x)
+            light += message.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+    EXPECT_GT (light, 50);
 }
 
 //==============================================================================

@@ -111,6 +111,30 @@ TEST (Recorder, CreatesAMissingFolderAndReportsOneItCannotCreate)
     EXPECT_FALSE (recorder.isRecording());
 }
 
+TEST (Recorder, ATakeWhoseFolderIsDeletedDuringItIsPutBackWhole)
+{
+    ScratchFolder scratch;
+    const auto folder = scratch.folder.getChildFile ("Application Support");
+    const auto file = folder.getChildFile ("TmpRec.wav");
+    Recorder recorder;
+    recorder.setSampleRate (44100.0);
+    recorder.setNumChannels (2);
+    ASSERT_TRUE (recorder.startRecording (file).wasOk());
+
+    juce::AudioBuffer<float> block (2, 441);
+    for (int b = 0; b < 40; ++b)
+    {
+        if (b == 20)
+            ASSERT_TRUE (folder.deleteRecursively());
+        fillTakeBlock (block, b * 441);
+        recorder.addSamples (block.getArrayOfReadPointers(), 441);
+    }
+
+    EXPECT_TRUE (recorder.stopRecording().wasOk());
+    EXPECT_FALSE (recorder.hasTakeFailed());
+    expectTakeReadsBackExactly (file, 2, 40 * 441, 44100.0);
+}
+
 TEST (Recorder, ATakeKeepsItsChannelCountAndRateWhenTheyChangeDuringIt)
 {
     ScratchFolder scratch;

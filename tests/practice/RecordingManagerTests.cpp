@@ -1,6 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "modules/QV_core/practice/RecordingManager.h"
@@ -203,6 +204,63 @@ TEST (RecordingManager, SavingWithoutATakeReportsItAndWritesNothing)
     f.setOgg (true);
     EXPECT_TRUE (f.manager.saveToFile ("broken").failed());
     EXPECT_FALSE (f.recordings.getChildFile ("broken.ogg").exists());
+}
+
+TEST (RecordingManager, ATakeThatDidNotStartLeavesNothingToSave)
+{
+    ManagerFixture f;
+    f.record (1, 44100.0, 1000);
+    ASSERT_TRUE (f.manager.saveToFile ("first").wasOk());
+
+    // The next take cannot start: the temporary file still holds the first take, which must not pass for it.
+    for (const auto& blockTheTake : std::initializer_list<std::function<void()>> {
+             [&] { f.recorder.setSampleRate (0.0); },
+             [&] {
+                 f.recorder.setSampleRate (44100.0);
+                 f.manager.getTemporaryFile().deleteFile();
+                 f.manager.getTemporaryFile().getParentDirectory().deleteRecursively();
+                 f.manager.getTemporaryFile().getParentDirectory().replaceWithText ("a file where the folder goes");
+             } })
+    {
+        blockTheTake();
+        EXPECT_TRUE (f.manager.startRecording().failed());
+        EXPECT_FALSE (f.recorder.isRecording());
+
+        for (bool ogg : { false, true })
+        {
+            f.setOgg (ogg);
+            EXPECT_TRUE (f.manager.saveToFile ("second").failed());
+        }
+        EXPECT_EQ (f.recordings.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
+
+    // A take that starts can be saved again.
+    f.manager.getTemporaryFile().getParentDirectory().deleteFile();
+    f.record (1, 44100.0, 500);
+    f.setOgg (false);
+    ASSERT_TRUE (f.manager.saveToFile ("third").wasOk());
+    auto reader = openWav (f.manager.getLastSavedFile());
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 500);
+}
+
+TEST (RecordingManager, ATakeWithoutSamplesSavesInBothFormats)
+{
+    ManagerFixture f;
+    f.record (2, 44100.0, 0);
+
+    for (bool ogg : { false, true })
+    {
+        f.setOgg (ogg);
+        const auto saved = f.manager.saveToFile ("empty");
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        const auto file = f.manager.getLastSavedFile();
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            ogg ? juce::OggVorbisAudioFormat().createReaderFor (file.createInputStream().release(), true)
+                : juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr) << file.getFullPathName();
+        EXPECT_EQ (reader->lengthInSamples, 0);
+    }
 }
 
 TEST (RecordingManager, StopAndDiscardLeavesOnlyTheTemporaryTake)

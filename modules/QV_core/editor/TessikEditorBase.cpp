@@ -261,6 +261,7 @@ void TessikEditorBase::onVeilClicked()
     {
         closePopupWindow (metronomeTrainerPopup);
         closePopupWindow (metronomePopup);
+        closePopupWindow (recordingNotStartedPopup);
     }
 
     closePopupWindow (tunerPopup);

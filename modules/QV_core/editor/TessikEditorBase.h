@@ -150,6 +150,8 @@ public:
     void setRecorderAccessibilityTexts();
     void addRecorderComponents();
     void addRecorderPopupWindow();
+    /** Ends the running take (the stop button, or a take the disk stopped taking) and asks what to do with it. */
+    void endTake();
     /** The folder button's action: shows the recording folder in the desktop's file browser. */
     void openRecordingFolder();
     void addMetronomeComponents();
@@ -175,6 +177,14 @@ public:
     RecordingManager recordingManager;
     RecordingPopupWindow recordingPopup;
     ConfirmDeleteRecordingPopupWindow confirmDeletePopup;
+    UnidialInfoPopupWindow recordingNotStartedPopup { RecorderTexts::notStarted };
+    /** Watches a running take for a disk that stopped taking it. */
+    struct TakeWatch : juce::Timer
+    {
+        ~TakeWatch() override { stopTimer(); }
+        void timerCallback() override { onTick(); }
+        std::function<void()> onTick = [] {};
+    } takeWatch;
     SVGToggleButton startRecordingButton { "StartRecording", "rec_svg", "rec_hover_svg" };
     SVGToggleButton stopRecordingButton { "StopRecording", "rec_hover_svg", "rec_hover_svg" };
     RecordingFolderButton recordingFolderButton;

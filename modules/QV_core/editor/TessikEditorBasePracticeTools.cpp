@@ -26,27 +26,49 @@ void TessikEditorBase::addRecorderComponents()
     stopRecordingButton.setEnabled (false);
 
     startRecordingButton.onClick = [this] {
-        // The controls follow the take even when it could not start; the log says why nothing is written.
+        // A take that did not start is not shown as running, and leaves nothing to save: the player is told.
         if (const auto started = recordingManager.startRecording(); started.failed())
+        {
             juce::Logger::writeToLog ("Recording did not start: " + started.getErrorMessage());
+            openPopupWindow (recordingNotStartedPopup);
+            return;
+        }
         startRecordingButton.setEnabled (false);
         stopRecordingButton.setEnabled (true);
         startRecordingButton.setVisible (false);
         stopRecordingButton.setVisible (true);
         recordingIndicator.startBlinking();
+        takeWatch.startTimerHz (10);
     };
 
-    stopRecordingButton.onClick = [this] {
-        recordingManager.stopRecording();
-        startRecordingButton.setEnabled (false);
-        stopRecordingButton.setEnabled (false);
-        openPopupWindow (recordingPopup);
-        startRecordingButton.setVisible (true);
-        stopRecordingButton.setVisible (false);
-        recordingIndicator.stopBlinking();
+    stopRecordingButton.onClick = [this] { endTake(); };
+
+    // A take the disk stops taking ends on its own, with what reached the disk kept for the save popup.
+    takeWatch.onTick = [this] {
+        if (recordingManager.takeHasFailed())
+            endTake();
     };
 
     recordingFolderButton.onClick = [this] { openRecordingFolder(); };
+}
+
+void TessikEditorBase::endTake()
+{
+    takeWatch.stopTimer();
+    const auto stopped = recordingManager.stopRecording();
+    startRecordingButton.setEnabled (false);
+    stopRecordingButton.setEnabled (false);
+    openPopupWindow (recordingPopup);
+    startRecordingButton.setVisible (true);
+    stopRecordingButton.setVisible (false);
+    recordingIndicator.stopBlinking();
+
+    if (stopped.failed())
+    {
+        juce::Logger::writeToLog ("Recording stopped early: " + stopped.getErrorMessage());
+        recordingPopup.showProblem (recordingManager.lastFailureWasDiskFull() ? RecorderTexts::stoppedDiskFull
+                                                                              : RecorderTexts::stoppedWriteFailed);
+    }
 }
 
 void TessikEditorBase::openRecordingFolder()
@@ -62,10 +84,13 @@ void TessikEditorBase::addRecorderPopupWindow()
 {
     addChildComponent (recordingPopup);
     addChildComponent (confirmDeletePopup);
+    addChildComponent (recordingNotStartedPopup);
+    installOpenCloseCallbacks (recordingNotStartedPopup, recordingPopupOpen);
 
     recordingPopup.onWindowOpen = [this] {
         setGuiMode (recordingPopupOpen, true);
         showVeil();
+        recordingPopup.showProblem ({});
         recordingPopup.createDefaultFileName();
         recordingPopup.grabKeyboardFocus();
     };
@@ -75,14 +100,18 @@ void TessikEditorBase::addRecorderPopupWindow()
         grabKeyboardFocus();
     };
     recordingPopup.saveRecordingClicked = [this] (juce::StringRef fileName) {
-        const auto saved = recordingManager.saveToFile (fileName);
+        // A failed save keeps the popup and the take, so the player can free room, try again or let it go;
+        // nothing flashes, as the flash says where a file went.
+        if (const auto saved = recordingManager.saveToFile (fileName); saved.failed())
+        {
+            juce::Logger::writeToLog ("Saving the recording failed: " + saved.getErrorMessage());
+            recordingPopup.showProblem (recordingManager.lastFailureWasDiskFull() ? RecorderTexts::notSavedDiskFull
+                                                                                  : RecorderTexts::notSaved);
+            return;
+        }
         closePopupWindow (recordingPopup);
         startRecordingButton.setEnabled (true);
-        // The flash says where the file went: after a failed save it would point at nothing.
-        if (saved.failed())
-            juce::Logger::writeToLog ("Saving the recording failed: " + saved.getErrorMessage());
-        else
-            recordingFolderButton.startBlinking();
+        recordingFolderButton.startBlinking();
     };
     recordingPopup.deleteRecordingClicked = [this] {
         confirmDeletePopup.setVisible (true);
@@ -132,6 +161,9 @@ void TessikEditorBase::placeRecordingPopup()
     const auto height = 0.55f * (float) getHeight();
     centrePopup (recordingPopup, width, height);
     centrePopup (confirmDeletePopup, 0.85f * width, 0.85f * height);
+    // As the product's other message popups.
+    const auto messageWidth = 0.4f * (float) getWidth();
+    centrePopup (recordingNotStartedPopup, messageWidth, 0.48f * messageWidth);
 }
 
 //==============================================================================

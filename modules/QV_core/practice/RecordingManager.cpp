@@ -49,16 +49,27 @@ void RecordingManager::readSettingsFrom (SettingsManager& store)
 
 juce::Result RecordingManager::startRecording()
 {
-    if (recorder == nullptr)
-        return juce::Result::fail ("Recording is only available in the standalone application.");
+    const auto started = recorder != nullptr
+                             ? recorder->startRecording (tempFile, false)
+                             : juce::Result::fail ("Recording is only available in the standalone application.");
 
-    return recorder->startRecording (tempFile, false);
+    takeDidNotStart = started.failed();
+    if (takeDidNotStart && recorder != nullptr)
+        diskWasFull = recorder->lastFailureWasDiskFull();
+
+    return started;
 }
 
-void RecordingManager::stopRecording()
+juce::Result RecordingManager::stopRecording()
 {
-    if (recorder != nullptr)
-        recorder->stopRecording();
+    if (recorder == nullptr)
+        return juce::Result::ok();
+
+    const auto stopped = recorder->stopRecording();
+    if (stopped.failed())
+        diskWasFull = recorder->lastFailureWasDiskFull();
+
+    return stopped;
 }
 
 juce::File RecordingManager::getRecordingFolder() const
@@ -83,6 +94,11 @@ juce::Result RecordingManager::saveToFile (juce::StringRef name)
     const auto folder = getRecordingFolder();
     const auto asOgg = getSaveAsOgg();
     const juce::String extension (asOgg ? ".ogg" : ".wav");
+    diskWasFull = false;
+
+    // The temporary file still holds the take before: saving it under the new name would pass it off as this one.
+    if (takeDidNotStart)
+        return juce::Result::fail ("The last take did not start, so there is no recording to save.");
 
     if (! tempFile.existsAsFile())
         return juce::Result::fail ("There is no recording to save.");
@@ -107,15 +123,84 @@ juce::Result RecordingManager::saveToFile (juce::StringRef name)
     if (target.getParentDirectory() != folder)
         return juce::Result::fail ("The name does not make a file inside the recording folder.");
 
-    const auto result = asOgg ? encodeAndSaveToOggFile (target)
-                              : (tempFile.copyFileTo (target)
-                                     ? juce::Result::ok()
-                                     : juce::Result::fail ("Could not copy the recording to " + target.getFullPathName()));
+    const auto result = asOgg ? encodeAndSaveToOggFile (target) : copyTakeTo (target);
 
     if (result.wasOk())
         lastSavedFile = target;
 
     return result;
+}
+
+juce::Result RecordingManager::saveWhole (const juce::File& target,
+                                          const std::function<juce::Result (const juce::File&)>& write,
+                                          const std::function<juce::Result (const juce::File&)>& check)
+{
+    // Hidden, and named after its target, so a save cut short by a crash is recognisable and never listed as a take.
+    const auto passing = target.getSiblingFile ("." + target.getFileName() + ".part");
+
+    auto result = write (passing);
+
+    if (result.wasOk())
+        result = check (passing);
+
+    if (result.wasOk())
+        result = qv::moveIntoPlaceWithoutReplacing (passing, target);
+
+    if (result.failed())
+        passing.deleteFile();
+
+    return result;
+}
+
+juce::Result RecordingManager::copyTakeTo (const juce::File& target)
+{
+    std::unique_ptr<juce::AudioFormatReader> take (formatManager.createReaderFor (tempFile));
+
+    if (take == nullptr)
+        return juce::Result::fail ("The recording could not be read.");
+
+    const auto takeBytes = tempFile.getSize();
+    const auto takeFrames = take->lengthInSamples;
+    take.reset();
+
+    const auto write = [this] (const juce::File& file)
+    {
+        juce::FileInputStream in (tempFile);
+        if (in.failedToOpen())
+            return juce::Result::fail ("The recording could not be read: " + in.getStatus().getErrorMessage());
+
+        auto outcome = std::make_shared<qv::WriteOutcome>();
+        qv::CheckedFileOutputStream out (file, copyBufferSize, outcome);
+        juce::HeapBlock<char> chunk (copyBufferSize);
+
+        while (out.openedOk() && ! outcome->failed.load() && ! in.isExhausted())
+        {
+            const auto got = in.read (chunk.get(), copyBufferSize);
+            if (got <= 0)
+                break;
+            out.write (chunk.get(), (size_t) got);
+        }
+
+        const auto written = out.finish();
+        diskWasFull = outcome->diskWasFull();
+        return written;
+    };
+
+    const auto check = [takeBytes, takeFrames] (const juce::File& file)
+    {
+        // By content: the passing name's extension names no format.
+        juce::WavAudioFormat wav;
+        auto in = file.createInputStream();
+        std::unique_ptr<juce::AudioFormatReader> copy (in != nullptr ? wav.createReaderFor (in.release(), true) : nullptr);
+
+        if (file.getSize() != takeBytes || copy == nullptr || copy->lengthInSamples != takeFrames)
+            return juce::Result::fail ("The copy of the recording is incomplete: " + juce::String (file.getSize()) + " of "
+                                       + juce::String (takeBytes) + " bytes");
+
+        return juce::Result::ok();
+    };
+
+    return saveWhole (target, write, check);
 }
 
 juce::Result RecordingManager::encodeAndSaveToOggFile (const juce::File& target)
@@ -125,33 +210,55 @@ juce::Result RecordingManager::encodeAndSaveToOggFile (const juce::File& target)
     if (reader == nullptr)
         return juce::Result::fail ("The recording could not be read.");
 
-    auto stream = target.createOutputStream (oggStreamBufferSize);
+    const auto rate = reader->sampleRate;
+    const auto channels = (int) reader->numChannels;
+    const auto frames = reader->lengthInSamples;
 
-    if (stream == nullptr || stream->failedToOpen())
-        return juce::Result::fail ("Could not open " + target.getFullPathName() + " for writing.");
-
-    juce::OggVorbisAudioFormat oggFormat;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        oggFormat.createWriterFor (stream.get(), reader->sampleRate, reader->numChannels, 16, {}, 0));
-
-    if (writer == nullptr)
+    const auto write = [this, &reader] (const juce::File& file)
     {
-        stream.reset();
-        target.deleteFile();
-        return juce::Result::fail ("Could not create an Ogg Vorbis encoder for this recording.");
-    }
+        auto outcome = std::make_shared<qv::WriteOutcome>();
+        auto stream = std::make_unique<qv::CheckedFileOutputStream> (file, (size_t) oggStreamBufferSize, outcome);
 
-    stream.release(); // now owned by the writer
+        if (! stream->openedOk())
+        {
+            diskWasFull = outcome->diskWasFull();
+            return juce::Result::fail ("Could not open " + file.getFullPathName() + " for writing: " + outcome->describe());
+        }
 
-    const auto copied = writer->writeFromAudioReader (*reader, 0, -1);
-    reader.reset();
-    writer.reset(); // finishes the Ogg stream and closes the file
+        juce::OggVorbisAudioFormat oggFormat;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            oggFormat.createWriterFor (stream.get(), reader->sampleRate, reader->numChannels, 16, {}, 0));
 
-    if (! copied)
+        if (writer == nullptr)
+            return juce::Result::fail ("Could not create an Ogg Vorbis encoder for this recording.");
+
+        stream.release(); // now owned by the writer
+
+        // JUCE's Ogg writer ignores its stream's failures; the shared outcome keeps them.
+        const auto copied = writer->writeFromAudioReader (*reader, 0, -1);
+        writer.reset(); // finishes the Ogg stream, syncs and closes the file
+        diskWasFull = outcome->diskWasFull();
+
+        if (outcome->failed.load())
+            return juce::Result::fail ("Could not write " + file.getFullPathName() + ": " + outcome->describe());
+
+        return copied ? juce::Result::ok() : juce::Result::fail ("Encoding the recording failed.");
+    };
+
+    const auto check = [rate, channels, frames] (const juce::File& file)
     {
-        target.deleteFile();
-        return juce::Result::fail ("Encoding the recording failed.");
-    }
+        juce::OggVorbisAudioFormat ogg;
+        auto in = file.createInputStream();
+        std::unique_ptr<juce::AudioFormatReader> encoded (in != nullptr ? ogg.createReaderFor (in.release(), true) : nullptr);
 
-    return juce::Result::ok();
+        if (encoded == nullptr || encoded->sampleRate != rate || (int) encoded->numChannels != channels
+            || encoded->lengthInSamples != frames)
+            return juce::Result::fail ("The encoded recording does not read back whole: "
+                                       + juce::String (encoded != nullptr ? encoded->lengthInSamples : 0) + " of "
+                                       + juce::String (frames) + " frames");
+
+        return juce::Result::ok();
+    };
+
+    return saveWhole (target, write, check);
 }

@@ -13,6 +13,10 @@ class SettingsManager;
     Every take goes into one temporary WAV file; when the user confirms a name, the take is copied
     into the recording folder as WAV or encoded there as Ogg Vorbis, as the settings say.
 
+    A save is whole or it is not there: the file is written under a passing name beside its target, every
+    write checked and synced, its size or frame count compared with the take, and only then given its name.
+    A failed save leaves nothing under the chosen name and the take where it was, for the next attempt.
+
     The two settings are read through readStringSetting / readBoolSetting at the moment of saving,
     so the owner can wire them to the settings store (or a test can feed them directly). Until they
     are assigned, the folder reads as "" (the default folder is used) and the format as WAV.
@@ -21,6 +25,7 @@ class RecordingManager
 {
 public:
     static constexpr int oggStreamBufferSize = 16384;
+    static constexpr size_t copyBufferSize = 65536;
     /** Name used when the typed name has no usable character left. */
     static constexpr const char* fallbackName = "recording";
 
@@ -44,9 +49,13 @@ public:
     void readSettingsFrom (SettingsManager& store);
     Recorder* getRecorder() const noexcept                  { return recorder; }
 
-    /** Starts a take on the temporary file; fails when no recorder is set up or the take cannot start. */
+    /** Starts a take on the temporary file; fails when no recorder is set up or the take cannot start. A take
+        that did not start leaves nothing to save, whatever an older take left in the temporary file. */
     juce::Result startRecording();
-    void stopRecording();
+    /** Ends the take; fails when it could not be written completely (the temporary file keeps what could). */
+    juce::Result stopRecording();
+    /** True once the running take can no longer be written: it should be stopped. */
+    bool takeHasFailed() const noexcept                     { return recorder != nullptr && recorder->hasTakeFailed(); }
 
     /** Saves the take under name in the recording folder (creating the folder when missing);
         a taken name gets "_1", "_2", ... On success lastSavedFile is the new file. */
@@ -54,6 +63,9 @@ public:
 
     /** Encodes the take into target as Ogg Vorbis (lowest quality option, 16-bit source). */
     juce::Result encodeAndSaveToOggFile (const juce::File& target);
+
+    /** Whether the last failure of a take, its start or a save came from a full disk. */
+    bool lastFailureWasDiskFull() const noexcept            { return diskWasFull; }
 
     /** The folder saveToFile writes into with the current settings. */
     juce::File getRecordingFolder() const;
@@ -66,10 +78,18 @@ public:
     std::function<bool (const juce::String& key)> readBoolSetting;
 
 private:
+    // Writes target through a passing name in its folder: write (into the file it is given), then check,
+    // then the name. Anything short of that removes the passing file.
+    juce::Result saveWhole (const juce::File& target, const std::function<juce::Result (const juce::File&)>& write,
+                            const std::function<juce::Result (const juce::File&)>& check);
+    juce::Result copyTakeTo (const juce::File& target);
+
     juce::AudioFormatManager formatManager;
     Recorder* recorder = nullptr;
     juce::File tempFile;
     juce::File lastSavedFile;
+    bool takeDidNotStart = false;
+    bool diskWasFull = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingManager)
 };

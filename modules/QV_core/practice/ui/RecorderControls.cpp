@@ -31,6 +31,9 @@ void RecordingPopupWindow::addComponents()
 {
     styleTitle (titleLabel, *colours);
     addAndMakeVisible (titleLabel);
+    problemLabel.setColour (juce::Label::textColourId, (*colours)[26]);
+    problemLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (problemLabel);
 
     saveButton.onClick = [this] { saveIfNamed(); };
     dontSaveButton.onClick = [this] { deleteRecordingClicked(); };
@@ -69,6 +72,12 @@ void RecordingPopupWindow::createDefaultFileName()
     fileNameEditor.setText (makeDefaultFileName (currentLocalTime()), true);
 }
 
+void RecordingPopupWindow::showProblem (const juce::String& text)
+{
+    problemLabel.setText (text, juce::dontSendNotification);
+    problemLabel.setVisible (text.isNotEmpty());
+}
+
 void RecordingPopupWindow::placeComponents()
 {
     const auto area = localFloatBounds;
@@ -78,6 +87,10 @@ void RecordingPopupWindow::placeComponents()
 
     qv::centreOn (titleLabel, cx, y + 0.37f * h, 0.8f * area.getWidth(), 0.055f * h);
     titleLabel.setFont ((*fonts)[1].withHeight (0.055f * h));
+
+    // In the gap between the title and the name, so it is read before the name is confirmed again.
+    qv::centreOn (problemLabel, cx, y + 0.45f * h, 0.9f * area.getWidth(), 0.045f * h);
+    problemLabel.setFont ((*fonts)[1].withHeight (0.04f * h));
 
     qv::centreOn (fileNameEditor, cx, y + 0.55f * h, 2.06f * buttonWidth, buttonHeight);
     fileNameEditor.applyFontToAllText ((*fonts)[1].withHeight (0.55f * buttonHeight));

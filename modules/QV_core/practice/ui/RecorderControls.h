@@ -8,6 +8,16 @@
 #include "modules/QV_core/ui/PopupWindows.h"
 #include "modules/QV_core/ui/SvgWidgets.h"
 
+/** What the player is told when a take or its save goes wrong; the log says why. */
+namespace RecorderTexts
+{
+inline constexpr const char* notStarted = "Recording couldn't start";
+inline constexpr const char* stoppedDiskFull = "Recording stopped: the disk is full";
+inline constexpr const char* stoppedWriteFailed = "Recording stopped: it could not be written";
+inline constexpr const char* notSavedDiskFull = "Not saved: the disk is full";
+inline constexpr const char* notSaved = "Not saved: the file could not be written";
+} // namespace RecorderTexts
+
 /** "Save recording": asks for a file name after a take. It knows nothing about files: the owner decides
     what the choice means. Only its own buttons close it. */
 class RecordingPopupWindow : public QVPopupWindow
@@ -21,6 +31,9 @@ public:
 
     /** Proposes "riff_", the local date and time and "_" as the name, with change notification. */
     void createDefaultFileName();
+
+    /** Shows text (in red, under the title) until the next call; an empty text hides the line. */
+    void showProblem (const juce::String& text);
 
     /** The proposal for this local time, e.g. "riff_2024_05_09_03-07PM_"; the AM/PM text is the C locale's
         whatever the user's locale is. */
@@ -38,6 +51,8 @@ public:
 
     QVPopupTextEditorLookAndFeel textEditorLookAndFeel;
     HalcyraCentredLabel titleLabel { "textLabel", "Save recording" };
+    /** Why the take stopped early or was not saved; hidden while there is nothing to say. */
+    HalcyraCentredLabel problemLabel { "problemLabel", {} };
     QVPopupTextEditor fileNameEditor { false };
     QVPopupButton saveButton { "Save", confirmPopupButton };
     QVPopupButton dontSaveButton { "Don't save", neutralPopupButton };
