@@ -3,7 +3,7 @@
 #include "PresetTestProcessor.h"
 
 #include "dsp/cab/ImpulseResponseHandover.h"
-#include "modules/QV_core/presets/StateAndPresetManagerWithExternalIR.h"
+#include "product/StateAndPresetManagerWithExternalIR.h"
 
 // The test product with two user impulse-response slots in its state documents. Reading a state never
 // writes a buffer the audio thread plays: each slot is read into a spare copy of the message thread's

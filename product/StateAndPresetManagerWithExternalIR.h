@@ -20,6 +20,9 @@ struct ExternalIRProcessorManager
 // then carries each response as WAV data with its name, folder and rate. The product's state hooks call the
 // two slot operations, once per slot, with a response buffer.
 //
+// It lives beside the product rather than in the maker's core library because it reads and writes the
+// responses through the cabinet's own checked reader (dsp/cab); the core depends on nothing above it.
+//
 // Reading a slot rewrites the buffer it is given, so callers hand in a buffer the audio thread is not
 // reading and swap it in afterwards.
 class StateAndPresetManagerWithExternalIR : public StateAndPresetManager

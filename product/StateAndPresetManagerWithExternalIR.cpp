@@ -1,4 +1,4 @@
-#include "modules/QV_core/presets/StateAndPresetManagerWithExternalIR.h"
+#include "product/StateAndPresetManagerWithExternalIR.h"
 
 #include "dsp/cab/ImpulseResponseData.h"
 
