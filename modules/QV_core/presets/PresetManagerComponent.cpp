@@ -4,6 +4,7 @@
 #include "modules/QV_core/presets/StateAndPresetManager.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -509,20 +510,29 @@ bool PresetManagerComponent::isInsidePresetFolder (const juce::File& file) const
     return file.isAChildOf (StateAndPresetManager::getPresetDirectory());
 }
 
+juce::File PresetManagerComponent::presetFileFor (const juce::File& chosen)
+{
+    // JUCE's choosers on Linux add no extension to a typed name, and only "*.xml" files are listed as presets.
+    return chosen.getFileExtension() == ".xml" ? chosen : chosen.getSiblingFile (chosen.getFileName() + ".xml");
+}
+
 void PresetManagerComponent::saveChosenPresetFile (const juce::File& chosen)
 {
     if (chosen == juce::File())
         return;
 
+    const auto file = presetFileFor (chosen);
     const juce::ScopedValueSetter<bool> ignoreChanges (manager->ignoreUndoManagerChanges, true);
-    const auto inside = isInsidePresetFolder (chosen);
+    const auto inside = isInsidePresetFolder (file);
+    auto stored = false;
 
     {
         const juce::ScopedValueSetter<bool> notModified (manager->presetWasModified, false);
-        manager->storePreset (chosen, inside);
+        stored = manager->storePreset (file, inside);
     }
 
-    if (! inside)
+    // Nothing written: the edits are not saved, so they stay marked as such.
+    if (! stored || ! inside)
         return;
 
     manager->presetWasModified = false;
@@ -696,15 +706,27 @@ void PresetManagerComponent::SaveComponent::save()
     if (auto* bar = owner.getComponent())
     {
         auto* presetManager = bar->manager;
+        const juce::ScopedValueSetter<bool> ignoreChanges (presetManager->ignoreUndoManagerChanges, true);
+        const auto wasModified = std::exchange (presetManager->presetWasModified, false);
+
+        // Nothing written, nothing loaded: the player's edits and their "*" stay, and so does the panel, for
+        // another name or CANCEL.
+        if (! presetManager->storePreset (name, false))
         {
-            const juce::ScopedValueSetter<bool> ignoreChanges (presetManager->ignoreUndoManagerChanges, true);
-            presetManager->presetWasModified = false;
-            presetManager->storePreset (name, false);
-            presetManager->loadExternalPreset (name);
-            bar->presetsAvailableChanged (false);
-            bar->panelClosed (*this, bar->isSavePopupOpen, bar->onSavePopupClosed);
-            bar->disableUndoRedo();
+            presetManager->presetWasModified = wasModified;
+            titleLabel.setText (notSavedTitle, juce::dontSendNotification);
+            return;
         }
+
+        // The file system may have kept less of the name than was typed ("Rock #1" is stored as "Rock 1"): the
+        // preset is loaded as stored, and becomes the current one by id too, so an Undo over a later load
+        // comes back to it.
+        const auto stored = StateAndPresetManager::storedPresetName (name);
+        presetManager->loadExternalPreset (stored);
+        presetManager->currentPresetId = presetManager->findUserPresetId (stored);
+        bar->presetsAvailableChanged (false);
+        bar->panelClosed (*this, bar->isSavePopupOpen, bar->onSavePopupClosed);
+        bar->disableUndoRedo();
     }
 
     delete this;

@@ -59,6 +59,8 @@ public:
     juce::String proposedSaveAsName() const;
     // What the "Save As..." chooser does with its result; an empty file is a cancelled chooser.
     void saveChosenPresetFile (const juce::File& chosen);
+    // The file a chosen name is saved as: with ".xml" added when it has not got it.
+    static juce::File presetFileFor (const juce::File& chosen);
     bool isInsidePresetFolder (const juce::File& file) const;
 
     void resetAll();
@@ -143,6 +145,9 @@ public:
     explicit SaveComponent (PresetManagerComponent* owner);
 
     void resized() override;
+
+    // The title after a save that could not write its file.
+    static constexpr const char* notSavedTitle = "Preset not saved";
 
     juce::Component::SafePointer<PresetManagerComponent> owner;
     HalcyraLabel titleLabel { "Save preset", juce::Justification::centred };

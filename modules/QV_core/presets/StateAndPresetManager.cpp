@@ -1,5 +1,6 @@
 #include "StateAndPresetManager.h"
 
+#include "modules/QV_core/platform/CheckedFileOutput.h"
 #include "modules/QV_core/presets/PresetManagerComponent.h"
 
 #include <cmath>
@@ -253,6 +254,15 @@ void StateAndPresetManager::applyParameters (const juce::XmlElement& savedParame
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         parameter->endChangeGesture();
     }
+}
+
+void StateAndPresetManager::writeParametersIntoTree()
+{
+    const juce::ScopedLock sl (stateLock);
+
+    for (auto child : parameterTree.state)
+        if (auto* value = parameterTree.getRawParameterValue (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, value->load(), nullptr);
 }
 
 void StateAndPresetManager::setStateInformation (const void* data, int size, bool isHostState, juce::String presetName)
@@ -530,10 +540,15 @@ void StateAndPresetManager::startLoadPresetAction (int id, const juce::String& n
     action->newPresetName = name;
     getStateInformation (action->lastState, true);
 
+    // The parameter tree would record the loaded values on the undo manager on its next tick, as a step of its
+    // own after an Undo or Redo (which ends the transaction): that step wipes Redo and, undone, brings back the
+    // values from before the load under the loaded preset's name. The values go into the tree unrecorded
+    // instead, so a load and its Undo and Redo are one step however they mix with edits.
     action->loadPreset = [this] (int presetId, juce::String presetName)
     {
         setPresetBeingLoaded (true);
         loadBuiltInPreset (presetId, presetName);
+        writeParametersIntoTree();
         setPresetBeingLoaded (false);
     };
 
@@ -541,6 +556,7 @@ void StateAndPresetManager::startLoadPresetAction (int id, const juce::String& n
     {
         setPresetBeingLoaded (true);
         loadState (state.getData(), (int) state.getSize());
+        writeParametersIntoTree();
         currentPresetId = presetId;
         currentSnapshotPresetName() = presetName;
         setPresetBeingLoaded (false);
@@ -692,19 +708,43 @@ juce::StringArray StateAndPresetManager::getUserPresetFolderNames()
 
 bool StateAndPresetManager::writePresetFile (const juce::File& file, const juce::MemoryBlock& data) const
 {
-    if (file.create().failed())
+    if (! file.getParentDirectory().isDirectory() && file.getParentDirectory().createDirectory().failed())
         return false;
 
-    juce::FileOutputStream stream (file, 16384);
-    if (! stream.openedOk())
-        return false;
+    // Written beside the file and then put in its place, so a write that fails (a full disk) leaves the preset
+    // that was there whole. The passing name is hidden and is no "*.xml", so no scan lists it.
+    const auto passing = file.getSiblingFile ("." + file.getFileName() + ".part");
+    auto written = false;
+    {
+        qv::CheckedFileOutputStream out (passing, 16384);
+        written = out.write (data.getData(), data.getSize()) && out.finish().wasOk();
+    }
 
-    stream.setPosition (0);
-    if (stream.truncate().failed() || ! stream.write (data.getData(), data.getSize()))
+    if (! written || passing.getSize() != (juce::int64) data.getSize() || qv::moveIntoPlace (passing, file).failed())
+    {
+        passing.deleteFile();
         return false;
+    }
 
-    stream.flush();
-    return stream.getStatus().wasOk();
+    return true;
+}
+
+juce::String StateAndPresetManager::storedPresetName (const juce::String& typedName)
+{
+    // The name becomes a file name inside the preset folder: no separators, no "." or "..".
+    const auto name = juce::File::createLegalFileName (typedName);
+    return name == "." || name == ".." ? juce::String() : name;
+}
+
+int StateAndPresetManager::findUserPresetId (const juce::String& name)
+{
+    const juce::ScopedLock sl (presetLock);
+
+    for (size_t j = 0; j < presetFiles.size(); ++j)
+        if (presetFiles[j].first == name)
+            return (int) j + firstUserPresetId;
+
+    return 0;
 }
 
 bool StateAndPresetManager::storePreset (const juce::String& requestedName, bool keepExisting)
@@ -714,15 +754,9 @@ bool StateAndPresetManager::storePreset (const juce::String& requestedName, bool
     if (presetWasModified)
         return false;
 
-    // The name becomes a file name inside the preset folder: no separators, no "." or "..".
-    const auto name = juce::File::createLegalFileName (requestedName);
-    if (name.isEmpty() || name == "." || name == "..")
+    const auto name = storedPresetName (requestedName);
+    if (name.isEmpty())
         return false;
-
-    currentSnapshotPresetName() = name;
-
-    juce::MemoryBlock data;
-    getStateInformation (data, false);
 
     auto file = findPresetFile (name);
     const auto isNew = file == juce::File();
@@ -730,12 +764,20 @@ bool StateAndPresetManager::storePreset (const juce::String& requestedName, bool
     if (! isNew && keepExisting)
         return false;
 
+    // The stored document carries the name; nothing written leaves the current preset as it was.
+    const auto previousName = std::exchange (currentSnapshotPresetName(), name);
+
+    juce::MemoryBlock data;
+    getStateInformation (data, false);
+
     if (isNew)
         file = getPresetDirectory().getChildFile (name + ".xml");
 
     const auto existedBefore = file.exists();
     if (! writePresetFile (file, data))
     {
+        juce::Logger::writeToLog ("Could not store the preset " + file.getFullPathName());
+        currentSnapshotPresetName() = previousName;
         if (isNew && ! existedBefore)
             file.deleteFile();
         return false;

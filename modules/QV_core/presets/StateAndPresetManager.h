@@ -74,9 +74,14 @@ public:
     static juce::File getPresetDirectory();
     void setupAllPresets();
     void presetFilesAvailableChanged();
-    // Both return whether the file was written.
+    // Both return whether the file was written; when it was not, the current preset's name and id stay.
     bool storePreset (const juce::String& name, bool keepExisting);
     bool storePreset (const juce::File& file, bool insidePresetFolder);
+    // The name a typed preset name is stored under: what the file system takes of it (no separators, none
+    // of the characters JUCE keeps out of file names), or empty when nothing usable is left.
+    static juce::String storedPresetName (const juce::String& typedName);
+    // The id of the user preset of that name (its place in the list + 3), or 0 when there is none.
+    int findUserPresetId (const juce::String& name);
     bool loadExternalPreset (const juce::String& name);
     bool loadUserPreset (const juce::String& name) { return loadExternalPreset (name); }
     juce::File findPresetFile (const juce::String& name);
@@ -198,6 +203,8 @@ private:
     };
 
     void applyParameters (const juce::XmlElement& savedParameters, ParameterSource source);
+    // Puts the parameters' values into their state tree without recording anything on the undo manager.
+    void writeParametersIntoTree();
     juce::ValueTree snapshotFromXml (const juce::XmlElement& element) const;
     bool writePresetFile (const juce::File& file, const juce::MemoryBlock& data) const;
     bool loadBuiltInPreset (int id, const juce::String& name);
