@@ -2,7 +2,8 @@
 // plain scalar step (straight loops over the weights in the trained document's layout, std::exp
 // and std::tanh) built with the same flags. Every fast-path benchmark also times alternating
 // batches of its step and the scalar step and reports the best of each and their ratio
-// ("speedup"); targets: 17x with AVX2/FMA, 7x on the baseline path.
+// ("speedup"); targets: 17x with AVX2/FMA, 7x on the baseline path. The AVX-512 path (same bits
+// as AVX2/FMA) is what processors that have it run.
 
 #include "tnn/Model.h"
 
@@ -184,7 +185,7 @@ void BM_ModelStep (benchmark::State& state)
 
 BENCHMARK_TEMPLATE (BM_ScalarReferenceStep, 48);
 BENCHMARK_TEMPLATE (BM_ScalarReferenceStep, 32);
-BENCHMARK_TEMPLATE (BM_ModelStep, 48, tnn::LSTMMathsProvider)->Arg ((int) tnn::Isa::baseline)->Arg ((int) tnn::Isa::avx2);
-BENCHMARK_TEMPLATE (BM_ModelStep, 32, tnn::LSTMPerformanceModeMathsProvider)->Arg ((int) tnn::Isa::baseline)->Arg ((int) tnn::Isa::avx2);
+BENCHMARK_TEMPLATE (BM_ModelStep, 48, tnn::LSTMMathsProvider)->Arg ((int) tnn::Isa::baseline)->Arg ((int) tnn::Isa::avx2)->Arg ((int) tnn::Isa::avx512);
+BENCHMARK_TEMPLATE (BM_ModelStep, 32, tnn::LSTMPerformanceModeMathsProvider)->Arg ((int) tnn::Isa::baseline)->Arg ((int) tnn::Isa::avx2)->Arg ((int) tnn::Isa::avx512);
 
 

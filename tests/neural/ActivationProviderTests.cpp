@@ -14,9 +14,10 @@ using tnn::Isa;
 
 std::vector<Isa> availablePaths()
 {
-    std::vector<Isa> paths { Isa::baseline };
-    if (tnn::cpuHasAvx2Fma())
-        paths.push_back (Isa::avx2);
+    std::vector<Isa> paths;
+    for (auto isa : { Isa::baseline, Isa::avx2, Isa::avx512 })
+        if (tnn::isaAvailable (isa))
+            paths.push_back (isa);
     return paths;
 }
 
@@ -228,6 +229,15 @@ TYPED_TEST (ActivationProviderTest, EveryPathGivesTheSameResults)
         ASSERT_NEAR (s0[i], s1[i], 1.0e-6f) << "x = " << x[i];
         ASSERT_NEAR (t0[i], t1[i], 1.0e-6f) << "x = " << x[i];
     }
+
+    if (! tnn::cpuHasAvx512())
+        return;
+
+    // The sixteen-lane path promises the eight-lane path's bits, including the processor's
+    // reciprocal-square-root estimate inside tanh.
+    const Evaluator<TypeParam> wide { Isa::avx512 };
+    EXPECT_EQ (0, std::memcmp (wide.sigmoid (x).data(), s1.data(), x.size() * sizeof (float)));
+    EXPECT_EQ (0, std::memcmp (wide.tanh (x).data(), t1.data(), x.size() * sizeof (float)));
 }
 } // namespace
 

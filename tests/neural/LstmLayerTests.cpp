@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,10 +34,23 @@ void setWeights (Model& model, const LstmWeights& lw)
 
 std::vector<Isa> availablePaths()
 {
-    std::vector<Isa> paths { Isa::baseline };
-    if (tnn::cpuHasAvx2Fma())
-        paths.push_back (Isa::avx2);
+    std::vector<Isa> paths;
+    for (auto isa : { Isa::baseline, Isa::avx2, Isa::avx512 })
+        if (tnn::isaAvailable (isa))
+            paths.push_back (isa);
     return paths;
+}
+
+template <int H, typename Provider>
+constexpr bool hasKernelFor (Isa isa)
+{
+    switch (isa)
+    {
+        case Isa::baseline: return true;
+        case Isa::avx2: return tnn::detail::Avx2Lstm<2, H, Provider>::available;
+        case Isa::avx512: return tnn::detail::Avx512Lstm<2, H, Provider>::available;
+    }
+    return false;
 }
 
 /** Signal-like input: a gained guitar-ish waveform and a slowly moving conditioning value. */
@@ -49,9 +65,8 @@ template <int H, typename Provider>
 double worstDeviationFromReference (Isa isa, unsigned seed, int steps)
 {
     auto model = std::make_unique<AmpModel<H, Provider>>();
-    // Shapes without an AVX2 kernel keep running on the baseline.
-    constexpr bool hasAvx2Kernel = tnn::detail::Avx2Lstm<2, H, Provider>::available;
-    EXPECT_TRUE (model->template get<0>().setIsa (isa) || ! hasAvx2Kernel);
+    // Shapes without a kernel for the path keep running on the baseline.
+    EXPECT_TRUE ((model->template get<0>().setIsa (isa) || ! hasKernelFor<H, Provider> (isa)));
     const auto lw = LstmWeights::random (H, seed);
     setWeights (*model, lw);
     EXPECT_TRUE (model->template get<0>().prepare (1));
@@ -161,6 +176,119 @@ TEST (LstmLayer, ChunkOrderChangesNoBit)
     expectChunkOrderChangesNothing<32, tnn::LSTMPerformanceModeMathsProvider> (
         Avx2Lstm<2, 32, tnn::LSTMPerformanceModeMathsProvider>::step(),
         Avx2Lstm<2, 32, tnn::LSTMPerformanceModeMathsProvider>::stepReversed());
+
+    if (! tnn::cpuHasAvx512())
+        return;
+
+    using tnn::detail::Avx512Lstm;
+    expectChunkOrderChangesNothing<48, tnn::LSTMMathsProvider> (Avx512Lstm<2, 48, tnn::LSTMMathsProvider>::step(),
+                                                                Avx512Lstm<2, 48, tnn::LSTMMathsProvider>::stepReversed());
+    expectChunkOrderChangesNothing<32, tnn::LSTMPerformanceModeMathsProvider> (
+        Avx512Lstm<2, 32, tnn::LSTMPerformanceModeMathsProvider>::step(),
+        Avx512Lstm<2, 32, tnn::LSTMPerformanceModeMathsProvider>::stepReversed());
+}
+
+/** The step a path computes, written out unit by unit: each gate sum runs over the bias, the
+    inputs and then the hidden units in order, with two roundings per term on the baseline and
+    one (a fused multiply-add) on the AVX2/FMA path; then the path's own activations, and the new
+    cell as (f * c) + (i * g). However a kernel arranges its work, it must give exactly these bits.
+    (This file is compiled without floating-point contraction.) */
+template <int H, typename Provider>
+struct PlainStep
+{
+    Isa arithmetic;
+    const LstmWeights& lw;
+    std::vector<float> h = std::vector<float> ((size_t) H, 0.0f), c = h;
+
+    void step (float x0, float x1)
+    {
+        std::vector<float> z ((size_t) (4 * H));
+        for (size_t j = 0; j < z.size(); ++j)
+        {
+            float sum = lw.b[j];
+            auto term = [&] (float weight, float value)
+            {
+                if (arithmetic == Isa::baseline)
+                {
+                    const float product = weight * value;
+                    sum = sum + product;
+                }
+                else
+                {
+                    sum = std::fma (weight, value, sum);
+                }
+            };
+            term (lw.w[0][j], x0);
+            term (lw.w[1][j], x1);
+            for (size_t k = 0; k < (size_t) H; ++k)
+                term (lw.u[k][j], h[k]);
+            z[j] = sum;
+        }
+
+        std::vector<float> i ((size_t) H), f ((size_t) H), g ((size_t) H), o ((size_t) H), t ((size_t) H);
+        ASSERT_TRUE (tnn::applySigmoid<Provider> (arithmetic, z.data(), i.data(), H));
+        ASSERT_TRUE (tnn::applySigmoid<Provider> (arithmetic, z.data() + H, f.data(), H));
+        ASSERT_TRUE (tnn::applyTanh<Provider> (arithmetic, z.data() + 2 * H, g.data(), H));
+        ASSERT_TRUE (tnn::applySigmoid<Provider> (arithmetic, z.data() + 3 * H, o.data(), H));
+        for (size_t u = 0; u < (size_t) H; ++u)
+        {
+            const float kept = f[u] * c[u];
+            const float added = i[u] * g[u];
+            c[u] = kept + added;
+        }
+        ASSERT_TRUE (tnn::applyTanh<Provider> (arithmetic, c.data(), t.data(), H));
+        for (size_t u = 0; u < (size_t) H; ++u)
+            h[u] = o[u] * t[u];
+    }
+};
+
+bool sameBits (const float* a, const float* b, int n)
+{
+    return std::memcmp (a, b, sizeof (float) * (size_t) n) == 0;
+}
+
+template <int H, typename Provider>
+void expectPathFollowsItsPlainStep (Isa isa)
+{
+    // The AVX-512 path promises the AVX2/FMA path's bits.
+    const Isa arithmetic = isa == Isa::baseline ? Isa::baseline : Isa::avx2;
+
+    // Weights of trained size, and large ones that drive the gates into their clamps; audio-like
+    // input, and loud noise.
+    for (const auto& [seed, weightScale, inputScale] : { std::tuple { 21u, 0.3f, 1.0f }, std::tuple { 22u, 2.0f, 30.0f } })
+    {
+        SCOPED_TRACE (std::string (tnn::isaName (isa)) + ", " + std::to_string (H) + " units, seed " + std::to_string (seed));
+        const auto lw = LstmWeights::random (H, seed, weightScale);
+        auto model = std::make_unique<AmpModel<H, Provider>>();
+        ASSERT_TRUE (model->template get<0>().setIsa (isa));
+        setWeights (*model, lw);
+        PlainStep<H, Provider> plain { arithmetic, lw };
+
+        std::mt19937 rng (seed);
+        std::normal_distribution<float> noise (0.0f, inputScale);
+        for (int n = 0; n < 1500; ++n)
+        {
+            const auto [audio, condition] = inputAt (n);
+            const float in[2] = { seed == 21u ? audio : noise (rng), condition };
+            model->forward (in);
+            plain.step (in[0], in[1]);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE (sameBits (model->template get<0>().outs, plain.h.data(), H)) << "hidden state, step " << n;
+            ASSERT_TRUE (sameBits (model->template get<0>().getCellState(), plain.c.data(), H)) << "cell state, step " << n;
+        }
+    }
+}
+
+TEST (LstmLayer, EveryPathStepsExactlyAsItsPlainArithmetic)
+{
+    for (auto isa : availablePaths())
+    {
+        expectPathFollowsItsPlainStep<48, tnn::LSTMMathsProvider> (isa);
+        expectPathFollowsItsPlainStep<32, tnn::LSTMPerformanceModeMathsProvider> (isa);
+        expectPathFollowsItsPlainStep<16, tnn::LSTMMathsProvider> (isa);
+        expectPathFollowsItsPlainStep<64, tnn::LSTMPerformanceModeMathsProvider> (isa);
+    }
 }
 
 TEST (LstmLayer, ZeroWeightsGiveZeroOutputAndState)
@@ -213,7 +341,15 @@ TEST (LstmLayer, ShapesWithoutAnAvx2KernelStayOnTheBaseline)
 {
     tnn::LSTMLayerT<float, 2, 12, tnn::SampleRateCorrectionMode::NoInterp, tnn::LSTMMathsProvider> layer;
     EXPECT_FALSE (layer.setIsa (Isa::avx2));
+    EXPECT_FALSE (layer.setIsa (Isa::avx512));
     EXPECT_EQ (layer.getIsa(), Isa::baseline);
+}
+
+TEST (LstmLayer, StartsOnTheFastestPathThisProcessorHas)
+{
+    tnn::LSTMLayerT<float, 2, 48, tnn::SampleRateCorrectionMode::NoInterp, tnn::LSTMMathsProvider> layer;
+    EXPECT_EQ (layer.getIsa(), tnn::bestAvailableIsa());
+    EXPECT_EQ (tnn::bestAvailableIsa(), availablePaths().back());
 }
 
 TEST (DenseLayer, ComputesAffineMapForSeveralShapes)

@@ -9,13 +9,37 @@ bool cpuHasAvx2Fma() noexcept
     return supported;
 }
 
+bool cpuHasAvx512() noexcept
+{
+    static const bool supported = cpuHasAvx2Fma() && __builtin_cpu_supports ("avx512f")
+                                  && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq");
+    return supported;
+}
+
+bool isaAvailable (Isa isa) noexcept
+{
+    switch (isa)
+    {
+        case Isa::baseline: return true;
+        case Isa::avx2: return cpuHasAvx2Fma();
+        case Isa::avx512: return cpuHasAvx512();
+    }
+    return false;
+}
+
 Isa bestAvailableIsa() noexcept
 {
-    return cpuHasAvx2Fma() ? Isa::avx2 : Isa::baseline;
+    return cpuHasAvx512() ? Isa::avx512 : (cpuHasAvx2Fma() ? Isa::avx2 : Isa::baseline);
 }
 
 const char* isaName (Isa isa) noexcept
 {
-    return isa == Isa::avx2 ? "avx2" : "baseline";
+    switch (isa)
+    {
+        case Isa::baseline: return "baseline";
+        case Isa::avx2: return "avx2";
+        case Isa::avx512: return "avx512";
+    }
+    return "unknown";
 }
 } // namespace tnn

@@ -99,25 +99,17 @@ public:
     /** Chooses the code path; false (and no change) if this processor or shape lacks it. */
     bool setIsa (Isa newIsa) noexcept
     {
-        if (newIsa == Isa::avx2)
+        switch (newIsa)
         {
-            if constexpr (detail::Avx2Lstm<InSize, OutSize, MathsProvider>::available)
-            {
-                if (cpuHasAvx2Fma())
-                {
-                    stepFns[0] = detail::Avx2Lstm<InSize, OutSize, MathsProvider>::step();
-                    stepFns[1] = detail::Avx2Lstm<InSize, OutSize, MathsProvider>::stepReversed();
-                    isa = Isa::avx2;
-                    return true;
-                }
-            }
-            return false;
+            case Isa::baseline:
+                return use (Isa::baseline, &detail::LstmKernel<simd::F4, InSize, OutSize, MathsProvider>::step,
+                            &detail::LstmKernel<simd::F4, InSize, OutSize, MathsProvider>::stepReversed);
+            case Isa::avx2:
+                return useCompiled<detail::Avx2Lstm<InSize, OutSize, MathsProvider>> (Isa::avx2);
+            case Isa::avx512:
+                return useCompiled<detail::Avx512Lstm<InSize, OutSize, MathsProvider>> (Isa::avx512);
         }
-
-        stepFns[0] = &detail::LstmKernel<simd::F4, InSize, OutSize, MathsProvider>::step;
-        stepFns[1] = &detail::LstmKernel<simd::F4, InSize, OutSize, MathsProvider>::stepReversed;
-        isa = Isa::baseline;
-        return true;
+        return false;
     }
 
     Isa getIsa() const noexcept { return isa; }
@@ -129,7 +121,8 @@ public:
         std::copy (cell, cell + OutSize, cellState);
     }
 
-    alignas (32) T outs[(size_t) OutSize];
+    // Cache-line aligned like the weights below.
+    alignas (64) T outs[(size_t) OutSize];
 
 private:
     static void copyRow (const std::vector<T>& src, float* dst) noexcept
@@ -137,9 +130,28 @@ private:
         std::copy_n (src.begin(), std::min (src.size(), (size_t) gateSize), dst);
     }
 
-    alignas (32) float weights[(size_t) ((InSize + OutSize) * gateSize)];
-    alignas (32) float bias[(size_t) gateSize];
-    alignas (32) float cellState[(size_t) OutSize];
+    bool use (Isa newIsa, detail::LstmStepFn inOrder, detail::LstmStepFn reversed) noexcept
+    {
+        stepFns[0] = inOrder;
+        stepFns[1] = reversed;
+        isa = newIsa;
+        return true;
+    }
+
+    template <typename Compiled>
+    bool useCompiled (Isa newIsa) noexcept
+    {
+        if constexpr (Compiled::available)
+            if (isaAvailable (newIsa))
+                return use (newIsa, Compiled::step(), Compiled::stepReversed());
+        return false;
+    }
+
+    // Cache-line aligned, so that no sixteen-lane load of a row straddles two lines (a split load
+    // costs two, and the step is bound by its loads).
+    alignas (64) float weights[(size_t) ((InSize + OutSize) * gateSize)];
+    alignas (64) float bias[(size_t) gateSize];
+    alignas (64) float cellState[(size_t) OutSize];
     detail::LstmStepFn stepFns[2] = { nullptr, nullptr };
     int reverseNext = 0;
     Isa isa = Isa::baseline;

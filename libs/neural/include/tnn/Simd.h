@@ -2,8 +2,9 @@
 
 // Thin value wrappers over the x86 vector registers used by the network kernels.
 // F4 (SSE2, four lanes) is the baseline and is always available. F8 (AVX2 + FMA, eight lanes)
-// only exists in translation units compiled with -mavx2 -mfma; code that uses it is reached
-// through run-time dispatch (see Dispatch.h).
+// only exists in translation units compiled with -mavx2 -mfma, F16 (AVX-512, sixteen lanes) only
+// in those compiled for AVX-512 F, VL and DQ as well; code that uses them is reached through
+// run-time dispatch (see Dispatch.h).
 //
 // Activation providers are written once as templates on these types, so every path evaluates
 // exactly the same sequence of single-precision operations.
@@ -17,10 +18,16 @@
  #define TNN_HAVE_F8 1
 #endif
 
-// The inline namespace keeps the code generated in the AVX2 translation unit apart from the
-// baseline code: without it the linker could pick an AVX-encoded copy of an inline helper for
+#if TNN_HAVE_F8 && defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512DQ__)
+ #define TNN_HAVE_F16 1
+#endif
+
+// The inline namespace keeps the code generated in each instruction set's translation unit apart
+// from the others: without it the linker could pick an AVX-encoded copy of an inline helper for
 // the baseline path.
-#if TNN_HAVE_F8
+#if TNN_HAVE_F16
+ #define TNN_ISA_NAMESPACE isa_avx512
+#elif TNN_HAVE_F8
  #define TNN_ISA_NAMESPACE isa_avx2
 #else
  #define TNN_ISA_NAMESPACE isa_base
@@ -131,6 +138,56 @@ inline float horizontalSum (F8 x) noexcept
 {
     return horizontalSum (F4 (_mm_add_ps (_mm256_castps256_ps128 (x.v), _mm256_extractf128_ps (x.v, 1))));
 }
+#endif
+
+#if TNN_HAVE_F16
+struct I16
+{
+    __m512i v;
+};
+
+struct F16
+{
+    static constexpr int size = 16;
+    using Int = I16;
+
+    __m512 v;
+
+    F16() noexcept = default;
+    F16 (__m512 x) noexcept : v (x) {}
+    F16 (float x) noexcept : v (_mm512_set1_ps (x)) {}
+
+    static F16 load (const float* p) noexcept { return _mm512_loadu_ps (p); }
+    void store (float* p) const noexcept { _mm512_storeu_ps (p, v); }
+};
+
+inline F16 operator+ (F16 a, F16 b) noexcept { return _mm512_add_ps (a.v, b.v); }
+inline F16 operator- (F16 a, F16 b) noexcept { return _mm512_sub_ps (a.v, b.v); }
+inline F16 operator* (F16 a, F16 b) noexcept { return _mm512_mul_ps (a.v, b.v); }
+inline F16 operator/ (F16 a, F16 b) noexcept { return _mm512_div_ps (a.v, b.v); }
+inline F16 operator- (F16 a) noexcept { return _mm512_xor_ps (a.v, _mm512_set1_ps (-0.0f)); }
+
+inline F16 mulAdd (F16 a, F16 b, F16 c) noexcept { return _mm512_fmadd_ps (a.v, b.v, c.v); }
+inline F16 maxOf (F16 x, F16 lo) noexcept { return _mm512_max_ps (x.v, lo.v); }
+inline F16 minOf (F16 x, F16 hi) noexcept { return _mm512_min_ps (x.v, hi.v); }
+
+/** The same estimate as the eight-lane path, one half at a time: AVX-512's own estimate
+    (vrsqrt14ps) is a different approximation, and every path must give the same bits. */
+inline F16 rsqrtApprox (F16 x) noexcept
+{
+    const __m256 lo = _mm256_rsqrt_ps (_mm512_castps512_ps256 (x.v));
+    const __m256 hi = _mm256_rsqrt_ps (_mm512_extractf32x8_ps (x.v, 1));
+    return _mm512_insertf32x8 (_mm512_castps256_ps512 (lo), hi, 1);
+}
+
+inline I16 truncateToInt (F16 x) noexcept { return { _mm512_cvttps_epi32 (x.v) }; }
+inline F16 toFloat (I16 x) noexcept { return _mm512_cvtepi32_ps (x.v); }
+inline I16 lessThanMask (F16 a, F16 b) noexcept { return { _mm512_movm_epi32 (_mm512_cmp_ps_mask (a.v, b.v, _CMP_LT_OQ)) }; }
+inline I16 bitsOf (F16 x) noexcept { return { _mm512_castps_si512 (x.v) }; }
+inline F16 floatFromBits (I16 x) noexcept { return _mm512_castsi512_ps (x.v); }
+inline I16 operator+ (I16 a, I16 b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }
+template <int shift>
+inline I16 shiftLeft (I16 a) noexcept { return { _mm512_slli_epi32 (a.v, shift) }; }
 #endif
 
 /** N vectors handled as one value: every operation is applied to all N before the next one
