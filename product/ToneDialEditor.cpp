@@ -1,11 +1,14 @@
 #include "product/ToneDialEditor.h"
 
+#include "modules/QV_core/ui/MappedImage.h"
+
 namespace
 {
 const juce::Identifier easterEggId { "goToElevenButtonState" };
 const juce::Identifier channelConfigId { "channelConfig" };
 
-/** The two reflections of the power lamp on the cabinet, on one transparent canvas of the face's size. */
+/** The two reflections of the power lamp on the cabinet, on one transparent canvas of the face's size,
+    kept as the piece of it that they cover. */
 juce::Image buildLampReflection()
 {
     struct ImagePlacement
@@ -15,14 +18,14 @@ juce::Image buildLampReflection()
     };
     const ImagePlacement placements[] = { { getImageFromAssets ("Lamp_reflection_left_jpg"), { 0.0f, 350.0f, 229.0f, 1237.0f } },
                                           { getImageFromAssets ("Lamp_reflection_bottom_jpg"), { 230.0f, 1503.0f, 743.0f, 84.0f } } };
-    juce::Image canvas (juce::Image::ARGB, 2430, 1740, true);
-    juce::Graphics g (canvas);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    for (const auto& placement : placements)
-        if (placement.image.isValid())
-            g.drawImage (placement.image, (int) placement.area.getX(), (int) placement.area.getY(), (int) placement.area.getWidth(),
-                         (int) placement.area.getHeight(), 0, 0, placement.image.getWidth(), placement.image.getHeight());
-    return canvas;
+    const auto covered = placements[0].area.getUnion (placements[1].area).getSmallestIntegerContainer();
+    return qv::drawCanvasPiece (2430, 1740, covered, [&] (juce::Graphics& g) {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        for (const auto& placement : placements)
+            if (placement.image.isValid())
+                g.drawImage (placement.image, (int) placement.area.getX(), (int) placement.area.getY(), (int) placement.area.getWidth(),
+                             (int) placement.area.getHeight(), 0, 0, placement.image.getWidth(), placement.image.getHeight());
+    });
 }
 
 bool isOn (const juce::AudioParameterBool* parameter)

@@ -1,18 +1,19 @@
 #include "product/ToneDialEditorConfig.h"
 
+#include "modules/QV_core/ui/MappedImage.h"
+
 namespace tonedial
 {
 juce::Image fullCanvasLamp (const juce::String& assetName, juce::Rectangle<float> area)
 {
-    juce::Image canvas (juce::Image::ARGB, 2430, 1740, true);
     const auto lamp = getImageFromAssets (assetName);
-    if (lamp.isValid())
-    {
-        juce::Graphics g (canvas);
+    // Only the lamp's own pixels are kept, with where they stand on the otherwise transparent canvas.
+    return qv::drawCanvasPiece (2430, 1740, area.getSmallestIntegerContainer().expanded (1), [&] (juce::Graphics& g) {
+        if (! lamp.isValid())
+            return;
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImage (lamp, area, juce::RectanglePlacement::stretchToFit);
-    }
-    return canvas;
+    });
 }
 
 int clampStartWidth (int width, int userAreaHeight, float heightToWidthRatio)

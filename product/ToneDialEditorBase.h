@@ -32,7 +32,8 @@
 namespace tonedial
 {
 /** A full-canvas (2430 x 1740) transparent picture with one asset drawn into a rectangle of it, so that a
-    lamp can be laid over the whole face like the other lit pictures. */
+    lamp can be laid over the whole face like the other lit pictures; kept as the piece of the canvas that
+    the asset covers (qv::canvasPlacementOf). */
 juce::Image fullCanvasLamp (const juce::String& assetName, juce::Rectangle<float> area);
 
 /** The start width kept inside 90 % of the display's user-area height (at that ratio of height to width). */

@@ -275,3 +275,58 @@ TEST (LanczosResize, ScaledSidesTruncateAndNeverVanish)
     for (const auto& c : cases)
         EXPECT_EQ (tlanczos::scaledSize (c.size, c.scale), c.expected) << c.size << " x " << c.scale;
 }
+
+// A lamp kept as its own pixels and where it stands on a transparent canvas resizes, region by region, to
+// exactly the pixels the whole canvas would give: inside its footprint bit for bit, zero everywhere else.
+// Cases: shrinking and enlarging, pictures touching the canvas's edges (clamped taps), a transparent margin
+// inside the piece, opaque and alpha layouts.
+TEST (LanczosResize, APlacedPictureResizesLikeItsWholeCanvas)
+{
+    struct Case
+    {
+        int canvasW, canvasH, pieceX, pieceY, pieceW, pieceH, outW, outH, channels, alphaIndex, margin;
+    };
+    const Case cases[] = {
+        { 243, 174, 95, 61, 25, 23, 81, 58, 4, 3, 0 },     // a lamp at a third of the canvas
+        { 243, 174, 95, 61, 25, 23, 97, 69, 4, 3, 2 },     // 0.4, with a transparent margin in the piece
+        { 243, 174, 0, 35, 23, 124, 48, 34, 4, 3, 0 },     // touching the left edge, at 0.2
+        { 243, 174, 220, 150, 23, 24, 81, 58, 4, 3, 0 },   // touching the right and bottom edges
+        { 243, 174, 95, 61, 25, 23, 251, 179, 4, 3, 0 },   // enlarged a little
+        { 243, 174, 100, 60, 40, 50, 243, 174, 4, 3, 0 },  // at scale 1
+        { 243, 174, 101, 59, 37, 41, 162, 116, 3, -1, 1 }, // no alpha, at two thirds
+    };
+    for (const auto& c : cases)
+    {
+        const auto piece = randomPicture (c.pieceW, c.pieceH, c.channels, c.alphaIndex, c.margin, (unsigned) (c.pieceX * 7 + c.outW));
+        Pixels canvas (c.canvasW, c.canvasH, c.channels);
+        for (int y = 0; y < c.pieceH; ++y)
+            std::copy_n (piece.at (0, y), c.pieceW * c.channels, canvas.at (c.pieceX, c.pieceY + y));
+        const Layout layout { c.channels, c.alphaIndex };
+        const auto whole = resized (canvas, c.outW, c.outH, layout);
+
+        const tlanczos::PlacedPicture placed { piece.constView(), c.pieceX, c.pieceY, c.canvasW, c.canvasH };
+        const auto area = tlanczos::footprint (placed, c.outW, c.outH, layout);
+        ASSERT_FALSE (area.isEmpty());
+        Pixels part (area.width, area.height, c.channels);
+        tlanczos::resizeArea (placed, c.outW, c.outH, part.view(), area.x, area.y, layout);
+
+        int mismatches = 0, outsideNonZero = 0;
+        for (int y = 0; y < c.outH; ++y)
+            for (int x = 0; x < c.outW; ++x)
+                for (int ch = 0; ch < c.channels; ++ch)
+                {
+                    const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+                    if (! inside)
+                        outsideNonZero += whole.at (x, y)[ch] != 0 ? 1 : 0;
+                    else
+                        mismatches += whole.at (x, y)[ch] != part.at (x - area.x, y - area.y)[ch] ? 1 : 0;
+                }
+        EXPECT_EQ (mismatches, 0) << c.pieceX << "," << c.pieceY << " to " << c.outW << " x " << c.outH;
+        EXPECT_EQ (outsideNonZero, 0) << c.pieceX << "," << c.pieceY << " to " << c.outW << " x " << c.outH;
+        EXPECT_LT (area.width * area.height, c.outW * c.outH) << "the footprint is the lamp's, not the canvas's";
+    }
+
+    // A piece of nothing but zeros leaves nothing to draw.
+    Pixels empty (10, 10, 4);
+    EXPECT_TRUE (tlanczos::footprint ({ empty.constView(), 5, 5, 100, 100 }, 40, 40, {}).isEmpty());
+}

@@ -142,30 +142,63 @@ uint8_t toLevel (float v) noexcept
     return v >= 254.5f ? (uint8_t) 255 : (uint8_t) (v + 0.5f);
 }
 
+/** The whole job: the source standing at (sourceX, sourceY) of a canvas of zeros, the canvas resized to the
+    output size, and the output window [windowX, windowX + destination.width) x [windowY, ...) written into
+    destination. A plain resize is the job whose canvas is the source and whose window is the whole output. */
+struct Job
+{
+    ConstPicture source;
+    int sourceX = 0, sourceY = 0, canvasWidth = 0, canvasHeight = 0;
+    int outputWidth = 0, outputHeight = 0;
+};
+
+/** The source's non-zero extent in canvas coordinates. */
+Extent contentOnCanvas (const Job& job, int channels)
+{
+    auto e = findContent (job.source, channels);
+    if (e.isEmpty())
+        return e;
+    // Beyond the canvas nothing is filtered: a picture reaching past its canvas is cut there.
+    e.x0 = std::max (e.x0 + job.sourceX, 0);
+    e.x1 = std::min (e.x1 + job.sourceX, job.canvasWidth);
+    e.y0 = std::max (e.y0 + job.sourceY, 0);
+    e.y1 = std::min (e.y1 + job.sourceY, job.canvasHeight);
+    return e;
+}
+
+/** The output samples [start, end) of one axis whose taps reach [from, to). */
+std::pair<int, int> reach (const AxisTaps& taps, int outputSize, int from, int to)
+{
+    int start = outputSize, end = 0;
+    for (int i = 0; i < outputSize; ++i)
+    {
+        int s, e;
+        if (taps.restrict (i, from, to, s, e))
+        {
+            start = std::min (start, i);
+            end = i + 1;
+        }
+    }
+    return { start, end };
+}
+
 template <int C>
-void resizeWith (const ConstPicture& source, const Picture& destination, int alphaIndex)
+void resizeWith (const Job& job, const Picture& destination, int windowX, int windowY, int alphaIndex)
 {
     const int outW = destination.width, outH = destination.height;
     for (int y = 0; y < outH; ++y)
         std::fill_n (destination.data + (std::ptrdiff_t) y * destination.lineStride, (size_t) outW * C, (uint8_t) 0);
 
-    const auto content = findContent (source, C);
+    const auto content = contentOnCanvas (job, C);
     if (content.isEmpty())
         return;
 
-    const AxisTaps across (source.width, outW), down (source.height, outH);
+    const AxisTaps across (job.canvasWidth, job.outputWidth), down (job.canvasHeight, job.outputHeight);
 
     // Only output columns that can see any content are filtered; the rest stay transparent.
-    int colStart = outW, colEnd = 0;
-    for (int i = 0; i < outW; ++i)
-    {
-        int s, e;
-        if (across.restrict (i, content.x0, content.x1, s, e))
-        {
-            colStart = std::min (colStart, i);
-            colEnd = i + 1;
-        }
-    }
+    auto [colStart, colEnd] = reach (across, job.outputWidth, content.x0, content.x1);
+    colStart = std::max (colStart, windowX);
+    colEnd = std::min (colEnd, windowX + outW);
     if (colStart >= colEnd)
         return;
 
@@ -174,7 +207,7 @@ void resizeWith (const ConstPicture& source, const Picture& destination, int alp
     const int contentWidth = content.x1 - content.x0;
     std::vector<float> column ((size_t) contentWidth * C);
 
-    for (int y = 0; y < outH; ++y)
+    for (int y = std::max (0, windowY); y < std::min (job.outputHeight, windowY + outH); ++y)
     {
         int s, e;
         if (! down.restrict (y, content.y0, content.y1, s, e))
@@ -185,13 +218,14 @@ void resizeWith (const ConstPicture& source, const Picture& destination, int alp
         for (int t = 0; t < e - s; ++t)
         {
             const float wt = w[t];
-            const auto* in = source.data + (std::ptrdiff_t) (s + t) * source.lineStride + content.x0 * C;
+            const auto* in = job.source.data + (std::ptrdiff_t) (s + t - job.sourceY) * job.source.lineStride
+                             + (std::ptrdiff_t) (content.x0 - job.sourceX) * C;
             float* acc = column.data();
             for (size_t k = 0; k < column.size(); ++k)
                 acc[k] += wt * (float) in[k];
         }
 
-        auto* out = destination.data + (std::ptrdiff_t) y * destination.lineStride;
+        auto* out = destination.data + (std::ptrdiff_t) (y - windowY) * destination.lineStride;
         for (int x = colStart; x < colEnd; ++x)
         {
             float acc[C] = {};
@@ -211,7 +245,7 @@ void resizeWith (const ConstPicture& source, const Picture& destination, int alp
                 for (int c = 0; c < C; ++c)
                     acc[c] *= toFull;
             }
-            auto* pixel = out + x * C;
+            auto* pixel = out + (std::ptrdiff_t) (x - windowX) * C;
             for (int c = 0; c < C; ++c)
                 pixel[c] = toLevel (acc[c]);
             if (alphaIndex >= 0)
@@ -220,22 +254,54 @@ void resizeWith (const ConstPicture& source, const Picture& destination, int alp
         }
     }
 }
-} // namespace
 
-void resize (ConstPicture source, Picture destination, Layout layout)
+void run (const Job& job, const Picture& destination, int windowX, int windowY, Layout layout)
 {
-    if (source.data == nullptr || destination.data == nullptr || source.width < 1 || source.height < 1
-        || destination.width < 1 || destination.height < 1)
+    if (job.source.data == nullptr || destination.data == nullptr || job.source.width < 1 || job.source.height < 1
+        || job.canvasWidth < 1 || job.canvasHeight < 1 || job.outputWidth < 1 || job.outputHeight < 1 || destination.width < 1
+        || destination.height < 1)
         return;
 
     const int alpha = layout.alphaIndex < layout.channels ? layout.alphaIndex : -1;
     switch (layout.channels)
     {
-        case 1: resizeWith<1> (source, destination, -1); break;
-        case 2: resizeWith<2> (source, destination, alpha); break;
-        case 3: resizeWith<3> (source, destination, alpha); break;
-        case 4: resizeWith<4> (source, destination, alpha); break;
+        case 1: resizeWith<1> (job, destination, windowX, windowY, -1); break;
+        case 2: resizeWith<2> (job, destination, windowX, windowY, alpha); break;
+        case 3: resizeWith<3> (job, destination, windowX, windowY, alpha); break;
+        case 4: resizeWith<4> (job, destination, windowX, windowY, alpha); break;
         default: break;
     }
+}
+
+Job jobFor (const PlacedPicture& source, int outputWidth, int outputHeight)
+{
+    return { source.picture, source.x, source.y, source.canvasWidth, source.canvasHeight, outputWidth, outputHeight };
+}
+} // namespace
+
+void resize (ConstPicture source, Picture destination, Layout layout)
+{
+    run ({ source, 0, 0, source.width, source.height, destination.width, destination.height }, destination, 0, 0, layout);
+}
+
+Area footprint (const PlacedPicture& source, int outputWidth, int outputHeight, Layout layout)
+{
+    const auto job = jobFor (source, outputWidth, outputHeight);
+    if (job.source.data == nullptr || job.source.width < 1 || job.source.height < 1 || job.canvasWidth < 1 || job.canvasHeight < 1
+        || outputWidth < 1 || outputHeight < 1 || layout.channels < 1 || layout.channels > 4)
+        return {};
+    const auto content = contentOnCanvas (job, layout.channels);
+    if (content.isEmpty())
+        return {};
+    const auto [x0, x1] = reach (AxisTaps (job.canvasWidth, outputWidth), outputWidth, content.x0, content.x1);
+    const auto [y0, y1] = reach (AxisTaps (job.canvasHeight, outputHeight), outputHeight, content.y0, content.y1);
+    if (x0 >= x1 || y0 >= y1)
+        return {};
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+void resizeArea (const PlacedPicture& source, int outputWidth, int outputHeight, Picture destination, int x, int y, Layout layout)
+{
+    run (jobFor (source, outputWidth, outputHeight), destination, x, y, layout);
 }
 } // namespace tlanczos

@@ -123,13 +123,13 @@ protected:
     void drawStretched (juce::Graphics& g, int index, juce::Rectangle<float> area)
     {
         if (auto* image = this->picture (index, false))
-            this->drawWithRect (g, *image, area);
+            this->drawDecodedPicture (g, *image, area);
     }
 
     void drawResampled (juce::Graphics& g, int index)
     {
         if (auto* image = this->picture (index, true))
-            this->simpleDrawResampled (g, *image);
+            this->drawResampledPicture (g, *image);
     }
 };
 

@@ -50,6 +50,11 @@ public:
         lock is not taken: owners clear resamplingFinished before the list is rebuilt. */
     void paintAssetImage (juce::Graphics& g, int index, juce::Rectangle<float> area);
 
+    /** One display-scaled picture by the rule (a piece of a canvas at its place on it). */
+    void drawResampledPicture (juce::Graphics& g, juce::Image& image);
+    /** One decoded picture stretched into `area` (a piece of a canvas into its share of it). */
+    void drawDecodedPicture (juce::Graphics& g, juce::Image& image, juce::Rectangle<float> area);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (QVImageAssetComponent)
 };

@@ -48,10 +48,13 @@ public:
     {
         auto copy = new MappedPixelData (pixelFormat, width, height);
         std::memcpy (copy->pixels, pixels, (size_t) height * (size_t) lineStride);
+        copy->placement = placement;
         return *copy;
     }
 
     std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<MappedImageType>(); }
+
+    CanvasPlacement placement;
 
 private:
     const int pixelStride, lineStride;
@@ -75,5 +78,38 @@ int MappedImageType::getTypeID() const
 juce::Image toMappedImage (const juce::Image& image)
 {
     return MappedImageType().convert (image);
+}
+
+juce::Image makeCanvasPiece (juce::Image::PixelFormat format, int width, int height, CanvasPlacement placement)
+{
+    auto* data = new MappedPixelData (format, width, height);
+    data->placement = placement;
+    return juce::Image (juce::ImagePixelData::Ptr (data));
+}
+
+CanvasPlacement canvasPlacementOf (const juce::Image& image)
+{
+    if (const auto* data = dynamic_cast<const MappedPixelData*> (image.getPixelData()))
+        return data->placement;
+    return {};
+}
+
+juce::Image drawCanvasPiece (int canvasWidth, int canvasHeight, juce::Rectangle<int> area, const std::function<void (juce::Graphics&)>& draw)
+{
+    area = area.getIntersection ({ 0, 0, canvasWidth, canvasHeight });
+    if (area.isEmpty())
+        return {};
+    auto piece = makeCanvasPiece (juce::Image::ARGB, area.getWidth(), area.getHeight(), { area.getPosition(), canvasWidth, canvasHeight });
+    juce::Graphics g (piece);
+    g.setOrigin (-area.getPosition());
+    draw (g);
+    return piece;
+}
+
+juce::Rectangle<float> pieceBoundsWithin (CanvasPlacement placement, juce::Rectangle<int> pieceSize, juce::Rectangle<float> bounds)
+{
+    const auto sx = bounds.getWidth() / (float) placement.canvasWidth, sy = bounds.getHeight() / (float) placement.canvasHeight;
+    return { bounds.getX() + (float) placement.position.x * sx, bounds.getY() + (float) placement.position.y * sy,
+             (float) pieceSize.getWidth() * sx, (float) pieceSize.getHeight() * sy };
 }
 } // namespace qv

@@ -10,7 +10,9 @@ namespace qv
 {
 /** The picture scaled by `scale` with the Lanczos-3 resizer, each side truncated and at least one pixel.
     At scale 1 the result shares the source's pixels: filtering at scale 1 reproduces every pixel, and
-    a copy would double the memory of the full-canvas pictures. An invalid picture gives an invalid one. */
+    a copy would double the memory of the full-canvas pictures. An invalid picture gives an invalid one.
+    A piece of a transparent canvas (qv::canvasPlacementOf) gives the piece of the scaled canvas that it
+    reaches, the same pixels as scaling the whole canvas, or an invalid picture when it reaches none. */
 juce::Image resampleImage (const juce::Image& source, double scale);
 } // namespace qv
 

@@ -45,4 +45,29 @@ struct Layout
     rounded to the nearest level and limited to 0..255 (the kernel's negative lobes overshoot at
     sharp edges). Regions of all-zero pixels (transparent margins) cost next to nothing. */
 void resize (ConstPicture source, Picture destination, Layout layout);
+
+/** A picture standing at (`x`, `y`) of a larger canvas that is all zero (transparent) around it, such as a
+    lamp laid on a transparent copy of the whole face: only the picture's own pixels need to be kept. */
+struct PlacedPicture
+{
+    ConstPicture picture;
+    int x = 0, y = 0;
+    int canvasWidth = 0, canvasHeight = 0;
+};
+
+/** A rectangle of output pixels, [x, x + width) x [y, y + height). */
+struct Area
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool isEmpty() const noexcept { return width <= 0 || height <= 0; }
+};
+
+/** The output pixels that resizing the whole canvas to `outputWidth` x `outputHeight` can make other than
+    zero: those whose filter reaches the placed picture's non-zero pixels. Empty when there are none. */
+Area footprint (const PlacedPicture& source, int outputWidth, int outputHeight, Layout layout);
+
+/** Fills `destination` with the pixels from (`x`, `y`) on of the whole canvas resized to `outputWidth` x
+    `outputHeight`: every pixel equal, bit for bit, to the one resize() would give there for the whole
+    canvas, without the canvas ever being made. */
+void resizeArea (const PlacedPicture& source, int outputWidth, int outputHeight, Picture destination, int x, int y, Layout layout);
 } // namespace tlanczos
