@@ -113,7 +113,7 @@ void ToneDialProcessorBase::prepareExclusively (double sampleRate, int samplesPe
     rewireExclusively();
     processorGraph->graph.prepareToPlay (sampleRate, samplesPerBlock);
 
-    tuner.pitchDetector.setSampleRate ((float) (int) sampleRate);
+    tuner.prepare (sampleRate);
 
     if (wrapperType == wrapperType_Standalone)
     {

@@ -2,7 +2,7 @@
 //   BM_TunerPopupColdOpen: build the popup with nothing in the image cache, lay it out at a full-size editor's
 //     width and paint it once (every picture decoded); target 150 ms on the CI machine.
 //   decoded_MB (counter of the same run): what the tuner's pictures take decoded; target 12 MB.
-//   BM_TunerPoll: one poll of the editor with a window waiting (detector, name, lamps and a repaint request);
+//   BM_TunerPoll: one poll of the editor with a window waiting (low-pass, detector, name, lamps and a repaint request);
 //     target 5 ms on the message thread.
 #include <benchmark/benchmark.h>
 
@@ -88,17 +88,17 @@ void BM_TunerPoll (benchmark::State& state)
     editor.setSize (2430, 1740);
     editor.tunerButton.onClick();
 
+    // A window as the audio thread hands it over: a hop of A3 at 44.1 kHz, which the tuner reads as A4.
     auto& tuner = processor->tuner;
-    tuner.isSilent.store (false);
-    juce::AudioBuffer<float> window (1, Tuner::analysisSize);
-    for (int i = 0; i < window.getNumSamples(); ++i)
-        window.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 872.0f * (float) i / 44100.0f));
+    tuner.prepare (44100.0);
+    juce::AudioBuffer<float> hop (1, Tuner::hopSize);
+    for (int i = 0; i < hop.getNumSamples(); ++i)
+        hop.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 218.0f * (float) i / 44100.0f));
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        tuner.analysisBuffer.makeCopyOf (window, true);
-        tuner.isDataReady.store (true);
+        tuner.addData (hop);
         state.ResumeTiming();
 
         editor.getTunerPitch();

@@ -17,13 +17,14 @@ struct EditorTuner : testing::Test
 
     void SetUp() override { editor.setSize (972, 696); }
 
-    /** A window as the audio side hands it over: a sine at this many hertz (the detector's rate is the
-        host's, so this is what it reports). */
+    /** A window as the audio side hands it over at 44.1 kHz: a sine at this many hertz, which the
+        detector reports an octave higher, under the same name. */
     void handOver (float hertz)
     {
         auto* samples = tuner.analysisBuffer.getWritePointer (0);
         for (int i = 0; i < tuner.analysisBuffer.getNumSamples(); ++i)
             samples[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * hertz * (float) i / 44100.0f);
+        tuner.analysisLength = tuner.analysisBuffer.getNumSamples();
         tuner.isDataReady.store (true);
     }
 };

@@ -1,7 +1,9 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "modules/QV_core/practice/Tuner.h"
 
@@ -60,13 +62,12 @@ TEST (Tuner, OffCapturesAndMutesNothing)
     EXPECT_EQ (block.getSample (1, 255), 0.5f);
 }
 
-TEST (Tuner, NeedsOneFullRingBeforeAWindowIsHandedOver)
+TEST (Tuner, HandsOverAWindowOnceAHopOfSoundIsCaptured)
 {
     Tuner tuner;
     tuner.isOn = true;
 
-    SineFeeder { 110.0 }.feed (tuner, Tuner::ringSize);
-    // The full ring is handed over when the next captured sample arrives.
+    SineFeeder { 110.0 }.feed (tuner, Tuner::hopSize - 1);
     EXPECT_FALSE (tuner.isDataReady.load());
     EXPECT_FALSE (tuner.analysePendingWindow().has_value());
 
@@ -74,7 +75,9 @@ TEST (Tuner, NeedsOneFullRingBeforeAWindowIsHandedOver)
     one.setSample (0, 0, 0.1f);
     tuner.addData (one);
     EXPECT_TRUE (tuner.isDataReady.load());
-    EXPECT_EQ (tuner.ringWriteIndex, 1);
+    EXPECT_EQ (tuner.analysisLength, Tuner::hopSize);
+    EXPECT_EQ (tuner.analysisBuffer.getSample (0, Tuner::hopSize - 1), 0.1f);
+    EXPECT_EQ (tuner.capturedSinceHandOver, 0);
 }
 
 struct TunerPitchCase
@@ -91,7 +94,7 @@ TEST_P (TunerReportsTwiceThePlayedFrequency, AfterTheHandOverKeepsEverySecondSam
     Tuner tuner;
     tuner.isOn = true;
 
-    SineFeeder { played, numChannels }.feed (tuner, Tuner::ringSize + 1);
+    SineFeeder { played, numChannels }.feed (tuner, Tuner::hopSize);
     ASSERT_TRUE (tuner.isDataReady.load());
 
     const auto result = tuner.analysePendingWindow();
@@ -183,33 +186,72 @@ TEST (Tuner, MuteClearsEveryBlockWhileOnEvenSilentOnes)
     EXPECT_TRUE (quiet.hasBeenCleared());
 }
 
-TEST (Tuner, AnUnanalysedWindowIsKeptAndTheNewRingDropped)
+TEST (Tuner, AnUnanalysedWindowIsKeptAndTheLatestFollowsOnceItIsAnalysed)
 {
     Tuner tuner;
     tuner.isOn = true;
 
-    SineFeeder { 110.0 }.feed (tuner, Tuner::ringSize + 1);
+    SineFeeder { 110.0 }.feed (tuner, Tuner::hopSize);
     ASSERT_TRUE (tuner.isDataReady.load());
 
     juce::AudioBuffer<float> kept;
     kept.makeCopyOf (tuner.analysisBuffer);
 
-    // Another full ring plus one sample of a different note while the editor has not analysed.
+    // Two hops of a different note while the editor has not analysed: the window stays as it was.
     SineFeeder higher { 220.0 };
-    higher.feed (tuner, Tuner::ringSize);
-    EXPECT_EQ (tuner.ringWriteIndex, 1);
+    higher.feed (tuner, 2 * Tuner::hopSize);
 
-    for (int i = 0; i < Tuner::analysisSize; ++i)
+    for (int i = 0; i < Tuner::hopSize; ++i)
         ASSERT_EQ (tuner.analysisBuffer.getSample (0, i), kept.getSample (0, i)) << i;
 
     EXPECT_NEAR (*tuner.analysePendingWindow(), 220.0, 0.05);
 
-    // The next window is complete only after another full ring.
-    higher.feed (tuner, Tuner::ringSize - 1);
+    // Nothing captured meanwhile was dropped: the next block hands over the latest stretch, a whole window.
+    higher.feed (tuner, 1);
+    ASSERT_TRUE (tuner.isDataReady.load());
+    EXPECT_EQ (tuner.analysisLength, (Tuner::analysisSize + Tuner::filterGuard) * Tuner::decimationFor (44100.0));
+    EXPECT_NEAR (*tuner.analysePendingWindow(), 440.0, 0.05);
+
+    // After that, the next window needs another hop.
+    higher.feed (tuner, Tuner::hopSize - 1);
     EXPECT_FALSE (tuner.isDataReady.load());
     higher.feed (tuner, 1);
     EXPECT_TRUE (tuner.isDataReady.load());
-    EXPECT_NEAR (*tuner.analysePendingWindow(), 440.0, 0.05);
+}
+
+TEST (Tuner, DecimatesByTheWholeNumberOfTimes22kHzFitsTheRate)
+{
+    const std::pair<double, int> cases[] = { { 22050.0, 1 }, { 32000.0, 1 },  { 44100.0, 2 },  { 48000.0, 2 },
+                                             { 88200.0, 4 }, { 96000.0, 4 },  { 176400.0, 8 }, { 192000.0, 8 },
+                                             { 384000.0, 16 }, { 768000.0, 16 }, { 8000.0, 1 } };
+
+    for (auto [rate, decimation] : cases)
+        EXPECT_EQ (Tuner::decimationFor (rate), decimation) << rate;
+}
+
+TEST (Tuner, ANewRateStartsTheHistoryAfresh)
+{
+    Tuner tuner;
+    tuner.prepare (44100.0);
+    tuner.isOn = true;
+    SineFeeder { 110.0 }.feed (tuner, 3000);
+    EXPECT_EQ (tuner.ringFill, 3000);
+
+    // Preparing again at the same rate (a new block size) keeps what was captured.
+    tuner.prepare (44100.0);
+    EXPECT_EQ (tuner.ringFill, 3000);
+
+    tuner.prepare (96000.0);
+    EXPECT_EQ (tuner.ringFill, 0);
+    EXPECT_EQ (tuner.capturedSinceHandOver, 0);
+
+    // The first window at the new rate holds only samples at that rate, and is analysed at it.
+    SineFeeder at96k { 110.0, 1, 512, 96000.0 };
+    at96k.feed (tuner, Tuner::hopSize);
+    ASSERT_TRUE (tuner.isDataReady.load());
+    EXPECT_EQ (tuner.analysisLength, Tuner::hopSize);
+    EXPECT_EQ (tuner.analysisRate, 96000.0);
+    EXPECT_NEAR (*tuner.analysePendingWindow(), 220.0, 0.05);
 }
 
 TEST (Tuner, SilentBlocksPauseCaptureWithoutMovingTheIndex)
@@ -225,4 +267,34 @@ TEST (Tuner, SilentBlocksPauseCaptureWithoutMovingTheIndex)
     tuner.addData (silence);
     EXPECT_TRUE (tuner.isSilent.load());
     EXPECT_EQ (tuner.ringWriteIndex, 1000);
+}
+
+// The audio thread captures and hands over while the message thread analyses: the two share the window only
+// through the token (run under the thread sanitizer).
+TEST (Tuner, TheAudioAndTheMessageThreadShareTheWindowOnlyThroughTheToken)
+{
+    Tuner tuner;
+    tuner.prepare (48000.0);
+    tuner.isOn = true;
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&] {
+        SineFeeder feeder { 196.0, 2, 128, 48000.0 };
+        for (int i = 0; i < 60 && ! done.load(); ++i)
+            feeder.feed (tuner, Tuner::hopSize);
+        done = true;
+    });
+
+    int readings = 0;
+    while (! done.load())
+    {
+        if (const auto result = tuner.analysePendingWindow())
+        {
+            EXPECT_NEAR (*result, 392.0, 0.05);
+            ++readings;
+        }
+        std::this_thread::yield();
+    }
+    audio.join();
+    EXPECT_GT (readings, 0);
 }

@@ -187,6 +187,7 @@ TEST (ProductEditorTimer, EveryTickPollsTheTuner)
     auto* samples = tuner.analysisBuffer.getWritePointer (0);
     for (int i = 0; i < tuner.analysisBuffer.getNumSamples(); ++i)
         samples[i] = 0.5f * std::sin (juce::MathConstants<float>::twoPi * 880.0f * (float) i / 44100.0f);
+    tuner.analysisLength = tuner.analysisBuffer.getNumSamples();
     tuner.isSilent.store (false);
     tuner.isDataReady.store (true);
 
