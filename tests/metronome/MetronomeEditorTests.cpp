@@ -366,6 +366,22 @@ TEST_F (MetronomeRestored, ANewEditorShowsTheEnginesSettingsAndSets120Bpm)
     EXPECT_EQ (p.bpmValueLabel.getText(), "120");
 }
 
+namespace
+{
+// The volume changed in an earlier editor while the metronome was stopped: nothing has played since.
+struct MetronomeVolumeSetWhileStopped : MetronomeInEditor
+{
+    void beforeEditor() override { engine.setGainValue (-18.0f); }
+};
+} // namespace
+
+TEST_F (MetronomeVolumeSetWhileStopped, ANewPopupShowsTheVolumeSet)
+{
+    EXPECT_FALSE (engine.getIsPlaying());
+    EXPECT_FLOAT_EQ ((float) popup().volumeSlider.getValue(), -18.0f);
+    EXPECT_FLOAT_EQ (editor->metronomeManager.getGainValue(), -18.0f);
+}
+
 TEST (MetronomeInPlugin, APluginAddsNothingAndItsManagerHasNoEngine)
 {
     ProcessorUnderTest plugin { false };

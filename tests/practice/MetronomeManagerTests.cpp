@@ -63,7 +63,7 @@ TEST (MetronomeManager, ForwardsSettingsToTheEngine)
     EXPECT_EQ (manager.getTrainerJumpValue(), 4);
     EXPECT_EQ (manager.getTrainerIntervalValue(), 3);
     EXPECT_TRUE (manager.getTrainerIsOn());
-    EXPECT_EQ (manager.getGainValue(), 0.0f); // volume in use changes only while playing
+    EXPECT_EQ (manager.getGainValue(), -12.0f); // what the player set, though nothing plays yet
 
     manager.startMetronome();
     EXPECT_TRUE (manager.getIsMetronomePlaying());

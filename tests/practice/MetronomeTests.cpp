@@ -356,6 +356,78 @@ TEST (Metronome, SpeedTrainerRaisesTheTempoEveryIntervalAndStopsAt300)
     }
 }
 
+TEST (Metronome, SpeedTrainerStepsLandOnTheBarLineWhereverItIsSwitchedOn)
+{
+    struct Case
+    {
+        const char* name;
+        int notesSwitches, beats, interval, clicksBeforeSwitch, blockSize;
+    };
+    const Case cases[] = {
+        { "eighths, on at beat 1", 1, 4, 1, 1, 32 },
+        { "sixteenths, on at beat 2", 2, 4, 1, 4, 32 },
+        { "sixteenths, on after beat 2's third", 2, 4, 2, 7, 512 },
+        { "triplets in 3, on at beat 3", 3, 3, 1, 6, 64 },
+        { "eighths in 7, on mid-bar", 1, 7, 2, 9, 1 },
+        { "quarters, on at beat 2", 0, 4, 1, 1, 4096 },
+        { "sixteenths, on just before the bar line", 2, 4, 1, 15, 32 },
+    };
+    constexpr double rate = 44100.0;
+    constexpr int startBpm = 100, jump = 10, steps = 3;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto metronome = makeMetronome (rate, startBpm);
+        for (int i = 0; i < c.notesSwitches; ++i)
+            metronome->switchNotesValue();
+        metronome->setNumberOfBeats (c.beats);
+        metronome->setTrainerJumpValue (jump);
+        metronome->setTrainerIntervalValue (c.interval);
+        metronome->startPlaying();
+
+        Renderer renderer { *metronome, c.blockSize };
+        while ((int) renderer.clicks.size() < c.clicksBeforeSwitch)
+            renderer.run (c.blockSize);
+        ASSERT_EQ ((int) renderer.clicks.size(), c.clicksBeforeSwitch);
+        metronome->setTrainerIsOn (true);
+
+        const auto clicksPerBeat = Metronome::getClicksPerBeat (metronome->getNotesValue());
+        const auto clicksPerBar = clicksPerBeat * c.beats;
+        const auto wanted = (size_t) (c.clicksBeforeSwitch + (steps + 2) * c.interval * clicksPerBar);
+        while (renderer.clicks.size() < wanted)
+            renderer.run (c.blockSize);
+
+        // Bar lines are the accented clicks (only beat 0 is accented). The first one after switching on starts
+        // the count; a step follows every `interval` whole bars, on the bar line.
+        std::vector<size_t> stepClicks;
+        size_t firstBarLine = (size_t) c.clicksBeforeSwitch;
+        while (renderer.clicks[firstBarLine].level != accentLevel)
+            ++firstBarLine;
+        for (auto step = firstBarLine + (size_t) (c.interval * clicksPerBar); step < renderer.clicks.size();
+             step += (size_t) (c.interval * clicksPerBar))
+            stepClicks.push_back (step);
+        ASSERT_GE (stepClicks.size(), (size_t) steps);
+
+        // Each interval between clicks is spaced at the tempo of the steps taken by its first click.
+        int tempo = startBpm;
+        size_t nextStep = 0;
+        for (size_t i = 0; i + 1 < renderer.clicks.size(); ++i)
+        {
+            if (nextStep < stepClicks.size() && i == stepClicks[nextStep])
+            {
+                EXPECT_FLOAT_EQ (renderer.clicks[i].level, accentLevel) << "step " << nextStep << " is not on a bar line";
+                tempo += jump;
+                ++nextStep;
+            }
+            const auto spacing = 60.0 * rate / (tempo * clicksPerBeat);
+            const auto interval = (double) (renderer.clicks[i + 1].position - renderer.clicks[i].position);
+            ASSERT_NEAR (interval, spacing, 1.0) << "after click " << i << " (bar line at " << firstBarLine << ")";
+        }
+        EXPECT_EQ (metronome->getBpm(), startBpm + (int) stepClicks.size() * jump);
+    }
+}
+
 TEST (Metronome, TrainerStepRaisesTheBpmUpdateFlagOnce)
 {
     auto metronome = makeMetronome (44100.0, 200);
@@ -483,8 +555,9 @@ TEST (Metronome, VolumeRampsOverOneBlockAndMinus100IsSilence)
     EXPECT_FLOAT_EQ (block.getSample (0, 100), 0.5f);
     EXPECT_FLOAT_EQ (block.getSample (1, 100), 0.5f); // mono sound on both channels
 
+    // The volume set is the volume reported at once; the clicks ramp to it over the next block.
     metronome->setGainValue (-6.0f);
-    EXPECT_EQ (metronome->getGainValue(), 0.0f); // taken over only by the next block
+    EXPECT_EQ (metronome->getGainValue(), -6.0f);
     block.clear();
     metronome->process (block);
     EXPECT_EQ (metronome->getGainValue(), -6.0f);
@@ -527,22 +600,90 @@ TEST (Metronome, ABlockWithoutSoundStaysFlaggedClear)
     EXPECT_TRUE (block.hasBeenCleared());
 }
 
-TEST (Metronome, OnlyOneClickStartsPerBlock)
+TEST (Metronome, ReportsTheVolumeSetWhileStopped)
 {
-    auto metronome = makeMetronome (44100.0, 300);
-    metronome->switchNotesValue();
-    metronome->switchNotesValue(); // four per beat: spacing 2205
-    metronome->startPlaying();
+    Metronome metronome;
+    metronome.setGainValue (-9.5f);
+    EXPECT_EQ (metronome.getGainValue(), -9.5f);
+    EXPECT_FALSE (metronome.getIsPlaying());
+}
 
-    Renderer renderer { *metronome, 4096 };
-    renderer.run (4096 * 10);
+namespace
+{
+    /** Everything the metronome plays for `numSamples` from a start, with the real click sounds, in blocks
+        of the given size; sample 0 is where the first click starts (on the first block's last sample). */
+    std::vector<float> renderFromStart (double rate, int bpm, int notesSwitches, int blockSize, int numSamples)
+    {
+        Metronome metronome;
+        metronome.setup (rate, blockSize);
+        metronome.setBpm (bpm);
+        metronome.switchDotAccent (1);
+        for (int i = 0; i < notesSwitches; ++i)
+            metronome.switchNotesValue();
+        metronome.startPlaying();
 
-    std::map<juce::int64, int> perBlock;
-    for (const auto& click : renderer.clicks)
-        ++perBlock[click.position / 4096];
+        std::vector<float> out;
+        juce::AudioBuffer<float> block (1, blockSize);
+        const auto total = numSamples + blockSize - 1;
 
-    for (auto [blockIndex, count] : perBlock)
-        EXPECT_EQ (count, 1) << "block " << blockIndex;
+        while ((int) out.size() < total)
+        {
+            block.clear();
+            metronome.process (block);
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+        }
+
+        out.erase (out.begin(), out.begin() + (blockSize - 1));
+        out.resize ((size_t) numSamples);
+        return out;
+    }
+}
+
+TEST (Metronome, EveryClickStartsAtItsSampleWhateverTheBlockSize)
+{
+    struct Case { double rate; int bpm; int notesSwitches; };
+    // Sixteenths at 300 bpm (one every 2205 samples at 44.1 kHz), triplets at 110 bpm with a carried fraction,
+    // eighths at 240 bpm at 96 kHz, quarters at 40 bpm.
+    const Case cases[] = { { 44100.0, 300, 2 }, { 48000.0, 110, 3 }, { 96000.0, 240, 1 }, { 44100.0, 40, 0 } };
+
+    for (const auto& c : cases)
+    {
+        const auto length = (int) (3.0 * c.rate);
+        // One sample per block is the reference: every click in a block of its own.
+        const auto reference = renderFromStart (c.rate, c.bpm, c.notesSwitches, 1, length);
+
+        for (int blockSize : { 2, 3, 7, 64, 127, 441, 512, 1000, 2205, 2206, 4095, 4096 })
+        {
+            const auto out = renderFromStart (c.rate, c.bpm, c.notesSwitches, blockSize, length);
+
+            int firstDifference = -1;
+            for (int i = 0; i < length && firstDifference < 0; ++i)
+                if (out[(size_t) i] != reference[(size_t) i])
+                    firstDifference = i;
+
+            EXPECT_EQ (firstDifference, -1) << c.bpm << " bpm, " << Metronome::getClicksPerBeat (c.notesSwitches)
+                                            << " per beat at " << c.rate << " Hz, blocks of " << blockSize;
+        }
+    }
+}
+
+TEST (Metronome, SixteenthsAt300BpmKeepTheirTempoInLargeBlocks)
+{
+    for (int blockSize : { 4096, 8192 })
+    {
+        auto metronome = makeMetronome (44100.0, 300);
+        metronome->switchNotesValue();
+        metronome->switchNotesValue(); // four per beat: spacing 2205
+        metronome->startPlaying();
+
+        Renderer renderer { *metronome, blockSize };
+        renderer.run (44100 * 10);
+
+        // 20 clicks a second, each 2205 samples after the one before, from the first block's last sample on.
+        ASSERT_EQ ((int) renderer.clicks.size(), (44100 * 10 - blockSize) / 2205 + 1) << "blocks of " << blockSize;
+        for (auto interval : renderer.intervals())
+            ASSERT_EQ (interval, 2205) << "blocks of " << blockSize;
+    }
 }
 
 TEST (Metronome, SwitchingTheSoundSetTakesEffectAtTheNextClickWithoutDecoding)

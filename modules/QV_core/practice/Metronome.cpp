@@ -184,16 +184,14 @@ void Metronome::switchChosenSound()
 
 void Metronome::setTrainerIsOn (bool shouldBeOn)
 {
-    trainerBarCount.store (0);
-    trainerClickCount.store (0);
+    // The counts belong to the audio thread: it starts them afresh at its next block.
+    trainerResetPending.store (true);
     trainerIsOn.store (shouldBeOn);
 }
 
 void Metronome::startPlaying()
 {
-    trainerBarCount.store (0);
-    trainerClickCount.store (0);
-    // The audio thread resets its own position and beat counters when it sees the request.
+    // The audio thread resets its own position, beat and trainer counters when it sees the request.
     startPending.store (true);
     isPlaying.store (true);
 }
@@ -201,8 +199,6 @@ void Metronome::startPlaying()
 void Metronome::stopPlaying()
 {
     isPlaying.store (false);
-    trainerBarCount.store (0);
-    trainerClickCount.store (0);
 }
 
 void Metronome::clickTapTempo()
@@ -238,8 +234,9 @@ void Metronome::updateTiming()
     const auto clicksPerBeat = getClicksPerBeat (appliedNotesValue);
     const auto exact = 60.0 / (double) (float) (tempo * clicksPerBeat) * sampleRate;
 
-    samplesPerClick = (int) exact;
-    samplesPerClickFraction = (float) (exact - (double) samplesPerClick);
+    // At least a sample apart, or a block would never run out of clicks.
+    samplesPerClick = juce::jmax (1, (int) exact);
+    samplesPerClickFraction = (float) juce::jmax (0.0, exact - (double) samplesPerClick);
     fractionAccumulator = 0.0f;
 }
 
@@ -249,6 +246,8 @@ void Metronome::applyStartRequest()
     fractionAccumulator = 0.0f;
     subdivisionCounters.fill (0);
     clickPending = false;
+    trainerBarCount = 0;
+    trainerClickCount = 0;
 }
 
 void Metronome::processTapTempo (juce::AudioBuffer<float>& block)
@@ -311,6 +310,12 @@ void Metronome::process (juce::AudioBuffer<float>& buffer)
     if (starting)
         applyStartRequest();
 
+    if (trainerResetPending.exchange (false))
+    {
+        trainerBarCount = 0;
+        trainerClickCount = 0;
+    }
+
     const auto wantedBpm = bpm.load();
     const auto wantedNotesValue = notesValue.load();
 
@@ -336,35 +341,39 @@ void Metronome::process (juce::AudioBuffer<float>& buffer)
         soundReloaded = true;
     }
 
-    gainValue.store (targetGainValue.load());
+    gainValue = targetGainValue.load();
 
     if (soundReloaded)
     {
         soundReloaded = false;
-        clickPlayPosition = 0;
-        accentPlayPosition = 0;
+        clickVoice = {};
+        accentVoice = {};
     }
 
-    // Position: samplesSinceClick counts from the start of the last click to the end of this block.
+    // Samples from the start of the last click to the start of this block. A start request puts the first
+    // click on the block's last sample. After a tempo rise that makes the spacing shorter than the time
+    // already passed, the next click starts at once.
     if (starting)
         fractionAccumulator = 0.0f;
 
-    const auto count = starting ? (juce::int64) samplesPerClick + 1
-                                : (juce::int64) samplesSinceClick + numSamples;
-    samplesSinceClick = (int) juce::jmin (count, (juce::int64) samplesPerClick + numSamples);
+    auto elapsed = starting ? (juce::int64) samplesPerClick + 1 - numSamples : (juce::int64) samplesSinceClick;
+    elapsed = juce::jmin (elapsed, (juce::int64) samplesPerClick);
 
-    bool clickStarts = false;
+    // Every click due in this block, in order, each at its own sample.
+    int rendered = 0;
+    bool clickStarted = false;
 
-    if (samplesSinceClick > samplesPerClick)
+    for (;;)
     {
-        if (clickPending)
+        if (! clickPending)
         {
-            clickStarts = true;
-        }
-        else
-        {
+            const auto due = (juce::int64) samplesPerClick - elapsed;
+
+            if (due >= numSamples)
+                break;
+
+            clickOffset = (int) due;
             fractionAccumulator += samplesPerClickFraction;
-            clickOffset = numSamples - samplesSinceClick + samplesPerClick;
 
             if (fractionAccumulator > 1.0f)
             {
@@ -372,74 +381,78 @@ void Metronome::process (juce::AudioBuffer<float>& buffer)
                 fractionAccumulator -= 1.0f;
             }
 
+            // The carried fraction moved it past the block's end: it starts on the next block's first sample.
             if (clickOffset >= numSamples)
             {
                 clickOffset -= numSamples;
                 clickPending = true;
-            }
-            else
-            {
-                clickStarts = true;
+                break;
             }
         }
+
+        // The sounds ring on up to the click; then the one it plays starts again from its beginning.
+        playVoices (buffer, rendered, clickOffset);
+        rendered = clickOffset;
+        startClick();
+        clickStarted = true;
+        elapsed = -(juce::int64) clickOffset;
     }
 
-    if (clickStarts)
+    playVoices (buffer, rendered, numSamples);
+    samplesSinceClick = (int) (elapsed + numSamples);
+
+    if (! clickStarted && ! clickVoice.sounding && clickVoice.position == 0 && ! accentVoice.sounding
+        && accentVoice.position == 0)
     {
-        startClick (buffer, numSamples);
-    }
-    else
-    {
-        playTails (buffer, numSamples, numSamples);
-
-        if (clickPlayPosition == 0 && accentPlayPosition == 0)
-        {
-            isCurrentlyClicking.store (false);
-            isCurrentlyClickingAccent.store (false);
-        }
+        isCurrentlyClicking.store (false);
+        isCurrentlyClickingAccent.store (false);
     }
 
-    const auto newGain = gainValue.load();
     const auto startGain = decibelsToGain (previousGainValue);
-    const auto endGain = decibelsToGain (newGain);
+    const auto endGain = decibelsToGain (gainValue);
 
     if (! buffer.hasBeenCleared() && ! (startGain == 1.0f && endGain == 1.0f))
         buffer.applyGainRamp (0, numSamples, startGain, endGain);
 
-    previousGainValue = newGain;
+    previousGainValue = gainValue;
 }
 
-void Metronome::startClick (juce::AudioBuffer<float>& buffer, int numSamples)
+void Metronome::countTrainerClick (bool isBarLine)
 {
-    clickPending = false;
-    const auto accent = dotAccents[(size_t) juce::jlimit (0, maxNumberOfBeats - 1, nextBeat)].load();
-
-    if (trainerIsOn.load())
+    // Whole bars only, from one first beat to the next: a bar the trainer was switched on in does not count.
+    if (isBarLine)
     {
-        auto clickCount = trainerClickCount.load() + 1;
+        if (trainerClickCount > 0)
+            ++trainerBarCount;
 
-        // Aligns the count with the first beat of a bar.
-        if (nextBeat == 0 && clickCount < appliedNumberOfBeats)
-            clickCount = 0;
+        trainerClickCount = 1;
 
-        const auto clicksPerBar = getClicksPerBeat (appliedNotesValue) * appliedNumberOfBeats;
-
-        if (clickCount >= clicksPerBar)
+        if (trainerBarCount >= trainerIntervalValue.load())
         {
-            trainerBarCount.store (trainerBarCount.load() + 1);
-            clickCount = 0;
-        }
-
-        trainerClickCount.store (clickCount);
-
-        if (trainerBarCount.load() >= trainerIntervalValue.load())
-        {
-            trainerBarCount.store (0);
-            bpm.store (juce::jmin (appliedBpm + trainerJumpValue.load(), maxBpm));
+            trainerBarCount = 0;
+            const auto stepped = juce::jmin (appliedBpm + trainerJumpValue.load(), maxBpm);
+            bpm.store (stepped);
             needsBpmUpdate.store (true);
-            needsTimingUpdate = true;
+
+            // The new spacing counts from this click, also for a click later in the same block.
+            if (stepped != appliedBpm)
+            {
+                appliedBpm = stepped;
+                updateTiming();
+            }
         }
     }
+    else if (trainerClickCount > 0)
+    {
+        ++trainerClickCount;
+    }
+}
+
+void Metronome::startClick()
+{
+    clickPending = false;
+    const auto beat = nextBeat;
+    const auto accent = dotAccents[(size_t) juce::jlimit (0, maxNumberOfBeats - 1, beat)].load();
 
     bool isBeatClick = true;
 
@@ -454,7 +467,10 @@ void Metronome::startClick (juce::AudioBuffer<float>& buffer, int numSamples)
         ++counter;
     }
 
-    currentBeat.store (nextBeat);
+    if (trainerIsOn.load())
+        countTrainerClick (isBeatClick && beat == 0);
+
+    currentBeat.store (beat);
 
     if (isBeatClick)
     {
@@ -469,41 +485,32 @@ void Metronome::startClick (juce::AudioBuffer<float>& buffer, int numSamples)
     }
 
     const auto playAccent = isBeatClick && accent;
-    const auto& soundSet = soundSets[(size_t) soundSetIndex (appliedSound)];
-    const auto& sound = playAccent ? soundSet.accentSound.buffer : soundSet.clickSound.buffer;
-
-    // The sound that restarts rings on up to the new click; the other one keeps going through the block.
-    playTails (buffer, playAccent ? numSamples : clickOffset, playAccent ? clickOffset : numSamples);
-
-    const auto length = juce::jmin (numSamples - clickOffset, sound.getNumSamples());
-    mixSound (buffer, sound, 0, clickOffset, length);
-    (playAccent ? accentPlayPosition : clickPlayPosition) = length;
+    (playAccent ? accentVoice : clickVoice) = { 0, true };
 
     if (isBeatClick)
     {
         isCurrentlyClicking.store (! accent);
         isCurrentlyClickingAccent.store (accent);
     }
-
-    samplesSinceClick = numSamples - clickOffset;
 }
 
-void Metronome::playTails (juce::AudioBuffer<float>& buffer, int clickLimit, int accentLimit)
+void Metronome::playVoices (juce::AudioBuffer<float>& buffer, int from, int to)
 {
     const auto& soundSet = soundSets[(size_t) soundSetIndex (appliedSound)];
 
-    const auto playTail = [&buffer] (const juce::AudioBuffer<float>& sound, int& position, int limit)
+    const auto play = [&buffer, from, to] (const juce::AudioBuffer<float>& sound, Voice& voice)
     {
-        if (position <= 0)
+        if (! voice.sounding)
             return;
 
-        const auto length = juce::jmax (0, juce::jmin (limit, sound.getNumSamples() - position));
-        mixSound (buffer, sound, position, 0, length);
-        position += length;
+        const auto length = juce::jmax (0, juce::jmin (to - from, sound.getNumSamples() - voice.position));
+        mixSound (buffer, sound, voice.position, from, length);
+        voice.position += length;
+        voice.sounding = voice.position < sound.getNumSamples();
     };
 
-    playTail (soundSet.clickSound.buffer, clickPlayPosition, clickLimit);
-    playTail (soundSet.accentSound.buffer, accentPlayPosition, accentLimit);
+    play (soundSet.clickSound.buffer, clickVoice);
+    play (soundSet.accentSound.buffer, accentVoice);
 }
 
 void Metronome::mixSound (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sound,

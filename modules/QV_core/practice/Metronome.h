@@ -13,10 +13,14 @@
     processor adds to the output after the recorder has taken the block, so takes hold no clicks.
     processTapTempo() measures taps in samples.
 
+    Every click due in a block starts in it, at its own sample, however long the block. The speed
+    trainer counts whole bars from one first beat to the next, so its steps always land on the bar line.
+
     Message side: setters and getters (through MetronomeManager). Everything the message thread
     changes while the audio thread runs is atomic; the audio thread takes the values over once per
-    block into its "applied" copies. Start, stop and leaving tap mode only raise requests that the
-    audio thread carries out on its own state, so no counter is written by both threads at once.
+    block into its "applied" copies. Start, stop, switching the trainer and leaving tap mode only raise
+    requests that the audio thread carries out on its own state, so no counter is written by both
+    threads at once.
 
     All three sound sets are decoded at construction and resampled in setup(), so switching the set
     while playing is just a change of index on the audio thread: nothing is decoded or allocated there.
@@ -80,8 +84,8 @@ public:
     int getTrainerJumpValue() const noexcept         { return trainerJumpValue.load(); }
     int getTrainerIntervalValue() const noexcept     { return trainerIntervalValue.load(); }
     bool getTrainerIsOn() const noexcept             { return trainerIsOn.load(); }
-    /** The volume last taken over by process(), in dB (not the one just asked for). */
-    float getGainValue() const noexcept              { return gainValue.load(); }
+    /** The volume the player set, in dB; process() ramps to it at its next block. */
+    float getGainValue() const noexcept              { return targetGainValue.load(); }
 
     /** Event flags raised by the audio thread; each read clears the flag. */
     bool getIsCurrentlyClicking() noexcept           { return isCurrentlyClicking.exchange (false); }
@@ -120,10 +124,18 @@ private:
 
     static bool decodeResource (const char* resourceName, juce::AudioBuffer<float>& destination, double& rate);
     void resample (SoundSet& soundSet) const;
+    /** A sound of the set in use, playing from `position` while `sounding`. */
+    struct Voice
+    {
+        int position = 0;
+        bool sounding = false;
+    };
+
     void updateTiming();
     void applyStartRequest();
-    void startClick (juce::AudioBuffer<float>& buffer, int numSamples);
-    void playTails (juce::AudioBuffer<float>& buffer, int clickLimit, int accentLimit);
+    void startClick();
+    void countTrainerClick (bool isBarLine);
+    void playVoices (juce::AudioBuffer<float>& buffer, int from, int to);
     static void mixSound (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& sound,
                           int soundStart, int destinationStart, int length);
     static float decibelsToGain (float decibels) noexcept;
@@ -141,8 +153,7 @@ private:
     int appliedNumberOfBeats = 4;
     std::atomic<int> bpm { 60 };
     std::atomic<int> numberOfBeats { 4 };
-    int clickPlayPosition = 0;
-    int accentPlayPosition = 0;
+    Voice clickVoice, accentVoice;
     int samplesPerClick = 0;
     float samplesPerClickFraction = 0.0f;
     int samplesSinceClick = 0;
@@ -152,13 +163,15 @@ private:
     std::atomic<int> trainerJumpValue { 10 };
     std::atomic<int> trainerIntervalValue { 1 };
     std::atomic<bool> trainerIsOn { false };
-    std::atomic<float> gainValue { 0.0f };
+    float gainValue = 0.0f;
     std::atomic<float> targetGainValue { 0.0f };
     float previousGainValue = 0.0f;
     int nextBeat = 0;
     std::atomic<int> currentBeat { 0 };
-    std::atomic<int> trainerBarCount { 0 };
-    std::atomic<int> trainerClickCount { 0 };
+    // Bars counted towards the next step, and clicks since the last bar line (0: none seen yet).
+    int trainerBarCount = 0;
+    int trainerClickCount = 0;
+    std::atomic<bool> trainerResetPending { false };
     int clickOffset = 0;
     bool clickPending = false;
     std::atomic<bool> startPending { false };
