@@ -1141,7 +1141,8 @@ private:
         backgroundLed.setAlpha (juce::jmax (0.0f, 2.0f * (float) backgroundLedStep / (float) config.backgroundLedFadeTicks - 1.0f));
     }
 
-    /** The veil above every control and toolbar button, every popup above the veil. */
+    /** The veil above every control and toolbar button, every popup above the veil. The recording dot
+        comes after the record buttons: it is drawn over them, and below them it would never be seen. */
     void restack()
     {
         veil.toFront (false);
@@ -1149,6 +1150,7 @@ private:
                                     static_cast<juce::Component*> (&cabMenuButton), static_cast<juce::Component*> (&menuButton),
                                     static_cast<juce::Component*> (&tunerButton), static_cast<juce::Component*> (&startRecordingButton),
                                     static_cast<juce::Component*> (&stopRecordingButton),
+                                    static_cast<juce::Component*> (&recordingIndicator),
                                     static_cast<juce::Component*> (&recordingFolderButton),
                                     static_cast<juce::Component*> (&metronomeButton), static_cast<juce::Component*> (&irComboBox) })
             if (c->getParentComponent() == this)

@@ -76,6 +76,46 @@ TEST (GnarlerRealArt, FrontAndBackAtTwoSizes)
     }
 }
 
+// The standalone product window with the product's pictures before and during a take: the red dot over the
+// record button is lit while idle, dark for the first half second of a take and lit again the next, drawn
+// over the stop button. Written as build/gnarler_recording_idle_972.png, gnarler_recording_dark_972.png and
+// gnarler_recording_972.png.
+TEST (GnarlerRealArt, TheRecordingDotShowsOverTheRecordButtons)
+{
+    ProcessorUnderTest app { true };
+    app.processor->recorder.setSampleRate (44100.0);
+    ToneDialEditor editor (*app);
+    editor.setSizeWithW (972.0f);
+    ASSERT_EQ (editor.getWidth(), 972);
+    pumpMessages (50);
+
+    auto& dot = editor.recordingIndicator;
+    ASSERT_EQ (dot.getParentComponent(), &editor);
+    const auto centre = dot.getBounds().getCentre();
+    const auto isRed = [] (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 110 && c.getBlue() < 100; };
+    const auto pixelAtDot = [&] (const juce::Image& shot) { return shot.getPixelAt (centre.x, centre.y); };
+
+    const auto idle = snapshotOf (editor);
+    writePng (idle, "gnarler_recording_idle_972.png");
+    EXPECT_TRUE (isRed (pixelAtDot (idle))) << pixelAtDot (idle).toDisplayString (true);
+
+    editor.startRecordingButton.onClick();
+    ASSERT_TRUE (app.processor->recorder.isRecording());
+    ASSERT_TRUE (dot.isTimerRunning());
+    ASSERT_TRUE (editor.stopRecordingButton.isVisible());
+
+    const auto dark = snapshotOf (editor);
+    writePng (dark, "gnarler_recording_dark_972.png");
+    EXPECT_FALSE (isRed (pixelAtDot (dark))) << pixelAtDot (dark).toDisplayString (true);
+
+    dot.timerCallback(); // half a second into the take
+    const auto lit = snapshotOf (editor);
+    writePng (lit, "gnarler_recording_972.png");
+    EXPECT_TRUE (isRed (pixelAtDot (lit))) << pixelAtDot (lit).toDisplayString (true);
+
+    app.processor->recorder.stopRecording();
+}
+
 // The knob's brushed cap drawn from the Lanczos-scaled frame is no rougher than the same frame scaled by
 // the resampler alone; drawn straight from the large frame it beats into rings.
 TEST (GnarlerRealArt, TheMainKnobIsDrawnFromItsScaledFrames)

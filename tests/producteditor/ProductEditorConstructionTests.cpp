@@ -108,6 +108,25 @@ TEST (ProductEditorConstruction, StackingPutsTheVeilAboveControlsAndPopupsAboveT
     EXPECT_GT (editor.getIndexOfChildComponent (&editor.tunerPopup), editor.getIndexOfChildComponent (&editor.couldNotReadFilePopup));
 }
 
+// The red dot sits on the record button: above both record buttons, or it is never seen, and below the veil.
+TEST (ProductEditorConstruction, StackingPutsTheRecordingDotOverTheRecordButtons)
+{
+    ProcessorUnderTest app { true };
+    ProductFaceEditor editor (*app);
+    ASSERT_EQ (editor.recordingIndicator.getParentComponent(), &editor);
+
+    const auto dot = editor.getIndexOfChildComponent (&editor.recordingIndicator);
+    EXPECT_GT (dot, editor.getIndexOfChildComponent (&editor.startRecordingButton));
+    EXPECT_GT (dot, editor.getIndexOfChildComponent (&editor.stopRecordingButton));
+    EXPECT_LT (dot, editor.getIndexOfChildComponent (&editor.veil));
+
+    // It lets clicks through to the button underneath.
+    bool takesClicks = true, childrenTakeClicks = true;
+    editor.recordingIndicator.getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+    EXPECT_FALSE (takesClicks);
+    EXPECT_FALSE (childrenTakeClicks);
+}
+
 TEST (ProductEditorAccessibility, ScreenReadersHearTheTableTexts)
 {
     ProcessorUnderTest plugin;
