@@ -182,3 +182,54 @@ TEST_F (ReferencePitchControl, LayoutAndLook)
         for (int y = 0; y < 55; y += 5)
             ASSERT_EQ (picture.getPixelAt (x, y).getAlpha(), 0);
 }
+
+// Seven segments have no "z": the number is drawn in them, the unit in the interface's own face, right after
+// the number and on its baseline, inside the label; the text stays whole for readers and the value editor.
+TEST_F (ReferencePitchControl, TheUnitIsInTheInterfacesFaceOnTheNumbersBaseline)
+{
+    control.setValueLabelValue (440);
+    auto& label = control.valueLabel;
+    EXPECT_EQ (label.getText(), "440 Hz");
+    EXPECT_EQ (label.unitFont.getTypefaceName(), "Montserrat");
+    EXPECT_NE (label.getFont().getTypefaceName(), "Montserrat");
+
+    const auto picture = uitest::draw (label.getWidth(), label.getHeight(), [&] (juce::Graphics& g) {
+        g.fillAll (juce::Colours::black);
+        label.paint (g);
+    });
+    uitest::keepPicture (picture.rescaled (picture.getWidth() * 4, picture.getHeight() * 4), "tuner_reference_pitch");
+
+    // Columns with ink, and the lowest inked row of each run of them.
+    std::vector<std::pair<int, int>> runs; // first and last column
+    std::vector<int> bottoms;
+    for (int x = 0, inRun = false; x < picture.getWidth(); ++x)
+    {
+        int bottom = -1;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            if (picture.getPixelAt (x, y).getBrightness() > 0.35f)
+                bottom = y;
+        if (bottom >= 0 && ! inRun)
+        {
+            runs.push_back ({ x, x });
+            bottoms.push_back (bottom);
+        }
+        if (bottom >= 0)
+        {
+            runs.back().second = x;
+            bottoms.back() = std::max (bottoms.back(), bottom);
+        }
+        inRun = bottom >= 0;
+    }
+
+    // Three digits, then "H" and "z", all inside the label; the letters stand on the line the "0"'s bottom
+    // segment draws (a "4" has none).
+    ASSERT_EQ (runs.size(), 5u);
+    EXPECT_LT (runs.back().second, label.getWidth() - 1);
+    EXPECT_NEAR (bottoms[3], bottoms[2], 1);
+    EXPECT_NEAR (bottoms[4], bottoms[2], 1);
+
+    // The letters are smaller than the digits, and apart from them.
+    const auto digitWidth = runs[0].second - runs[0].first;
+    EXPECT_LT (runs[3].second - runs[3].first, digitWidth);
+    EXPECT_GT (runs[3].first - runs[2].second, 2);
+}

@@ -41,4 +41,9 @@ TEST (TunerOnTheProductArt, LampsLightInTheirColoursWhereTheDisplayDrawsThem)
     // Between the scale's ticks above the lamps is dark glass.
     const auto glass = at ({ display.diodeRects[10].getCentreX() + 0.02f * display.getWidth(), display.diodeRects[10].getY() - 0.03f * display.getHeight() });
     EXPECT_LT (glass.getBrightness(), 0.25f);
+
+    // The same popup on the plug-in's start size (810 wide), for people to look at: the smallest "440 Hz".
+    const auto smallWidth = 0.957f * 810.0f;
+    popup.setBoundsFloat (0.0f, 0.0f, smallWidth, 0.317f * smallWidth);
+    uitest::keepPicture (popup.createComponentSnapshot (popup.getLocalBounds(), true, 1.0f), "tuner_popup_product_art_810");
 }

@@ -22,6 +22,38 @@ void FineTuneUpDownButton::paintButton (juce::Graphics& g, bool isHighlighted, b
 }
 
 //==============================================================================
+void FineTuneValueLabel::setFonts (const juce::Font& digits, const juce::Font& unit)
+{
+    setFont (digits);
+    unitFont = unit;
+    repaint();
+}
+
+void FineTuneValueLabel::paint (juce::Graphics& g)
+{
+    // While it is typed, the value editor shows the number alone.
+    if (isBeingEdited())
+        return;
+
+    const auto text = getText();
+    const auto number = text.upToFirstOccurrenceOf (" ", false, false);
+    const auto unit = text.fromFirstOccurrenceOf (" ", true, false);
+    const auto area = getBorderSize().subtractedFrom (getLocalBounds()).toFloat();
+    const auto digits = getFont();
+
+    // The number sits where the label would put it (its line centred, at the left); the unit follows it on
+    // the same baseline.
+    const auto baseline = area.getY() + 0.5f * (area.getHeight() - digits.getHeight()) + digits.getAscent();
+    const auto numberWidth = digits.getStringWidthFloat (number);
+
+    g.setColour (findColour (juce::Label::textColourId));
+    g.setFont (digits);
+    g.drawSingleLineText (number, juce::roundToInt (area.getX()), juce::roundToInt (baseline));
+    g.setFont (unitFont);
+    g.drawSingleLineText (unit, juce::roundToInt (area.getX() + numberWidth), juce::roundToInt (baseline));
+}
+
+//==============================================================================
 FineTuneSlider::FineTuneSlider() = default;
 
 bool FineTuneSlider::keyPressed (const juce::KeyPress& key)
@@ -136,7 +168,7 @@ void FineTuneSliderExtended::resized()
     const auto b = floatBounds;
     const auto x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
 
-    valueLabel.setFont (fonts->digital.withHeight (0.617f * h));
+    valueLabel.setFonts (fonts->digital.withHeight (0.617f * h), fonts->letters.withHeight (0.45f * h));
     valueLabel.setBoundsFloat (x + 0.0617f * h, y + 0.56f * h - 0.3085f * h,
                                w - 0.3f * h - 0.36667f * h - 0.3f * h - 0.0617f * h, 0.617f * h);
 

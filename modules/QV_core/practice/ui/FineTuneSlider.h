@@ -32,8 +32,24 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 };
 
-/** The reference pitch: a whole number followed by " Hz" in the digital face with an up and a down
-    arrow. No track is drawn: the value is dragged vertically, typed after a double-click, stepped by the
+/** The reference pitch's text, "<number> Hz": the number in the seven-segment face, the unit in the
+    interface's own face on the same baseline, since seven segments have no "z" ("440 H2"). The text itself
+    stays whole, for screen readers and for the value editor. */
+class FineTuneValueLabel : public HalcyraLabel
+{
+public:
+    using HalcyraLabel::HalcyraLabel;
+
+    /** The number's font (the label's own) and the unit's, sized together by the owner. */
+    void setFonts (const juce::Font& digits, const juce::Font& unit);
+
+    void paint (juce::Graphics&) override;
+
+    juce::Font unitFont;
+};
+
+/** The reference pitch: a whole number followed by " Hz" (the unit in the interface's face) with an up and
+    a down arrow. No track is drawn: the value is dragged vertically, typed after a double-click, stepped by the
     arrows or by the keyboard. */
 class FineTuneSliderExtended : public FineTuneSlider
 {
@@ -64,5 +80,5 @@ private:
 public:
     FineTuneUpDownButton upButton { true };
     FineTuneUpDownButton downButton { false };
-    HalcyraLabel valueLabel { "fineTuneValueLabel", "_ Hz", juce::Justification::centredLeft };
+    FineTuneValueLabel valueLabel { "fineTuneValueLabel", "_ Hz", juce::Justification::centredLeft };
 };

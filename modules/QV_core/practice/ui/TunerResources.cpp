@@ -86,4 +86,6 @@ TunerFonts::TunerFonts()
 {
     const auto face = qv::createEmbeddedTypeface ("tuner_digital_font_ttf");
     digital = face != nullptr ? juce::Font (face) : juce::Font();
+    const auto letterFace = qv::createEmbeddedTypeface ("Montserrat_Medium_ttf");
+    letters = letterFace != nullptr ? juce::Font (letterFace) : juce::Font();
 }

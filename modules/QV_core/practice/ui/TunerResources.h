@@ -53,10 +53,12 @@ struct TunerColors
     const juce::Colour& operator[] (size_t index) const noexcept { return entries[index]; }
 };
 
-/** The tuner's seven-segment face at JUCE's default height; users take `withHeight` copies. */
+/** The tuner's seven-segment face, and the interface's own face (Montserrat Medium) for the letters the
+    seven segments cannot draw; both at JUCE's default height, users take `withHeight` copies. */
 struct TunerFonts
 {
     TunerFonts();
 
     juce::Font digital;
+    juce::Font letters;
 };
