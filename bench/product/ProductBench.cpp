@@ -3,6 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace
 {
 struct Setup
@@ -40,8 +43,10 @@ void processOneSecond (benchmark::State& state, Setup setup)
         for (int n = 0; n < input.getNumSamples(); ++n)
             input.setSample (ch, n, 0.3f * std::sin (0.05f * (float) n) + 0.01f * random.nextFloat());
 
+    double bestSeconds = 1.0e30;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < blocksPerSecond; ++b)
         {
             for (int ch = 0; ch < block.getNumChannels(); ++ch)
@@ -49,10 +54,13 @@ void processOneSecond (benchmark::State& state, Setup setup)
             processor.processBlock (block, midi);
         }
         benchmark::DoNotOptimize (block.getReadPointer (0));
+        bestSeconds = std::min (bestSeconds, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
     }
 
     // One iteration is one second of audio, so iterations per second of CPU time is the real-time factor.
     state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+    // The least disturbed second: on a machine shared with other work the mean drifts with the load.
+    state.counters["best_realtime_factor"] = 1.0 / bestSeconds;
     state.SetLabel (setup.name);
 }
 } // namespace
