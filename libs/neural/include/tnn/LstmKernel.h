@@ -31,13 +31,23 @@ template <typename V, int In, int H, typename MathsProvider>
 struct LstmKernel
 {
     static constexpr int L = V::size;
-    static_assert (H % L == 0, "hidden size must be a multiple of the vector width");
+    static_assert (H % L == 0 && H % 4 == 0, "hidden size must be a multiple of the vector width and of 4");
     static constexpr int M = chunkVectorsFor<L> (H / L);
     static constexpr int U = L * M;
     static constexpr int G = 4 * H;
     /** Vectors per activation pack: a divisor of H / L, three or two where possible (more
         chains run out of registers; measured fastest for 32 and 48 units on both paths). */
     static constexpr int A = (H / L) % 3 == 0 ? 3 : ((H / L) % 2 == 0 ? 2 : 1);
+
+    /** One term of every gate sum of a chunk: acc += row * value, in the order the sums run. */
+    static inline void accumulate (V (&acc)[4][(size_t) M], const float* row, V value) noexcept
+    {
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g)
+#pragma GCC unroll 4
+            for (int j = 0; j < M; ++j)
+                acc[g][j] = mulAdd (V::load (row + g * H + j * L), value, acc[g][j]);
+    }
 
     static void step (const float* weights, const float* bias, float* h, float* c, const float* x) noexcept
     {
@@ -79,24 +89,16 @@ struct LstmKernel
 
 #pragma GCC unroll 4
             for (int k = 0; k < In; ++k, row += G)
-            {
-                const V xk (x[k]);
-#pragma GCC unroll 4
-                for (int g = 0; g < 4; ++g)
-#pragma GCC unroll 4
-                    for (int j = 0; j < M; ++j)
-                        acc[g][j] = mulAdd (V::load (row + g * H + j * L), xk, acc[g][j]);
-            }
+                accumulate (acc, row, V (x[k]));
 
-#pragma GCC unroll 2
-            for (int k = 0; k < H; ++k, row += G)
+            // Four hidden values per load, each then spread over the lanes by a shuffle.
+            for (int k = 0; k < H; k += 4, row += 4 * G)
             {
-                const V hk (h[k]);
-#pragma GCC unroll 4
-                for (int g = 0; g < 4; ++g)
-#pragma GCC unroll 4
-                    for (int j = 0; j < M; ++j)
-                        acc[g][j] = mulAdd (V::load (row + g * H + j * L), hk, acc[g][j]);
+                const V quad = simd::loadQuad<V> (h + k);
+                accumulate (acc, row, simd::quadLane<0> (quad));
+                accumulate (acc, row + G, simd::quadLane<1> (quad));
+                accumulate (acc, row + 2 * G, simd::quadLane<2> (quad));
+                accumulate (acc, row + 3 * G, simd::quadLane<3> (quad));
             }
 
 #pragma GCC unroll 4

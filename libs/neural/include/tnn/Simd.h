@@ -93,6 +93,16 @@ inline float horizontalSum (F4 x) noexcept
     return _mm_cvtss_f32 (s);
 }
 
+/** Four consecutive values, to be spread one at a time over all lanes by quadLane: one load for
+    every four broadcasts (the step is bound by its loads, and a broadcast from memory is one). */
+template <typename V>
+V loadQuad (const float* p) noexcept;
+
+template <>
+inline F4 loadQuad<F4> (const float* p) noexcept { return _mm_loadu_ps (p); }
+template <int q>
+inline F4 quadLane (F4 quad) noexcept { return _mm_shuffle_ps (quad.v, quad.v, q * 0x55); }
+
 #if TNN_HAVE_F8
 struct I8
 {
@@ -138,6 +148,12 @@ inline float horizontalSum (F8 x) noexcept
 {
     return horizontalSum (F4 (_mm_add_ps (_mm256_castps256_ps128 (x.v), _mm256_extractf128_ps (x.v, 1))));
 }
+
+/** The four values in every 128-bit lane; quadLane then shuffles within the lanes only. */
+template <>
+inline F8 loadQuad<F8> (const float* p) noexcept { return _mm256_broadcast_ps (reinterpret_cast<const __m128*> (p)); }
+template <int q>
+inline F8 quadLane (F8 quad) noexcept { return _mm256_permute_ps (quad.v, q * 0x55); }
 #endif
 
 #if TNN_HAVE_F16
@@ -188,6 +204,11 @@ inline F16 floatFromBits (I16 x) noexcept { return _mm512_castsi512_ps (x.v); }
 inline I16 operator+ (I16 a, I16 b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }
 template <int shift>
 inline I16 shiftLeft (I16 a) noexcept { return { _mm512_slli_epi32 (a.v, shift) }; }
+
+template <>
+inline F16 loadQuad<F16> (const float* p) noexcept { return _mm512_broadcast_f32x4 (_mm_loadu_ps (p)); }
+template <int q>
+inline F16 quadLane (F16 quad) noexcept { return _mm512_permute_ps (quad.v, q * 0x55); }
 #endif
 
 /** N vectors handled as one value: every operation is applied to all N before the next one
