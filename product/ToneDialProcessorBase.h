@@ -6,6 +6,8 @@
 #include "modules/QV_core/processor/TessikProcessorBase.h"
 #include "modules/QV_core/ui/GuiStateListener.h"
 #include "processorgraph/ProcessorGraph.h"
+#include "tdsp/Ballistics.h"
+#include "tdsp/LinearDelay.h"
 
 class AmpProcessor;
 class CabProcessor;
@@ -124,13 +126,15 @@ public:
     double customIrSampleRate = 0.0;
     std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };
     HalcyraBuffer workBuffer, crossfadeBuffer, metronomeBuffer;
-    juce::dsp::NoiseGate<float> monoGate, stereoGate;
+    tdsp::NoiseGate monoGate, stereoGate;
     std::unique_ptr<Quillnote::ModuleFactory> moduleFactory;
     std::unique_ptr<Quillnote::ProcessorGraph> processorGraph;
     AmpProcessor* ampProcessor = nullptr;
     CabProcessor* cabProcessor = nullptr;
     Ostrel1Processor* ostrelProcessor = nullptr;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> latencyDelay { 100 };
+    // Delays the dry side by the reported latency (at most 20 samples at the rates that report one).
+    static constexpr int maxLatencySamples = 100;
+    tdsp::LinearDelay latencyDelay;
     NodePtr inputNode, outputNode, ampNode, cabNode, ostrelNode;
     std::function<void()> onPluginWasBypassed = [] { juce::Logger::writeToLog ("Plugin was bypassed and just faded out."); };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> powerDryGain { 0.0f }, powerWetGain { 1.0f };

@@ -44,8 +44,7 @@ void ToneDialProcessorBase::setToneDialLatency()
 {
     const auto latency = calculateToneDialLatency();
     setLatencySamples (latency);
-    latencyDelay.reset();
-    latencyDelay.prepare (processSpec);
+    latencyDelay.prepare (maxLatencySamples, (int) processSpec.numChannels);
     latencyDelay.setDelay ((float) latency);
 }
 
@@ -86,14 +85,11 @@ void ToneDialProcessorBase::prepareExclusively (double sampleRate, int samplesPe
 
     const auto latency = calculateToneDialLatency();
     setLatencySamples (latency);
-    latencyDelay.reset();
-    latencyDelay.prepare (processSpec);
+    latencyDelay.prepare (maxLatencySamples, (int) processSpec.numChannels);
     latencyDelay.setDelay ((float) latency);
 
-    monoGate.reset();
-    monoGate.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 1 });
-    stereoGate.reset();
-    stereoGate.prepare (processSpec);
+    monoGate.prepare (sampleRate, 1);
+    stereoGate.prepare (sampleRate, (int) processSpec.numChannels);
 
     inputMeter.prepare (processSpec);
     postGateMeter.prepare (processSpec);
@@ -154,11 +150,7 @@ void ToneDialProcessorBase::processPowerOff (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch); // also marks the buffer as holding audio
-        for (int i = 0; i < numSamples; ++i)
-        {
-            latencyDelay.pushSample (ch, data[i]);
-            data[i] = latencyDelay.popSample (ch);
-        }
+        latencyDelay.process (data, numSamples, ch);
     }
 
     if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 2 && numSamples > 0)
@@ -231,11 +223,7 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), (int) processSpec.numChannels); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-        {
-            latencyDelay.pushSample (ch, data[i]);
-            data[i] = latencyDelay.popSample (ch);
-        }
+        latencyDelay.process (data, n, ch);
     }
 
     // One input widened to two outputs: the dry side carries the input on both, as the power-off path does.
@@ -264,20 +252,9 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
 
         if (work.getNumChannels() == 1)
-        {
-            auto* data = work.getWritePointer (0);
-            for (int i = 0; i < n; ++i)
-                data[i] = monoGate.processSample (0, data[i]);
-        }
+            monoGate.process (work.getArrayOfWritePointers(), 1, n);
         else
-        {
-            for (int ch = 0; ch < work.getNumChannels(); ++ch)
-            {
-                auto* data = work.getWritePointer (ch);
-                for (int i = 0; i < n; ++i)
-                    data[i] = stereoGate.processSample (ch, data[i]);
-            }
-        }
+            stereoGate.process (work.getArrayOfWritePointers(), juce::jmin (work.getNumChannels(), stereoGate.getNumChannels()), n);
     }
 
     postGateMeter.analyseBlock (workBlock);

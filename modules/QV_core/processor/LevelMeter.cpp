@@ -7,15 +7,13 @@ SimpleLevelAnalyzer2::SimpleLevelAnalyzer2 (int numChannels)
       maxPeakLevels ((size_t) numChannels, 0.0f), maxRmsLevels ((size_t) numChannels, 0.0f),
       maxAbsSamples ((size_t) numChannels, 0.0f)
 {
-    peakFilter.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    rmsFilter.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::RMS);
     reset();
 }
 
 void SimpleLevelAnalyzer2::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    peakFilter.prepare (spec);
-    rmsFilter.prepare (spec);
+    peakFilter.prepare (spec.sampleRate, (int) spec.numChannels);
+    rmsFilter.prepare (spec.sampleRate, (int) spec.numChannels);
     peakBuffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
     rmsBuffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
 }
@@ -32,7 +30,7 @@ void SimpleLevelAnalyzer2::reset()
 
 void SimpleLevelAnalyzer2::process (const juce::dsp::AudioBlock<float>& block)
 {
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), getNumChannels());
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), getNumChannels(), peakFilter.getNumChannels());
     const auto numSamples = (int) block.getNumSamples();
 
     if (peakBuffer.getNumChannels() != numChannels || peakBuffer.getNumSamples() != numSamples)
@@ -41,17 +39,52 @@ void SimpleLevelAnalyzer2::process (const juce::dsp::AudioBlock<float>& block)
         rmsBuffer.setSize (numChannels, numSamples, false, false, true);
     }
 
+    // The followers' chains depend on every previous sample, so two channels run in one loop to
+    // overlap; the square roots and the block maximum need no order and vectorise on their own.
+    for (int c = 0; c < numChannels; c += 2)
+    {
+        const bool pair = c + 1 < numChannels;
+        const auto* inA = block.getChannelPointer ((size_t) c);
+        const auto* inB = pair ? block.getChannelPointer ((size_t) c + 1) : inA;
+        auto* peaksA = peakBuffer.getWritePointer (c);
+        auto* rmsA = rmsBuffer.getWritePointer (c);
+        auto* peaksB = pair ? peakBuffer.getWritePointer (c + 1) : peaksA;
+        auto* rmsB = pair ? rmsBuffer.getWritePointer (c + 1) : rmsA;
+
+        float peakA = peakFilter.levelOf (c), squareA = rmsFilter.levelOf (c);
+        float peakB = pair ? peakFilter.levelOf (c + 1) : 0.0f, squareB = pair ? rmsFilter.levelOf (c + 1) : 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            peakA = peakFilter.step (std::abs (inA[i]), peakA);
+            squareA = rmsFilter.step (inA[i] * inA[i], squareA);
+            peaksA[i] = peakA;
+            rmsA[i] = squareA;
+            if (pair)
+            {
+                peakB = peakFilter.step (std::abs (inB[i]), peakB);
+                squareB = rmsFilter.step (inB[i] * inB[i], squareB);
+                peaksB[i] = peakB;
+                rmsB[i] = squareB;
+            }
+        }
+        peakFilter.levelOf (c) = peakA;
+        rmsFilter.levelOf (c) = squareA;
+        if (pair)
+        {
+            peakFilter.levelOf (c + 1) = peakB;
+            rmsFilter.levelOf (c + 1) = squareB;
+        }
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* input = block.getChannelPointer ((size_t) c);
-        auto* peaks = peakBuffer.getWritePointer (c);
         auto* rms = rmsBuffer.getWritePointer (c);
         float blockMax = 0.0f;
 
         for (int i = 0; i < numSamples; ++i)
         {
-            peaks[i] = peakFilter.processSample (c, input[i]);
-            rms[i] = rmsFilter.processSample (c, input[i]);
+            rms[i] = std::sqrt (rms[i]);
             blockMax = juce::jmax (blockMax, std::abs (input[i]));
         }
 

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "tdsp/Ballistics.h"
+
 namespace qv
 {
 // Peak and RMS ballistics of a block, per channel. The last block's levels are relaxed atomics because
@@ -21,7 +23,7 @@ public:
     void clearMaxAbsSample (int channel) noexcept { maxAbsSamples[(size_t) channel] = 0.0f; }
     int getNumChannels() const noexcept { return (int) maxAbsSamples.size(); }
 
-    juce::dsp::BallisticsFilter<float> peakFilter, rmsFilter;
+    tdsp::Ballistics peakFilter { tdsp::Ballistics::Level::peak }, rmsFilter { tdsp::Ballistics::Level::meanSquare };
 
 private:
     juce::AudioBuffer<float> peakBuffer, rmsBuffer;
