@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numeric>
 #include <random>
 
@@ -241,3 +243,73 @@ TEST (StreamResampler, ProcessingStepSeesTheInternalRateStream)
     EXPECT_NEAR (right[100], -0.2f, 1.0e-5f);
 }
 } // namespace
+
+/** The low-pass as four sections run one after another over the block, state snapped at its end. */
+struct SectionBySectionLowPass
+{
+    explicit SectionBySectionLowPass (const tdsp::ButterworthLowPass& designed) : lp (designed) {}
+
+    void process (float* samples, int n, int channel)
+    {
+        for (int s = 0; s < tdsp::ButterworthLowPass::numSections; ++s)
+        {
+            const auto& c = lp.getSection (s);
+            float& v1 = state[channel][s][0];
+            float& v2 = state[channel][s][1];
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = samples[i];
+                const float y = c.b0 * x + v1;
+                v1 = c.b1 * x - c.a1 * y + v2;
+                v2 = c.b2 * x - c.a2 * y;
+                samples[i] = y;
+            }
+            for (float* v : { &v1, &v2 })
+                if (*v >= -1.0e-8f && *v <= 1.0e-8f)
+                    *v = 0.0f;
+        }
+    }
+
+    const tdsp::ButterworthLowPass& lp;
+    float state[2][tdsp::ButterworthLowPass::numSections][2] = {};
+};
+
+TEST (ButterworthLowPass, FiltersEveryBlockSizeBitForBitAsSectionAfterSection)
+{
+    // A loud burst that then dies away into values small enough for the state to snap to zero,
+    // a channel of its own for each of two signals, and block sizes around the number of sections.
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> signal[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        signal[ch].resize (6000);
+        for (size_t i = 0; i < signal[ch].size(); ++i)
+            signal[ch][i] = i < 2000 ? noise (rng) * (ch == 0 ? 0.9f : 0.3f) : (i < 2100 ? 1.0e-9f * noise (rng) : 0.0f);
+    }
+
+    for (const int blockSize : { 1, 2, 3, 4, 5, 7, 64, 511, 6000 })
+    {
+        tdsp::ButterworthLowPass lp;
+        lp.design (44100.0f * 0.49f, 96000.0);
+        lp.prepare (2);
+        SectionBySectionLowPass reference (lp);
+
+        bool snapped = false;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto fast = signal[ch];
+            auto slow = signal[ch];
+            for (int start = 0; start < (int) fast.size(); start += blockSize)
+            {
+                const int n = std::min (blockSize, (int) fast.size() - start);
+                lp.process (fast.data() + start, n, ch);
+                reference.process (slow.data() + start, n, ch);
+            }
+            for (size_t i = 0; i < fast.size(); ++i)
+                ASSERT_EQ (std::bit_cast<uint32_t> (fast[i]), std::bit_cast<uint32_t> (slow[i])) << "block size " << blockSize << ", channel " << ch << ", sample " << i;
+            snapped = snapped || reference.state[ch][0][0] == 0.0f;
+        }
+        EXPECT_TRUE (snapped) << "the signal never let the state snap to zero";
+    }
+}

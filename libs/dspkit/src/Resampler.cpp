@@ -141,28 +141,59 @@ void ButterworthLowPass::reset() noexcept
 
 void ButterworthLowPass::process (float* samples, int numSamples, int channel) noexcept
 {
-    if ((size_t) (channel + 1) * numSections * 2 > state.size())
+    static_assert (numSections == 4, "the sections are staggered by hand below");
+
+    if ((size_t) (channel + 1) * numSections * 2 > state.size() || numSamples <= 0)
         return;
+
+    float* st = state.data() + (size_t) channel * numSections * 2;
+    float v1[numSections], v2[numSections];
+    for (int s = 0; s < numSections; ++s)
+    {
+        v1[s] = st[2 * s];
+        v2[s] = st[2 * s + 1];
+    }
+
+    // One sample through section s; every section sees its samples in order, with the same
+    // arithmetic as one section run over the whole block after another.
+    const auto run = [&] (int s, float x) noexcept
+    {
+        const auto& c = sections[s];
+        const float y = c.b0 * x + v1[s];
+        v1[s] = c.b1 * x - c.a1 * y + v2[s];
+        v2[s] = c.b2 * x - c.a2 * y;
+        return y;
+    };
+
+    // Each section's recursion is a chain of dependent operations. Staggered by one sample per
+    // section (section s filters sample i - s in step i, in place, from what section s - 1 left
+    // there a step earlier), the four chains are independent within a step and overlap.
+    const auto stagger = [&] (int i) noexcept
+    {
+        for (int s = numSections - 1; s >= 0; --s)
+            if (i - s >= 0 && i - s < numSamples)
+                samples[i - s] = run (s, samples[i - s]);
+    };
+
+    int i = 0;
+    for (; i < numSections - 1; ++i)
+        stagger (i);
+    for (; i < numSamples; ++i)
+    {
+        samples[i - 3] = run (3, samples[i - 3]);
+        samples[i - 2] = run (2, samples[i - 2]);
+        samples[i - 1] = run (1, samples[i - 1]);
+        samples[i] = run (0, samples[i]);
+    }
+    for (; i < numSamples + numSections - 1; ++i)
+        stagger (i);
 
     for (int s = 0; s < numSections; ++s)
     {
-        const auto& c = sections[s];
-        float* st = state.data() + ((size_t) channel * numSections + (size_t) s) * 2;
-        float lv1 = st[0], lv2 = st[1];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x = samples[i];
-            const float y = c.b0 * x + lv1;
-            lv1 = c.b1 * x - c.a1 * y + lv2;
-            lv2 = c.b2 * x - c.a2 * y;
-            samples[i] = y;
-        }
-
-        snapToZero (lv1);
-        snapToZero (lv2);
-        st[0] = lv1;
-        st[1] = lv2;
+        snapToZero (v1[s]);
+        snapToZero (v2[s]);
+        st[2 * s] = v1[s];
+        st[2 * s + 1] = v2[s];
     }
 }
 
