@@ -3,13 +3,14 @@ include(GoogleTest)
 
 set(TESSIK_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
-# tessik_add_test(<name> SOURCES ... [LIBS ...] [JUCE [REAL_ART]] [SERIAL])
+# tessik_add_test(<name> SOURCES ... [LIBS ...] [JUCE [REAL_ART]] [SERIAL] [RESOURCE_LOCK <name>])
 # Without JUCE the test links gtest_main and the listed libraries; with JUCE it links the plug-in's
 # shared code (drawing with the flat-colour test art, or the product's with REAL_ART) and a main that
 # brings up JUCE's message manager. SERIAL tests run alone: they move the X pointer and need the
-# keyboard focus of the display that every test of a run shares.
+# keyboard focus of the display that every test of a run shares. Tests of one RESOURCE_LOCK never run at the
+# same time as each other, but beside any other test.
 function(tessik_add_test name)
-    cmake_parse_arguments(ARG "JUCE;REAL_ART;SERIAL" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE;REAL_ART;SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_definitions(${name} PRIVATE
         TESSIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -32,8 +33,12 @@ function(tessik_add_test name)
     else()
         set(run_serial FALSE)
     endif()
+    set(lock_property)
+    if(ARG_RESOURCE_LOCK)
+        set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
         DISCOVERY_TIMEOUT 120
-        PROPERTIES TIMEOUT 600 RUN_SERIAL ${run_serial})
+        PROPERTIES TIMEOUT 600 RUN_SERIAL ${run_serial} ${lock_property})
 endfunction()

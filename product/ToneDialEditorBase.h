@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "dsp/cab/CustomImpulseResponse.h"
 #include "modules/QV_core/editor/TessikEditorBase.h"
+#include "modules/QV_core/platform/RegularFile.h"
 #include "modules/QV_core/processor/QVIdentifiers.h"
 #include "modules/QV_core/settings/SettingsManager.h"
 #include "modules/QV_core/ui/Buttons.h"
@@ -882,6 +884,8 @@ public:
             message = "Couldn't read file";
         else if (productProcessor.customIrTooLongError.load())
             message = "File too long";
+        else if (productProcessor.customIrSilentError.load())
+            message = "File holds no sound";
         else
             return;
 
@@ -947,10 +951,14 @@ public:
         updateCabMenuComponents (&entry);
     }
 
-    /** A file picked in the chooser: the processor is asked only for files it can read. */
+    /** A file picked in the chooser: the processor is asked only for files it can read. Only a regular
+        file is opened to look: a FIFO would block the interface until someone wrote to it. */
     void customIrFilePicked (const juce::File& picked)
     {
-        if (std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (picked)) == nullptr)
+        juce::String whyNot;
+        auto stream = qv::openRegularFile (picked, qv::CustomIrLimits::maxFileBytes, whyNot);
+
+        if (stream == nullptr || std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (std::move (stream))) == nullptr)
         {
             openPopupWindow (unsupportedFileTypePopup);
             placeComponents();

@@ -8,6 +8,7 @@
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/utility/GainerProcessor.h"
 #include "dsp/utility/PannerProcessor.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
 
 #include <BinaryData.h>
 
@@ -269,6 +270,17 @@ void ToneDialProcessor::initializeModules()
     refreshReverb();
 }
 
+void ToneDialProcessor::clearSignalChainState() noexcept
+{
+    ToneDialProcessorBase::clearSignalChainState();
+
+    // The panner holds no filter or line; its reset would notify listeners from the audio thread.
+    for (auto* module : { static_cast<juce::AudioProcessor*> (postEqProcessor), static_cast<juce::AudioProcessor*> (delayProcessor),
+                          static_cast<juce::AudioProcessor*> (reverbProcessor), static_cast<juce::AudioProcessor*> (gainerProcessor) })
+        if (module != nullptr)
+            module->reset();
+}
+
 int ToneDialProcessor::calculateToneDialLatency()
 {
     const auto rate = processSpec.sampleRate;
@@ -306,7 +318,7 @@ void ToneDialProcessor::getChildClassStateInformation (juce::MemoryBlock& destin
 
 void ToneDialProcessor::setChildClassStateInformation (const void* data, int size)
 {
-    if (auto xml = getXmlFromBinary (data, size))
+    if (auto xml = qv::untrustedXmlFromBinary (data, size, "the product's child state"))
     {
         auto tree = juce::ValueTree::fromXml (*xml);
         if (tree.isValid())

@@ -37,6 +37,7 @@ public:
     void loadDefaultModulesSettings() override;
     void updateNodeChannelsAndConnections() override;
     void initializeModules() override;
+    void clearSignalChainState() noexcept override;
     ModuleConstructors getModuleConstructors() override { return createProductModuleConstructors (*this); }
     // The family's constructors plus the product's; the product's read the processor when they run, so they
     // may be built before the processor is.

@@ -65,6 +65,9 @@ public:
     virtual void initializeModules();
     virtual ModuleConstructors getModuleConstructors() { return createFamilyModuleConstructors(); }
     static ModuleConstructors createFamilyModuleConstructors();
+    // Clears the filter and line state of the gates and of every module of the signal chain. Called on the
+    // audio thread when the chain's output is not finite; allocates nothing. The product adds its own modules.
+    virtual void clearSignalChainState() noexcept;
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
@@ -125,6 +128,7 @@ public:
     juce::AudioBuffer<float> customIrBuffer;
     double customIrSampleRate = 0.0;
     std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };
+    std::atomic<bool> customIrSilentError { false }; ///< the file's response holds no sound
     HalcyraBuffer workBuffer, crossfadeBuffer, metronomeBuffer;
     tdsp::NoiseGate monoGate, stereoGate;
     std::unique_ptr<Quillnote::ModuleFactory> moduleFactory;

@@ -3,6 +3,7 @@
 
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/cab/CabProcessor.h"
+#include "dsp/ostrel/Ostrel1Processor.h"
 #include "modules/QV_core/practice/PracticeBlockTail.h"
 #include "modules/QV_core/processor/HostRules.h"
 #include "modules/QV_core/processor/MessageThreadCall.h"
@@ -19,7 +20,49 @@ void copyToHostShape (juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& 
         source.clear();
     copyBufferForAllChannelConfigsFromTo (source, destination);
 }
+
+// True when every sample is a finite number: x - x is 0 for those and NaN for NaN and the infinities.
+bool isFinite (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return true;
+
+    float sum = 0.0f;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            sum += data[i] - data[i];
+    }
+
+    return sum == 0.0f;
+}
+
+void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (data[i]))
+                data[i] = 0.0f;
+    }
+}
 } // namespace
+
+void ToneDialProcessorBase::clearSignalChainState() noexcept
+{
+    monoGate.reset();
+    stereoGate.reset();
+
+    for (auto* module : { static_cast<juce::AudioProcessor*> (ampProcessor), static_cast<juce::AudioProcessor*> (cabProcessor),
+                          static_cast<juce::AudioProcessor*> (ostrelProcessor) })
+        if (module != nullptr)
+            module->reset();
+}
 
 bool ToneDialProcessorBase::rateMatches (double rate, double row) noexcept
 {
@@ -191,6 +234,11 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int ch = numInputs; ch < numOutputs && ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 
+    // A host (or a plug-in before this one) may hand over NaN or infinite samples. Played through, one of
+    // them leaves the gates', meters' and lines' state non-finite for good: such samples count as silence.
+    if (! isFinite (buffer, n))
+        replaceNonFinite (buffer, n);
+
     const bool powerOn = powerParam->load() >= 0.5f;
     if (! powerOn && powerWetGain.getCurrentValue() <= 0.0f)
     {
@@ -268,6 +316,14 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     processorGraph->graph.processBlock (work, midi);
+
+    // A filter or line that went non-finite (a host's NaN input, or a setting no module may be given) would
+    // keep the output so for as long as audio runs: the chain starts clean, and this block is silent.
+    if (! isFinite (work, n))
+    {
+        clearSignalChainState();
+        work.clear();
+    }
 
     const auto outputDb = outputVolumeParam->load();
     work.applyGainRamp (0, n, decibelsToGain (lastOutputVolumeDb), decibelsToGain (outputDb));

@@ -8,9 +8,15 @@
 #include "dsp/base/TessikProcessorModuleBase.h"
 #include "dsp/cab/CabProcessor.h"
 #include "dsp/cab/ImpulseResponseData.h"
+#include "modules/QV_core/processor/Base64Text.h"
+#include "modules/QV_core/processor/DocumentValues.h"
 #include "modules/QV_core/processor/MessageThreadCall.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
 
+#include <limits>
+#include <map>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace
 {
@@ -27,6 +33,10 @@ const char* const childStateAttr = "childState";
 
 const char* const legacySettingAttrs[] = { uiWidthAttr, monoOnAttr, cabIrValueAttr, ultraQualityOnAttr, customIrPathAttr };
 
+// An old state holds its settings, one "PARAM" per parameter and perhaps a few other elements. A document
+// with far more elements is not one of ours, and reading it would keep the host waiting.
+constexpr int maxLegacyElements = 1000;
+
 constexpr int defaultUiWidth = 1000;
 constexpr int minUiWidth = 81;
 constexpr int maxUiWidth = 16384;
@@ -37,12 +47,8 @@ constexpr int numCabinetChoices = 5;
 // The product's own state is a small document; anything far larger is not one of ours.
 constexpr size_t maxChildStateBytes = 1 << 20;
 
-// A user's impulse-response file may be at most 15 s long; even many channels of 32-bit samples at a high
-// rate stay well below this, so a larger file is refused before any reader sees it.
-constexpr juce::int64 maxImpulseResponseFileBytes = 128 * 1024 * 1024;
-
-// Only a regular file (not a directory, device, pipe or socket, which could block or never end) of a
-// sane size is opened as an impulse response.
+// Only an absolute path to a regular file (not a directory, device, pipe or socket, which could block or
+// never end) of a sane size is opened as an impulse response; the reader checks again on what it opens.
 bool isRegularFileOfAcceptableSize (const juce::String& path)
 {
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
@@ -52,7 +58,7 @@ bool isRegularFileOfAcceptableSize (const juce::String& path)
     if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
 
-    return (juce::int64) info.st_size <= maxImpulseResponseFileBytes;
+    return (juce::int64) info.st_size <= qv::CustomIrLimits::maxFileBytes;
 }
 
 bool isRegularFile (const juce::String& path)
@@ -62,26 +68,6 @@ bool isRegularFile (const juce::String& path)
 
     struct stat info {};
     return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
-// Keeps the host's saved parameter values that are usable: a "PARAM" with an id and a finite value.
-// A value that is not a number would otherwise reach the DSP through the parameter; dropping the entry
-// leaves that parameter as it was.
-juce::ValueTree sanitisedParameterState (const juce::XmlElement& parametersXml)
-{
-    auto tree = juce::ValueTree::fromXml (parametersXml);
-
-    for (int i = tree.getNumChildren(); --i >= 0;)
-    {
-        const auto child = tree.getChild (i);
-        const auto& value = child.getProperty ("value");
-        const bool usable = child.hasProperty ("id") && ! value.isVoid() && std::isfinite ((double) value);
-
-        if (! usable)
-            tree.removeChild (i, nullptr);
-    }
-
-    return tree;
 }
 
 // True when the module keeps its state in the module base's tree, so the base's checked restore applies;
@@ -178,7 +164,7 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
         return;
     }
 
-    auto xml = endsLikeACompleteDocument (data, sizeInBytes) ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    auto xml = endsLikeACompleteDocument (data, sizeInBytes) ? qv::untrustedXmlFromBinary (data, sizeInBytes, "the plug-in state") : nullptr;
     if (xml == nullptr)
     {
         juce::Logger::writeToLog ("Error: stateXml is null. Can not load state.");
@@ -230,7 +216,7 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
     const auto* parametersXml = xml->getChildByName (parameters.state.getType().toString());
     juce::Logger::writeToLog (juce::String ("Loading param tree, found: ") + (parametersXml != nullptr ? "yes" : "no"));
     if (parametersXml != nullptr)
-        parameters.replaceState (sanitisedParameterState (*parametersXml));
+        parameters.replaceState (qv::checkedParameterState (juce::ValueTree::fromXml (*parametersXml), parameters));
 
     auto* graphXml = xml->getChildByName (Quillnote::ProcessorGraph::graphAttrName);
     juce::Logger::writeToLog (juce::String ("Loading graph state, found: ") + (graphXml != nullptr ? "yes" : "no"));
@@ -285,11 +271,25 @@ void ToneDialProcessorBase::restoreEmbeddedImpulseResponse (const juce::String& 
 
 std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformation (const void* data, int sizeInBytes)
 {
-    const auto old = getXmlFromBinary (data, sizeInBytes);
+    const auto old = qv::untrustedXmlFromBinary (data, sizeInBytes, "the old plug-in state");
     if (old == nullptr)
     {
         juce::Logger::writeToLog ("Error: oldStateXml is null. Can not load state.");
         return nullptr;
+    }
+
+    int numElements = 0;
+
+    for (auto* child : old->getChildIterator())
+    {
+        juce::ignoreUnused (child);
+
+        if (++numElements > maxLegacyElements)
+        {
+            juce::Logger::writeToLog ("Error: the old state holds more than " + juce::String (maxLegacyElements)
+                                      + " elements. Can not load state.");
+            return nullptr;
+        }
     }
 
     juce::Logger::writeToLog ("old state:" + old->toString());
@@ -304,22 +304,36 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
         return nullptr;
     }
 
+    // Only the parameters this processor has are taken, the last entry of each as a restore would apply
+    // it, in the order of the live parameters; anything else would only be saved again for ever.
+    std::unordered_map<juce::String, double> oldValues;
+
+    for (auto* child : old->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = child->getStringAttribute ("id");
+
+        if (parameters.getParameter (id) != nullptr)
+            oldValues[id] = child->getDoubleAttribute ("value", 0.0);
+    }
+
     auto parametersXml = std::make_unique<juce::XmlElement> (parameters.state.getType().toString());
     auto root = std::make_unique<juce::XmlElement> (rootTag);
 
-    for (auto* child : old->getChildIterator())
+    for (const auto& live : parameters.state)
     {
-        if (! child->hasTagName ("PARAM"))
-            continue;
+        const auto id = live["id"].toString();
 
-        auto* param = parametersXml->createNewChildElement ("PARAM");
-        param->setAttribute ("id", child->getStringAttribute ("id"));
-        param->setAttribute ("value", child->getDoubleAttribute ("value", 0.0));
+        if (const auto found = oldValues.find (id); found != oldValues.end())
+        {
+            auto* param = parametersXml->createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", found->second);
+        }
     }
 
-    // The old form keeps the quality setting as an attribute only. Restoring the parameters sets every
-    // parameter the document does not name to its default, which would undo the attribute, so the
-    // setting also becomes the quality parameter's saved value.
+    // The old form keeps the quality setting as an attribute only. Restoring the parameters gives every
+    // parameter the document does not name the value it had before, which would undo the attribute, so
+    // the setting also becomes the quality parameter's saved value.
     if (old->hasAttribute (ultraQualityOnAttr) && parametersXml->getChildByAttribute ("id", DspQualityParamId.getParamID()) == nullptr)
     {
         auto* quality = parametersXml->createNewChildElement ("PARAM");
@@ -329,8 +343,10 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
 
     root->addChildElement (parametersXml.release());
 
-    for (int i = 0; i < old->getNumAttributes(); ++i)
-        root->setAttribute (old->getAttributeName (i), old->getAttributeValue (i));
+    // The settings this processor reads; other attributes of the old root would be dropped by the next save anyway.
+    for (const auto* name : { uiWidthAttr, monoOnAttr, cabIrValueAttr, ultraQualityOnAttr, customIrPathAttr, childStateAttr })
+        if (old->hasAttribute (name))
+            root->setAttribute (name, old->getStringAttribute (name));
 
     if (old->hasAttribute (customIrPathAttr))
     {
@@ -381,6 +397,18 @@ void ToneDialProcessorBase::loadGraphState (juce::XmlElement& graphXml)
 
     const juce::Identifier factoryIdKey { Quillnote::ProcessorGraph::factoryId };
 
+    // Each saved node's own blob, by node id. A live module reads that rather than the temporary module's
+    // copy of it: a value the module refuses then keeps the live module's value, not the temporary
+    // module's default, and a blob the module refuses as a whole leaves the live module as it was. The
+    // graph keeps the first node of an id, and so does this.
+    using Graph = Quillnote::ProcessorGraph;
+    std::map<juce::uint32, const juce::XmlElement*> savedStates;
+
+    for (const auto* filter : graphXml.getChildWithTagNameIterator (Graph::filterAttrName))
+        for (const auto* property : filter->getChildWithTagNameIterator (Graph::propertyAttrName))
+            if (property->getStringAttribute (Graph::nameTag) == Graph::nodeId)
+                savedStates.emplace ((juce::uint32) property->getIntAttribute (Graph::valueTag), filter->getChildByName (Graph::stateAttrName));
+
     for (auto* savedNode : savedGraph.graph.getNodes())
     {
         const auto savedFactoryId = savedNode->properties[factoryIdKey];
@@ -399,9 +427,11 @@ void ToneDialProcessorBase::loadGraphState (juce::XmlElement& graphXml)
         auto* liveModule = liveNode->getProcessor();
         juce::Logger::writeToLog ("Found Node of type: " + savedModule->getName() + " with instance ID: " + instanceText);
 
+        const auto found = savedStates.find (savedNode->nodeID.uid);
         juce::MemoryBlock state;
-        savedModule->getStateInformation (state);
-        if (state.isEmpty())
+
+        if (found == savedStates.end() || found->second == nullptr
+            || ! qv::decodeBase64Text (found->second->getAllSubText(), (size_t) std::numeric_limits<int>::max(), state))
             continue;
 
         if (auto* module = dynamic_cast<TessikProcessorModuleBase*> (liveModule); module != nullptr && keepsStateInModuleTree (*module))
@@ -442,6 +472,7 @@ bool ToneDialProcessorBase::setCustomIRPath (juce::StringRef path)
         switch (result.error)
         {
             case qv::CustomIrError::tooLong: customIrTooLongError = true; break;
+            case qv::CustomIrError::silent: customIrSilentError = true; break;
             case qv::CustomIrError::readFailed: customIrReadError = true; break;
             case qv::CustomIrError::loadFailed:
             case qv::CustomIrError::none: customIrLoadError = true; break;
@@ -476,4 +507,5 @@ void ToneDialProcessorBase::resetNeedsToDisplayCustomIrError()
     customIrLoadError = false;
     customIrReadError = false;
     customIrTooLongError = false;
+    customIrSilentError = false;
 }

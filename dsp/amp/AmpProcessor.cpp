@@ -17,6 +17,9 @@ AmpProcessor::AmpProcessor (const qv::AmpModelDocuments& documents)
       dspChannel0 (documents),
       dspChannel1 (documents)
 {
+    for (const auto* property : { &ampClipperInId, &ampClipperOutId, &ampDspOutId })
+        setPropertyRange (*property, minTrimDb, maxTrimDb);
+
     setDefaultDevValues();
 }
 
@@ -32,19 +35,31 @@ void AmpProcessor::setDefaultDevValues()
 void AmpProcessor::setClipperIOParams (float inDb, float outDb)
 {
     juce::Logger::writeToLog ("AmpProcessor::setClipperIOParams: " + juce::String (inDb) + " " + juce::String (outDb));
-    dspChannel0.setClipperIOParams (inDb, outDb);
-    dspChannel1.setClipperIOParams (inDb, outDb);
-    // Writing back re-enters valueTreePropertyChanged once; the second write finds equal values.
-    moduleState.setProperty (ampClipperInId, inDb, nullptr);
-    moduleState.setProperty (ampClipperOutId, outDb, nullptr);
+
+    // A refused value reaches the DSPs as NaN, which they ignore, and is not written back: writing back
+    // re-enters valueTreePropertyChanged, and only finite values in range read back equal and end it.
+    const auto in = (float) limitToRange (ampClipperInId, inDb).value_or (std::numeric_limits<double>::quiet_NaN());
+    const auto out = (float) limitToRange (ampClipperOutId, outDb).value_or (std::numeric_limits<double>::quiet_NaN());
+
+    dspChannel0.setClipperIOParams (in, out);
+    dspChannel1.setClipperIOParams (in, out);
+
+    if (std::isfinite (in))
+        moduleState.setProperty (ampClipperInId, in, nullptr);
+    if (std::isfinite (out))
+        moduleState.setProperty (ampClipperOutId, out, nullptr);
 }
 
 void AmpProcessor::setGainParameters (float inDb, float outDb)
 {
     juce::Logger::writeToLog ("AmpProcessor::setGainParameters: " + juce::String (inDb) + ", " + juce::String (outDb));
-    dspChannel0.setGainParameters (inDb, outDb);
-    dspChannel1.setGainParameters (inDb, outDb);
-    moduleState.setProperty (ampDspOutId, outDb, nullptr);
+
+    const auto out = (float) limitToRange (ampDspOutId, outDb).value_or (std::numeric_limits<double>::quiet_NaN());
+    dspChannel0.setGainParameters (inDb, out);
+    dspChannel1.setGainParameters (inDb, out);
+
+    if (std::isfinite (out))
+        moduleState.setProperty (ampDspOutId, out, nullptr);
 }
 
 void AmpProcessor::setUnidialParam (float knob, bool jump)
@@ -69,12 +84,11 @@ void AmpProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Ident
 {
     if (property == ampClipperInId || property == ampClipperOutId)
     {
-        setClipperIOParams ((float) moduleState.getProperty (ampClipperInId, defaultClipperInDb),
-                            (float) moduleState.getProperty (ampClipperOutId, defaultClipperOutDb));
+        setClipperIOParams (limitedProperty (ampClipperInId, defaultClipperInDb), limitedProperty (ampClipperOutId, defaultClipperOutDb));
     }
     else if (property == ampDspOutId)
     {
-        setGainParameters (0.0f, (float) moduleState.getProperty (ampDspOutId, defaultDspOutDb));
+        setGainParameters (0.0f, limitedProperty (ampDspOutId, defaultDspOutDb));
     }
 }
 

@@ -28,6 +28,8 @@ public:
     static constexpr float defaultClipperInDb = -3.0f;
     static constexpr float defaultClipperOutDb = 3.0f;
     static constexpr float defaultDspOutDb = 0.0f;
+    /** The range of the three trims: from silence to the top of the developer panel's sliders. */
+    static constexpr float minTrimDb = -100.0f, maxTrimDb = 6.0f;
 
     /** With the model documents embedded in the plug-in. */
     AmpProcessor();
@@ -38,10 +40,12 @@ public:
     /** Writes the module defaults of the three trims into the module state. */
     void setDefaultDevValues();
 
-    /** Clipper input and output gains in dB for both DSPs; stored in the module state. */
+    /** Clipper input and output gains in dB for both DSPs; stored in the module state. Values beyond the
+        trims' range are clamped to it; one that is not a finite number is refused and that gain stays. */
     void setClipperIOParams (float inDb, float outDb);
 
-    /** Input and output gains in dB for both DSPs; only the output gain is stored ("ampDspOut"). */
+    /** Input and output gains in dB for both DSPs; only the output gain is stored ("ampDspOut"), limited
+        as the clipper gains are. */
     void setGainParameters (float inDb, float outDb);
 
     /** Forwarded to both DSPs. */

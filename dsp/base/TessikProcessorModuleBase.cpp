@@ -1,5 +1,8 @@
 #include "dsp/base/TessikProcessorModuleBase.h"
 
+#include "modules/QV_core/processor/DocumentValues.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
+
 TessikProcessorModuleBase::TessikProcessorModuleBase (const juce::String& name, int maxWetLatency, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       bypassParameter (std::make_shared<juce::AudioParameterBool> (juce::ParameterID { "bypass", 0 }, "Bypass", false)),
@@ -53,7 +56,7 @@ bool TessikProcessorModuleBase::restoreModuleState (const void* data, int sizeIn
 
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
     const auto text = stream.readEntireStreamAsString();
-    const auto xml = juce::parseXML (text);
+    const auto xml = qv::parseUntrustedXml (text, moduleName + "'s module state");
 
     if (xml == nullptr)
     {
@@ -61,7 +64,7 @@ bool TessikProcessorModuleBase::restoreModuleState (const void* data, int sizeIn
         return false;
     }
 
-    const auto candidate = juce::ValueTree::fromXml (*xml);
+    auto candidate = juce::ValueTree::fromXml (*xml);
 
     if (! candidate.isValid())
     {
@@ -83,8 +86,63 @@ bool TessikProcessorModuleBase::restoreModuleState (const void* data, int sizeIn
         return false;
     }
 
+    // Every number goes in checked: a value that is no number would make the module's setters write
+    // back what they can never read as equal, and an absurd one would reach the sound.
+    for (const auto& range : propertyRanges)
+    {
+        if (! candidate.hasProperty (range.property))
+            continue;
+
+        if (const auto value = qv::documentNumber (candidate[range.property], range.minimum, range.maximum))
+            candidate.setProperty (range.property, *value, nullptr);
+        else if (moduleState.hasProperty (range.property))
+            candidate.setProperty (range.property, moduleState[range.property], nullptr);
+        else
+            candidate.removeProperty (range.property, nullptr);
+    }
+
     moduleState.copyPropertiesAndChildrenFrom (candidate, nullptr);
     return true;
+}
+
+void TessikProcessorModuleBase::setPropertyRange (const juce::Identifier& property, double minimum, double maximum)
+{
+    jassert (minimum <= maximum);
+
+    for (auto& range : propertyRanges)
+    {
+        if (range.property == property)
+        {
+            range = { property, minimum, maximum };
+            return;
+        }
+    }
+
+    propertyRanges.push_back ({ property, minimum, maximum });
+}
+
+std::optional<double> TessikProcessorModuleBase::limitToRange (const juce::Identifier& property, double value) const
+{
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    for (const auto& range : propertyRanges)
+        if (range.property == property)
+            return juce::jlimit (range.minimum, range.maximum, value);
+
+    return value;
+}
+
+float TessikProcessorModuleBase::limitedProperty (const juce::Identifier& property, double fallback) const
+{
+    const auto& stored = moduleState[property];
+    const auto value = stored.isVoid() ? std::optional<double> (fallback)
+                                       : qv::documentNumber (stored, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+
+    if (! value)
+        return std::numeric_limits<float>::quiet_NaN();
+
+    return (float) limitToRange (property, *value).value_or ((double) std::numeric_limits<float>::quiet_NaN());
 }
 
 bool TessikProcessorModuleBase::isAcceptableState (const juce::ValueTree&, juce::String&) const

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <vector>
 
 /**
     Base of every module that runs in the module graph.
@@ -70,7 +72,9 @@ public:
         The blob must be XML whose root has the module tree's type, and the module must accept it
         (isAcceptableState). Otherwise nothing changes and false is returned; getLastStateError() then
         says why. On success the tree keeps its type, properties missing from the blob are removed, each
-        changed property reaches valueTreePropertyChanged, and the children are replaced.
+        changed property reaches valueTreePropertyChanged, and the children are replaced. A property with a
+        declared range (setPropertyRange) is clamped to it, and keeps the value it has when the blob's
+        value is not a finite number.
     */
     bool restoreModuleState (const void* data, int sizeInBytes);
 
@@ -111,6 +115,18 @@ protected:
         The candidate already has the module tree's type. */
     virtual bool isAcceptableState (const juce::ValueTree& candidate, juce::String& whyNot) const;
 
+    /** Declares a numeric property of the module tree and the range its values are kept in (see
+        restoreModuleState). Modules call it in their constructors. */
+    void setPropertyRange (const juce::Identifier& property, double minimum, double maximum);
+
+    /** The value limited to the property's declared range; nothing when it is not a finite number.
+        A property without a declared range only has to be finite. */
+    std::optional<double> limitToRange (const juce::Identifier& property, double value) const;
+
+    /** The property's value in the module tree (fallback when it has none) limited to its range, as a
+        float; NaN when the tree holds something that is not a finite number, which every setter refuses. */
+    float limitedProperty (const juce::Identifier& property, double fallback) const;
+
     std::shared_ptr<juce::AudioParameterBool> bypassParameter;
     juce::String moduleName;
     juce::ValueTree moduleState;
@@ -121,7 +137,14 @@ protected:
 private:
     void applyLinkedBypass();
 
+    struct PropertyRange
+    {
+        juce::Identifier property;
+        double minimum, maximum;
+    };
+
     juce::String lastStateError;
+    std::vector<PropertyRange> propertyRanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikProcessorModuleBase)
 };

@@ -66,6 +66,7 @@ CabProcessor::CabProcessor (const char* ir1Data, int ir1Size, double ir1SampleRa
     }
 
     // The module's own listener turns this into setTrimDB (defaultTrimDb).
+    setPropertyRange (convolutionOutId, minTrimDb, maxTrimDb);
     moduleState.setProperty (convolutionOutId, (double) defaultTrimDb, nullptr);
 
     preparationThread = std::make_unique<PreparationThread> (*this);
@@ -253,9 +254,21 @@ bool CabProcessor::hasCustomImpulseResponse() const
     return slotGeneration[(size_t) slotForChoice (customCab)].load (std::memory_order_acquire) != 0;
 }
 
-void CabProcessor::setTrimDB (float trimDb)
+void CabProcessor::setTrimDB (float requestedDb)
 {
-    juce::Logger::writeToLog ("CabProcessor: Setting trim to " + juce::String (trimDb));
+    juce::Logger::writeToLog ("CabProcessor: Setting trim to " + juce::String (requestedDb));
+
+    // The value written back notifies this module's listener, which calls here again with what it reads;
+    // only a finite value in range reads back equal, so only such a value is ever written.
+    const auto limited = limitToRange (convolutionOutId, requestedDb);
+
+    if (! limited)
+    {
+        juce::Logger::writeToLog ("CabProcessor: trim refused, it is not a number");
+        return;
+    }
+
+    const auto trimDb = (float) *limited;
     moduleState.setProperty (convolutionOutId, (double) trimDb, nullptr);
     trimGain.store (trimDb > -100.0f ? std::pow (10.0f, trimDb / 20.0f) : 0.0f, std::memory_order_relaxed);
 }
@@ -263,7 +276,7 @@ void CabProcessor::setTrimDB (float trimDb)
 void CabProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
     if (property == convolutionOutId)
-        setTrimDB ((float) (double) moduleState.getProperty (convolutionOutId, (double) defaultTrimDb));
+        setTrimDB (limitedProperty (convolutionOutId, (double) defaultTrimDb));
 }
 
 //==============================================================================

@@ -45,6 +45,8 @@ public:
 
     static const juce::Identifier convolutionOutId; ///< "convolutionOut": output trim in dB
     static constexpr float defaultTrimDb = 5.0f;
+    /** The range of the trim: from silence (-100 dB or less mutes) to the top of the developer panel's slider. */
+    static constexpr float minTrimDb = -100.0f, maxTrimDb = 12.0f;
     static constexpr double referenceSampleRate = 96000.0;
 
     /** The three built-in responses as WAV data with the rate they are used at; the flags say whether the
@@ -83,7 +85,8 @@ public:
     qv::ImpulseResponse getCustomImpulseResponse() const;
     bool hasCustomImpulseResponse() const;
 
-    /** Output trim in dB (message thread); -100 or less mutes. Also stored as the module-state property. */
+    /** Output trim in dB (message thread); -100 or less mutes. Also stored as the module-state property.
+        A value beyond the range is clamped to it; one that is not a finite number is refused (the trim stays). */
     void setTrimDB (float trimDb);
 
     float getTrimGain() const noexcept { return trimGain.load (std::memory_order_relaxed); }

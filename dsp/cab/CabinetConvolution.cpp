@@ -49,12 +49,13 @@ juce::AudioBuffer<float> resampled (juce::AudioBuffer<float> mono, double fromRa
 
 void normalise (juce::AudioBuffer<float>& mono)
 {
-    // Summed in float, front to back, as the gain of the cabinet's sound was always set.
-    float energy = 0.0f;
+    // Summed in double: in float, a response of very loud samples overflowed to an infinite energy and
+    // was scaled to silence.
+    double energy = 0.0;
     for (int i = 0; i < mono.getNumSamples(); ++i)
-        energy += mono.getSample (0, i) * mono.getSample (0, i);
+        energy += (double) mono.getSample (0, i) * (double) mono.getSample (0, i);
 
-    mono.applyGain (energy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (energy));
+    mono.applyGain (energy < 1.0e-8 ? 1.0f : (float) (0.125 / std::sqrt (energy)));
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "dsp/cab/CustomImpulseResponse.h"
+#include "modules/QV_core/platform/RegularFile.h"
 #include "modules/QV_core/processor/Base64Text.h"
 
 namespace qv
@@ -59,6 +60,9 @@ namespace
         if (! allFinite (result.ir.samples))
             return refuse (CustomIrError::readFailed, "Error: IR file holds samples that are not numbers");
 
+        if (result.ir.samples.getMagnitude (0, count) < CustomIrLimits::minUsablePeak)
+            return refuse (CustomIrError::silent, "Error: IR holds no sound: no sample reaches -80 dB");
+
         result.ir.sampleRate = rate;
         return result;
     }
@@ -69,7 +73,13 @@ CustomIrResult readCustomImpulseResponseFile (const juce::File& file, juce::Audi
     if (! file.existsAsFile())
         return refuse (CustomIrError::loadFailed, "Error: IR file does not exist");
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::String whyNot;
+    auto stream = openRegularFile (file, CustomIrLimits::maxFileBytes, whyNot);
+
+    if (stream == nullptr)
+        return refuse (CustomIrError::loadFailed, "Error: IR file is not read, " + whyNot);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
         return refuse (CustomIrError::loadFailed, "Error: Unable to create reader for IR file");

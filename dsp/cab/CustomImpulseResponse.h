@@ -20,7 +20,8 @@ enum class CustomIrError
     none = 0,
     loadFailed,  ///< missing file, no format reads it, or a sample rate no recording has
     readFailed,  ///< the samples could not be read, there are none, or they are not finite numbers
-    tooLong      ///< longer than maxCustomIrSeconds
+    tooLong,     ///< longer than maxCustomIrSeconds
+    silent       ///< no sample of the used part reaches minUsablePeak: the cabinet would play silence
 };
 
 struct CustomIrResult
@@ -40,14 +41,20 @@ struct CustomIrLimits
     static constexpr double minSampleRate = 8000.0;
     static constexpr double maxSampleRate = 768000.0;
     static constexpr int maxChannels = 2;
+    /** The cabinet trims a response down to where it first and last reaches -80 dB; one that never does
+        would play silence, so it is refused. */
+    static constexpr float minUsablePeak = 1.0e-4f;
+    /** The largest file opened: 15 s of many channels of 32-bit samples at a high rate stay well below it. */
+    static constexpr juce::int64 maxFileBytes = (juce::int64) 128 * 1024 * 1024;
     /** The largest WAV payload a saved state may embed: the used second of two channels of 32-bit samples
         at the highest rate, plus room for the header. Our own states hold one channel, far below it. */
     static constexpr size_t maxEmbeddedWavBytes = (size_t) (2 * 4 * maxSampleRate * usedSeconds) + 65536;
 };
 
 /** Reads a user's impulse-response file: at most the first second of one channel, or two for files with two
-    or more. Refuses (with the error and its log line) a missing or unreadable file, one without samples,
-    with an absurd rate, with non-finite samples, or longer than 15 s. Runs on the message thread. */
+    or more. Refuses (with the error and its log line) a missing or unreadable file, anything but a regular
+    file of at most maxFileBytes, one without samples, with an absurd rate, with non-finite samples, without
+    a sample as loud as minUsablePeak, or longer than 15 s. Runs on the message thread. */
 CustomIrResult readCustomImpulseResponseFile (const juce::File& file, juce::AudioFormatManager& formats);
 
 /** The same checks for WAV bytes held in memory (the impulse response embedded in a saved state). */

@@ -1,5 +1,8 @@
 #include "MaxonDelayProcessor.h"
 
+#include "modules/QV_core/processor/DocumentValues.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
+
 #include <iostream>
 
 namespace qv
@@ -321,8 +324,8 @@ void MaxonDelayProcessor::setStateInformation (const void* data, int sizeInBytes
     if (text.isEmpty())
         return;
 
-    const auto state = juce::ValueTree::fromXml (text);
+    const auto state = qv::untrustedValueTreeFromXml (text, "the delay's module state");
     if (state.isValid() && state.getType() == devParameters.state.getType())
-        devParameters.replaceState (state);
+        devParameters.replaceState (qv::checkedParameterState (state, devParameters));
 }
 } // namespace qv

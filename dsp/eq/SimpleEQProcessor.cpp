@@ -71,14 +71,15 @@ bool readNumber (const juce::var& value, double& result)
 
 const std::array<SimpleEQProcessor::BandIds, SimpleEQProcessor::numBands>& SimpleEQProcessor::getBandIds()
 {
+    // The frequency and Q ranges are those of the developer panel's knobs.
     static const std::array<BandIds, numBands> ids {
-        BandIds { &lowCutFreqId, nullptr, &lowCutQId, &lowCutOnId },
-        BandIds { &lowShelfFreqId, &lowShelfGainId, &lowShelfQId, &lowShelfOnId },
-        BandIds { &lowMidPeakFreqId, &lowMidPeakGainId, &lowMidPeakQId, &lowMidPeakOnId },
-        BandIds { &midMidPeakFreqId, &midMidPeakGainId, &midMidPeakQId, &midMidPeakOnId },
-        BandIds { &highMidPeakFreqId, &highMidPeakGainId, &highMidPeakQId, &highMidPeakOnId },
-        BandIds { &highShelfFreqId, &highShelfGainId, &highShelfQId, &highShelfOnId },
-        BandIds { &highCutFreqId, nullptr, &highCutQId, &highCutOnId },
+        BandIds { &lowCutFreqId, nullptr, &lowCutQId, &lowCutOnId, 0.0, 500.0, 0.3, 3.0 },
+        BandIds { &lowShelfFreqId, &lowShelfGainId, &lowShelfQId, &lowShelfOnId, 20.0, 1000.0, 0.18, 5.65 },
+        BandIds { &lowMidPeakFreqId, &lowMidPeakGainId, &lowMidPeakQId, &lowMidPeakOnId, 20.0, 20000.0, 0.025, 40.0 },
+        BandIds { &midMidPeakFreqId, &midMidPeakGainId, &midMidPeakQId, &midMidPeakOnId, 20.0, 20000.0, 0.025, 40.0 },
+        BandIds { &highMidPeakFreqId, &highMidPeakGainId, &highMidPeakQId, &highMidPeakOnId, 20.0, 20000.0, 0.025, 40.0 },
+        BandIds { &highShelfFreqId, &highShelfGainId, &highShelfQId, &highShelfOnId, 1000.0, 22000.0, 0.18, 5.65 },
+        BandIds { &highCutFreqId, nullptr, &highCutQId, &highCutOnId, 1000.0, 22000.0, 0.3, 3.0 },
     };
 
     return ids;
@@ -93,6 +94,15 @@ SimpleEQProcessor::SimpleEQProcessor()
     // five values that the audio thread overwrites in place.
     for (auto& band : bands)
         *band.duplicator.state = juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+
+    for (const auto& ids : getBandIds())
+    {
+        setPropertyRange (*ids.frequency, ids.minFrequency, ids.maxFrequency);
+        setPropertyRange (*ids.q, ids.minQ, ids.maxQ);
+
+        if (ids.gain != nullptr)
+            setPropertyRange (*ids.gain, minGainDb, maxGainDb);
+    }
 
     auto& state = moduleState;
     state.setProperty (lowCutFreqId, 0.0, nullptr);
@@ -195,6 +205,9 @@ void SimpleEQProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const j
         double number = 0.0;
         const bool isNumber = readNumber (value, number);
 
+        if (isNumber)
+            number = limitToRange (property, number).value_or (number);
+
         if (property == *ids.frequency)
         {
             if (isNumber && (float) number != filter.frequency)
@@ -228,6 +241,8 @@ void SimpleEQProcessor::setGainDB (size_t band, float dB)
 {
     if (band >= numBands || ! std::isfinite (dB))
         return;
+
+    dB = juce::jlimit (minGainDb, maxGainDb, dB);
 
     const auto newGain = juce::Decibels::decibelsToGain (dB, silenceDb);
 
@@ -325,7 +340,8 @@ std::array<float, 5> SimpleEQProcessor::getActiveCoefficients (size_t band) cons
 bool SimpleEQProcessor::isAcceptableState (const juce::ValueTree& candidate, juce::String& whyNot) const
 {
     // A state that lacks a setting or holds one no filter can use would leave the bands with values
-    // that make no sense (a 0 Hz bell, a Q of 0): keep the present settings instead.
+    // that make no sense (a 0 Hz bell, a Q of 0): keep the present settings instead. Usable values beyond
+    // a setting's range are clamped to it afterwards.
     for (size_t band = 0; band < numBands; ++band)
     {
         const auto& ids = getBandIds()[band];
@@ -353,9 +369,9 @@ bool SimpleEQProcessor::isAcceptableState (const juce::ValueTree& candidate, juc
                 return false;
             }
 
-            const bool usable = id == ids.frequency ? (band == 0 ? number >= 0.0 : number > 0.0) && number < 1.0e6
-                                : id == ids.q       ? number > 0.0 && number < 1.0e3
-                                                    : number < 200.0;
+            const bool usable = id == ids.frequency ? (band == 0 ? number >= 0.0 : number > 0.0)
+                                : id == ids.q       ? number > 0.0
+                                                    : true;
 
             if (! usable)
             {

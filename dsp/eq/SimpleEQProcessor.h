@@ -21,7 +21,8 @@ namespace qv
     through a small per-band mailbox that the audio thread only try-locks, so a change made while audio
     runs (a module editor, a state restore) never tears a coefficient set and never blocks the audio
     thread. Unusable values (non-finite, negative or zero frequencies where a band needs one, Q at or
-    below 0) never reach the filter.
+    below 0) never reach the filter, and every setting is kept within its range: the ranges of the
+    developer panel's knobs, with gains down to -100 dB (silence).
 */
 class SimpleEQProcessor : public TessikProcessorModuleBase
 {
@@ -36,6 +37,7 @@ public:
     };
 
     static constexpr size_t numBands = 7;
+    static constexpr float minGainDb = -100.0f, maxGainDb = 12.0f;
 
     SimpleEQProcessor();
     ~SimpleEQProcessor() override;
@@ -105,6 +107,7 @@ private:
         const juce::Identifier* gain; // null for the two cut bands
         const juce::Identifier* q;
         const juce::Identifier* on;
+        double minFrequency, maxFrequency, minQ, maxQ;
     };
 
     static const std::array<BandIds, numBands>& getBandIds();

@@ -26,6 +26,10 @@ Ostrel1Processor::Ostrel1Processor()
         juce::Logger::writeToLog ("Ostrel1Processor: " + juce::String (channelDsps[0]->getLoadError())
                                   + "; the stage passes its driven input");
 
+    setPropertyRange (ostrelDriveId, minDriveDb, maxDriveDb);
+    setPropertyRange (ostrelAmountId, 0.0, 1.0);
+    setPropertyRange (ostrelOutBoostId, minOutBoostDb, maxOutBoostDb);
+
     setDefaultDevValues();
 }
 
@@ -42,9 +46,16 @@ void Ostrel1Processor::setDefaultDevValues()
     moduleState.setProperty (ostrelOutBoostId, (double) defaultOutBoostDb, nullptr);
 }
 
-void Ostrel1Processor::setTrimDB (float driveDb, float outBoostDb)
+void Ostrel1Processor::setTrimDB (float requestedDriveDb, float requestedOutBoostDb)
 {
-    juce::Logger::writeToLog ("Ostrel1Processor::setTrimDB: " + juce::String (driveDb));
+    juce::Logger::writeToLog ("Ostrel1Processor::setTrimDB: " + juce::String (requestedDriveDb));
+
+    // Only finite values in range are written back: the writes re-enter valueTreePropertyChanged, which
+    // calls here with what it reads, and only such values read back equal and end the exchange.
+    const auto driveDb = (float) limitToRange (ostrelDriveId, requestedDriveDb).value_or (driveDbInUse);
+    const auto outBoostDb = (float) limitToRange (ostrelOutBoostId, requestedOutBoostDb).value_or (outBoostDbInUse);
+    driveDbInUse = driveDb;
+    outBoostDbInUse = outBoostDb;
 
     inputGain.store (decibelsToGainOrSilence (driveDb), std::memory_order_relaxed);
     outputGain.store (decibelsToGainOrSilence (outBoostDb - driveDb), std::memory_order_relaxed);
@@ -53,10 +64,16 @@ void Ostrel1Processor::setTrimDB (float driveDb, float outBoostDb)
     moduleState.setProperty (ostrelOutBoostId, (double) outBoostDb, nullptr);
 }
 
-void Ostrel1Processor::setAmount (float amount)
+void Ostrel1Processor::setAmount (float requestedAmount)
 {
-    juce::Logger::writeToLog ("Ostrel1Processor::setAmount: " + juce::String (amount));
+    juce::Logger::writeToLog ("Ostrel1Processor::setAmount: " + juce::String (requestedAmount));
 
+    const auto limited = limitToRange (ostrelAmountId, requestedAmount);
+
+    if (! limited)
+        return;
+
+    const auto amount = (float) *limited;
     moduleState.setProperty (ostrelAmountId, (double) amount, nullptr);
 
     for (auto& dsp : channelDsps)
@@ -66,10 +83,9 @@ void Ostrel1Processor::setAmount (float amount)
 void Ostrel1Processor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
     if (property == ostrelDriveId || property == ostrelOutBoostId)
-        setTrimDB ((float) (double) moduleState.getProperty (ostrelDriveId, (double) defaultDriveDb),
-                   (float) (double) moduleState.getProperty (ostrelOutBoostId, (double) defaultOutBoostDb));
+        setTrimDB (limitedProperty (ostrelDriveId, (double) defaultDriveDb), limitedProperty (ostrelOutBoostId, (double) defaultOutBoostDb));
     else if (property == ostrelAmountId)
-        setAmount ((float) (double) moduleState.getProperty (ostrelAmountId, (double) defaultAmount));
+        setAmount (limitedProperty (ostrelAmountId, (double) defaultAmount));
 }
 
 void Ostrel1Processor::prepareToPlay (double sampleRate, int maximumBlockSize)

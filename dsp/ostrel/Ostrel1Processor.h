@@ -29,13 +29,21 @@ public:
     static constexpr float defaultAmount = 0.4f;
     static constexpr float defaultOutBoostDb = 3.0f;
 
+    /** The ranges of the settings: the drive of the developer panel's slider, the amount 0 to 1, the out
+        boost from silence to +6 dB. The output gain makes up for the drive, so a drive below 0 dB would raise
+        what the model gives without input (a cut drive of -100 dB, by 100 dB and more). */
+    static constexpr float minDriveDb = 0.0f, maxDriveDb = 30.0f;
+    static constexpr float minOutBoostDb = -100.0f, maxOutBoostDb = 6.0f;
+
     Ostrel1Processor();
     ~Ostrel1Processor() override;
 
-    /** Blend amount of both channels (message thread). */
+    /** Blend amount of both channels (message thread), clamped to 0..1; a value that is not a finite
+        number is refused and the amount stays. */
     void setAmount (float amount);
 
-    /** Drive into the model and out boost of the whole module, in dB (message thread). */
+    /** Drive into the model and out boost of the whole module, in dB (message thread), each clamped to its
+        range; a value that is not a finite number is refused and that setting stays. */
     void setTrimDB (float driveDb, float outBoostDb);
 
     /** Writes the three module defaults into the module tree. */
@@ -62,6 +70,7 @@ private:
     std::array<std::unique_ptr<Ostrel1DSP>, 2> channelDsps;
     std::atomic<float> inputGain { 1.0f };
     std::atomic<float> outputGain { 1.0f };
+    float driveDbInUse = 0.0f, outBoostDbInUse = 0.0f; // what the two gains above were made from
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Ostrel1Processor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ostrel1Processor)

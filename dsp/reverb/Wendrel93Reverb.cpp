@@ -1,5 +1,8 @@
 #include "dsp/reverb/Wendrel93Reverb.h"
 
+#include "modules/QV_core/processor/DocumentValues.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
+
 namespace qv
 {
 namespace
@@ -151,6 +154,29 @@ juce::AudioProcessorValueTreeState::ParameterLayout Wendrel93Reverb<effectType>:
     layout.add (std::move (dev));
     layout.add (std::move (user));
     return layout;
+}
+
+template <TessikProcessorModuleBase::EffectType effectType>
+juce::ValueTree Wendrel93Reverb<effectType>::checkedDevValues (const juce::ValueTree& saved) const
+{
+    // The four range ends stay within their parameters' ranges; a value that is no number keeps the one in use.
+    auto checked = saved.createCopy();
+    const std::array<const juce::AudioParameterFloat*, 4> limits { internalParameters->rt20, internalParameters->rt20,
+                                                                   internalParameters->roomMs, internalParameters->roomMs };
+
+    for (size_t i = 0; i < devRangeKeys.size(); ++i)
+    {
+        const juce::Identifier key (devRangeKeys[i]);
+
+        if (! checked.hasProperty (key))
+            continue;
+
+        const auto& range = limits[i]->getNormalisableRange();
+        const auto value = qv::documentNumber (checked[key], (double) range.start, (double) range.end);
+        checked.setProperty (key, value.value_or ((double) devTree.getProperty (key)), nullptr);
+    }
+
+    return checked;
 }
 
 template <TessikProcessorModuleBase::EffectType effectType>
@@ -339,15 +365,15 @@ void Wendrel93Reverb<effectType>::setStateInformation (const void* data, int siz
     if (text.isEmpty())
         return;
 
-    auto tree = juce::ValueTree::fromXml (text);
+    auto tree = qv::untrustedValueTreeFromXml (text, "the reverb's module state");
     auto devValues = tree.getChildWithName (devTreeName);
     tree.removeChild (devValues, nullptr);
 
     if (tree.isValid() && tree.getType() == devParameters.state.getType())
-        devParameters.replaceState (tree);
+        devParameters.replaceState (qv::checkedParameterState (tree, devParameters));
 
     if (devValues.isValid())
-        devTree.copyPropertiesAndChildrenFrom (devValues, nullptr);
+        devTree.copyPropertiesAndChildrenFrom (checkedDevValues (devValues), nullptr);
 }
 
 //==============================================================================

@@ -168,6 +168,7 @@ private:
     };
 
     void mirrorDevRanges();
+    juce::ValueTree checkedDevValues (const juce::ValueTree& saved) const;
     void processWet (juce::AudioBuffer<float>& buffer);
 
     ExposedParameters exposedParameters;

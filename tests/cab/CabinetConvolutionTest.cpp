@@ -59,15 +59,27 @@ std::vector<float> throughCabinet (const juce::AudioBuffer<float>& ir, double ir
 
 struct Comparison
 {
+    double gain = 1.0; // the least-squares gain from a to b
     float worst = 0.0f, peak = 0.0f;
 };
 
+// JUCE sums a response's energy in float, the cabinet in double (a float sum overflowed for very loud
+// responses), so their normalisation gains differ by the float sum's rounding. That gain is measured on its
+// own; what is left must agree within float rounding.
 Comparison compare (const std::vector<float>& a, const std::vector<float>& b)
 {
     Comparison c;
+    double dot = 0.0, norm = 0.0;
     for (size_t i = 0; i < a.size(); ++i)
     {
-        c.worst = std::max (c.worst, std::abs (a[i] - b[i]));
+        dot += (double) a[i] * (double) b[i];
+        norm += (double) a[i] * (double) a[i];
+    }
+    c.gain = norm > 0.0 ? dot / norm : 1.0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        c.worst = std::max (c.worst, std::abs ((float) (a[i] * c.gain) - b[i]));
         c.peak = std::max (c.peak, std::abs (b[i]));
     }
     return c;
@@ -98,6 +110,7 @@ TEST_P (CabinetConvolutionAgainstJuce, SameOutputWithinFloatRounding)
     const auto result = compare (throughCabinet (ir, c.irRate, c.rate, c.trimAndNormalise, input),
                                  throughJuce (ir, c.irRate, c.rate, c.trimAndNormalise, input));
     EXPECT_GT (result.peak, 0.05f) << c.name;
+    EXPECT_NEAR (result.gain, 1.0, c.trimAndNormalise ? 2.0e-5 : 1.0e-7) << c.name;
     EXPECT_LT (result.worst, 4.0e-6f * result.peak) << c.name;
 }
 

@@ -82,12 +82,18 @@ TEST (Ostrel1Processor, OutputIsBoundedAtEveryRate)
     }
 }
 
-TEST (Ostrel1Processor, TrimAtOrBelowMinus100dBSilences)
+TEST (Ostrel1Processor, TrimsStayInTheirRangesAndAnOutBoostAtOrBelowMinus100dBSilences)
 {
     Ostrel1Processor module;
+    // A drive below 0 dB is raised to 0 dB: the output gain, which makes up for the drive, would otherwise
+    // lift the model's output without input by as much as the drive was cut.
     module.setTrimDB (-100.0f, 3.0f);
-    EXPECT_EQ (module.getInputGain(), 0.0f);
-    EXPECT_GT (module.getOutputGain(), 0.0f);
+    EXPECT_EQ (module.getInputGain(), 1.0f);
+    EXPECT_NEAR (module.getOutputGain(), 1.4125375f, 1.0e-6f);
+    EXPECT_DOUBLE_EQ ((double) module.getModuleState().getProperty (Ostrel1Processor::ostrelDriveId), 0.0);
+    module.setTrimDB (60.0f, 30.0f);
+    EXPECT_NEAR (module.getInputGain(), 31.622776f, 1.0e-4f);
+    EXPECT_NEAR (module.getOutputGain(), 0.0630957f, 1.0e-6f); // 6 - 30 dB
     module.setTrimDB (20.0f, -80.0f);
     EXPECT_EQ (module.getOutputGain(), 0.0f);
     EXPECT_DOUBLE_EQ ((double) module.getModuleState().getProperty (Ostrel1Processor::ostrelOutBoostId), -80.0);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 class SettingsStore : public testing::Test
@@ -143,4 +146,61 @@ TEST_F (SettingsStore, AFailedWriteIsReportedButTheValueStillApplies)
     EXPECT_FALSE (settings.setStringSetting (REC_FOLDER_DIR, "/tmp/x"));
     EXPECT_EQ (settings.getStringSettingFor (REC_FOLDER_DIR), "/tmp/x");
     file().deleteRecursively();
+}
+
+TEST_F (SettingsStore, AnythingButASaneRegularFileIsSetAsideWithoutBlockingOrCrashing)
+{
+    // A FIFO would block the host's thread on opening, a link to /dev/zero read without end, a deeply
+    // nested document overflow the XML reader's stack (the plug-in reads the file when its window opens).
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+        bool keptAside = true; // a link to nothing holds nothing to keep: it is replaced
+    };
+
+    const Case cases[] = {
+        { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to /dev/zero", [] (const juce::File& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); } },
+        { "a dangling link", [] (const juce::File& f) { ASSERT_TRUE (f.getSiblingFile ("gone").createSymbolicLink (f, true)); }, false },
+        { "a folder", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); } },
+        { "deeply nested elements",
+          [] (const juce::File& f)
+          {
+              juce::MemoryOutputStream text;
+              text << "<TonedialRZT450Gnarler rec-ogg-format=\"1\">";
+              for (int i = 0; i < 40000; ++i)
+                  text << "<a>";
+              ASSERT_TRUE (f.replaceWithText (text.toString()));
+          } },
+        { "far too large",
+          [] (const juce::File& f)
+          {
+              ASSERT_TRUE (f.replaceWithText ("<TonedialRZT450Gnarler rec-ogg-format=\"1\"/>"));
+              ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) SettingsManager::maxSettingsFileBytes + 1), 0);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file().getParentDirectory().deleteRecursively();
+        file().getParentDirectory().createDirectory();
+        c.make (file());
+
+        SettingsManager settings (file());
+        EXPECT_EQ (settings.getSetAsideFile() != juce::File(), c.keptAside);
+        EXPECT_EQ (settings.getSetAsideFile().exists() || settings.getSetAsideFile().isSymbolicLink(), c.keptAside);
+        EXPECT_FALSE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+
+        // The store works again on a regular file of its own.
+        EXPECT_TRUE (settings.setBoolSetting (REC_OGG_FORMAT, true));
+        EXPECT_TRUE (file().existsAsFile());
+        EXPECT_FALSE (file().isSymbolicLink());
+        SettingsManager reread (file());
+        EXPECT_TRUE (reread.getBoolSettingFor (REC_OGG_FORMAT));
+        EXPECT_EQ (reread.getSetAsideFile(), juce::File());
+    }
+
+    file().getParentDirectory().deleteRecursively();
 }

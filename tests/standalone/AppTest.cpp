@@ -17,10 +17,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+
+// The plug-in's entry point, from the shared code this test links.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -368,4 +372,108 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
 
     home.deleteRecursively();
     log.deleteFile();
+}
+
+// Properties files that once crashed or hung the app at every start, until the user found and deleted the
+// file by hand: a module value that is no number inside the stored plug-in state, a document nested deeper
+// than JUCE's XML reader can take, and a FIFO in the file's place. The app now starts, shows its window and
+// quits cleanly; a file it cannot use is kept aside beside the new one.
+TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
+{
+    OwnXServer server;
+    if (server.display.empty())
+        GTEST_SKIP() << "needs Xvfb";
+
+    auto* display = XOpenDisplay (server.display.c_str());
+    ASSERT_NE (display, nullptr);
+    XSetErrorHandler (ignoreXErrors);
+    createWindowManagerAtoms (display);
+
+    // A plug-in state whose cabinet module holds a trim that is not a number.
+    juce::MemoryBlock poisonedState;
+    {
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+        auto document = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (document, nullptr);
+        for (auto* filter : document->getChildByName ("FILTERGRAPH")->getChildWithTagNameIterator ("FILTER"))
+        {
+            auto* state = filter->getChildByName ("STATE");
+            juce::MemoryBlock module;
+            module.fromBase64Encoding (state->getAllSubText());
+            const auto text = module.toString();
+            if (text.contains ("<Cab "))
+            {
+                const auto poisoned = text.replace ("convolutionOut=\"", "convolutionOut=\"nan\" was=\"");
+                state->deleteAllTextElements();
+                state->addTextElement (juce::MemoryBlock (poisoned.toRawUTF8(), poisoned.getNumBytesAsUTF8()).toBase64Encoding());
+            }
+        }
+        juce::AudioProcessor::copyXmlToBinary (*document, poisonedState);
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+        bool setAside;
+    };
+
+    const Case cases[] = {
+        { "a module value that is no number",
+          [&] (const juce::File& f)
+          {
+              juce::XmlElement root ("PROPERTIES");
+              auto* value = root.createNewChildElement ("VALUE");
+              value->setAttribute ("name", "filterState");
+              value->setAttribute ("val", poisonedState.toBase64Encoding());
+              ASSERT_TRUE (root.writeTo (f));
+          },
+          false },
+        { "nested far too deep",
+          [] (const juce::File& f)
+          {
+              juce::MemoryOutputStream text;
+              text << "<PROPERTIES>";
+              for (int i = 0; i < 40000; ++i)
+                  text << "<VALUE>";
+              ASSERT_TRUE (f.replaceWithText (text.toString()));
+          },
+          true },
+        { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("app-home-" + juce::String ((int) ::getpid()) + "-"
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        const auto folder = home.getChildFile (".config/Tessik Audio/Tonedial - RZT 450 Gnarler");
+        ASSERT_TRUE (folder.createDirectory());
+        const auto properties = folder.getChildFile ("Tonedial - RZT 450 Gnarler.settings");
+        c.make (properties);
+        const auto log = home.getSiblingFile (home.getFileName() + ".log");
+
+        const auto pid = startApp (home, server.display, log);
+        ASSERT_GT (pid, 0);
+        const auto window = waitForWindow (display, pid);
+        EXPECT_NE (window, 0u) << "the app ended or showed nothing; output:\n" << log.loadFileAsString();
+
+        if (window != 0)
+        {
+            EXPECT_EQ (closeAndWait (display, window, pid), 0) << log.loadFileAsString();
+
+            const auto setAside = folder.getChildFile ("Tonedial - RZT 450 Gnarler.unreadable.settings");
+            EXPECT_EQ (setAside.exists() || setAside.isSymbolicLink(), c.setAside);
+            EXPECT_TRUE (properties.existsAsFile()) << "the app saved a properties file of its own";
+            EXPECT_NE (juce::parseXML (properties), nullptr);
+        }
+
+        home.deleteRecursively();
+        log.deleteFile();
+    }
+
+    XCloseDisplay (display);
 }

@@ -1,5 +1,7 @@
 #include "StandaloneTestHelpers.h"
 
+#include "modules/QV_core/standalone/TessikStandaloneFilterApp.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,10 +207,18 @@ TEST_F (StandaloneStateFiles, UnreadableOrOversizedStateFilesAreRefused)
     const auto folderAsFile = props.folder.getChildFile ("a folder");
     folderAsFile.createDirectory();
 
+    // A FIFO would block the interface until someone writes to it; /dev/zero never ends.
+    const auto fifo = props.folder.getChildFile ("fifo.state");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zeroLink = props.folder.getChildFile ("zero.state");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zeroLink, true));
+
     const std::pair<const char*, juce::File> cases[] = {
         { "missing", props.folder.getChildFile ("missing.state") },
         { "a folder", folderAsFile },
         { "above 64 MB", oversized },
+        { "a FIFO", fifo },
+        { "a link to /dev/zero", zeroLink },
     };
 
     for (const auto& [name, file] : cases)
@@ -232,4 +242,91 @@ TEST_F (StandaloneStateFiles, UnreadableOrOversizedStateFilesAreRefused)
     holder->askUserToLoadState ({});
     EXPECT_TRUE (chooser.warnings.empty());
     EXPECT_EQ (stateOf (*holder->processor), before);
+}
+
+//==============================================================================
+// The app's properties file is read by JUCE at start and written back at quit. What JUCE cannot read safely
+// is moved aside before JUCE sees it, as an unreadable "Settings.xml" is, and the app starts clean.
+TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
+{
+    TempProperties props;
+    const auto file = props.folder.getChildFile ("app.settings");
+
+    auto deep = [] (const juce::String& tag, int depth)
+    {
+        juce::MemoryOutputStream text;
+        for (int i = 0; i < depth; ++i)
+            text << "<" << tag << ">";
+        return text.toString();
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        bool setAside;
+    };
+
+    const Case cases[] = {
+        { "garbage", [&] { file.replaceWithText ("filterState = 12.abc\n"); }, true },
+        { "nested far too deep", [&] { file.replaceWithText ("<PROPERTIES>" + deep ("VALUE", 40000)); }, true },
+        { "a value nested far too deep",
+          [&]
+          {
+              juce::XmlElement root ("PROPERTIES");
+              auto* value = root.createNewChildElement ("VALUE");
+              value->setAttribute ("name", "audioSetup");
+              value->setAttribute ("val", deep ("DEVICESETUP", 40000));
+              root.writeTo (file);
+          },
+          true },
+        { "JUCE's binary form", [&] { file.replaceWithData ("PROP\xff\xff\xff\x7f", 8); }, true },
+        { "another document", [&] { file.replaceWithText ("<?xml version=\"1.0\"?><Other/>"); }, true },
+        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, true },
+        { "a link to /dev/zero", [&] { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true)); }, true },
+        { "what the app writes",
+          [&]
+          {
+              juce::PropertiesFile written (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
+              written.setValue ("shouldMuteInput", true);
+              written.setValue ("windowX", 40);
+              juce::XmlElement setup ("DEVICESETUP");
+              setup.setAttribute ("deviceType", "ALSA");
+              written.setValue ("audioSetup", &setup);
+              ASSERT_TRUE (written.save());
+          },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& f : props.folder.findChildFiles (juce::File::findFilesAndDirectories, false, "app*"))
+            f.deleteRecursively();
+        c.make();
+        const auto before = c.setAside ? juce::String() : file.loadFileAsString().substring (0, 100);
+
+        const auto setAside = juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file);
+        EXPECT_EQ (setAside != juce::File(), c.setAside);
+
+        if (c.setAside)
+        {
+            EXPECT_FALSE (file.exists() || file.isSymbolicLink());
+            EXPECT_TRUE (setAside.exists() || setAside.isSymbolicLink());
+
+            // The app then starts clean, and what it saves is read back.
+            juce::PropertiesFile fresh (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
+            EXPECT_TRUE (fresh.getAllProperties().size() == 0);
+            fresh.setValue ("shouldMuteInput", false);
+            ASSERT_TRUE (fresh.save());
+            EXPECT_EQ (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file), juce::File());
+        }
+        else
+        {
+            EXPECT_EQ (file.loadFileAsString().substring (0, 100), before);
+            juce::PropertiesFile kept (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
+            EXPECT_EQ (kept.getIntValue ("windowX"), 40);
+            EXPECT_NE (kept.getXmlValue ("audioSetup"), nullptr);
+        }
+    }
 }

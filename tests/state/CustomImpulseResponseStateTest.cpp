@@ -3,6 +3,8 @@
 #include "dsp/cab/CabProcessor.h"
 #include "dsp/cab/ImpulseResponseData.h"
 
+#include <sys/stat.h>
+
 using namespace statetest;
 
 TEST (CustomIrPath, LengthLimitIsFifteenSecondsOfWhichOneIsUsed)
@@ -113,4 +115,84 @@ TEST (ImpulseResponseText, ReadAtAnotherRateIsResampled)
     const auto text = audioBufferToBase64 (ir, 44100.0);
     const auto at88k = base64ToAudioBuffer (text, 88200.0);
     EXPECT_NEAR (at88k.getNumSamples(), 8820, 2);
+}
+
+namespace
+{
+juce::File writeFloatWav (const juce::File& file, double sampleRate, const std::function<float (int)>& sampleAt, int numSamples)
+{
+    file.deleteFile();
+    juce::AudioBuffer<float> buffer (1, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        buffer.setSample (0, i, sampleAt (i));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), sampleRate, 1, 32, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+    return file;
+}
+} // namespace
+
+TEST (CustomIrPath, ResponsesWithoutSoundAreRefusedAndLoudOnesPlay)
+{
+    TempFolder temp;
+    auto decaying = [] (float peak) { return [peak] (int i) { return peak * std::exp (-0.01f * (float) i) * (i % 2 == 0 ? 1.0f : -0.7f); }; };
+
+    struct Case
+    {
+        const char* name;
+        std::function<float (int)> sampleAt;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "all zeros", [] (int) { return 0.0f; }, false },
+        { "only denormals", [] (int i) { return i % 3 == 0 ? 1.0e-40f : -2.0e-41f; }, false },
+        { "below -80 dB", decaying (5.0e-5f), false },
+        { "an ordinary response", decaying (0.8f), true },
+        { "quiet but above -80 dB", decaying (3.0e-4f), true },
+        { "near the largest float", decaying (3.0e38f), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // At another rate than the processor's, so the response is also resampled.
+        const auto file = writeFloatWav (temp.folder.getChildFile (juce::String (c.name) + ".wav"), 44100.0, c.sampleAt, 4410);
+
+        auto processor = makePrepared();
+        EXPECT_EQ (processor->setCustomIRPath (file.getFullPathName()), c.accepted);
+        EXPECT_EQ (processor->customIrSilentError.load(), ! c.accepted);
+
+        const auto peak = processSome (*processor, 12);
+        ASSERT_TRUE (std::isfinite (peak));
+        // Accepted, it sounds; refused, the cabinet before it keeps sounding. Never silence.
+        EXPECT_GT (peak, 1.0e-3f);
+        EXPECT_EQ (processor->cabIrValue.load(), c.accepted ? CabProcessor::customCab : CabProcessor::modernCab);
+    }
+}
+
+TEST (CustomIrPath, OnlyRegularFilesAreOpened)
+{
+    TempFolder temp;
+    const auto fifo = temp.folder.getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zeroLink = temp.folder.getChildFile ("zero.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zeroLink, true));
+
+    // Each would block the interface (a FIFO without a writer) or read without end.
+    for (const auto& file : { fifo, zeroLink })
+    {
+        SCOPED_TRACE (file.getFileName());
+        auto processor = makePrepared();
+        EXPECT_FALSE (processor->setCustomIRPath (file.getFullPathName()));
+        EXPECT_TRUE (processor->customIrLoadError.load());
+        EXPECT_EQ (processor->customIrBuffer.getNumSamples(), 0);
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        EXPECT_FALSE (qv::readCustomImpulseResponseFile (file, formats).ok());
+    }
 }

@@ -1,5 +1,8 @@
 #include "SettingsManager.h"
 
+#include "modules/QV_core/platform/RegularFile.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
+
 JUCE_IMPLEMENT_SINGLETON (SettingsManager)
 
 const juce::String SettingsManager::rootTag { "TonedialRZT450Gnarler" };
@@ -35,12 +38,20 @@ void SettingsManager::load()
 {
     settingsFile.getParentDirectory().createDirectory();
 
-    if (! settingsFile.existsAsFile())
+    if (! settingsFile.exists() && ! settingsFile.isSymbolicLink())
     {
         juce::XmlElement (rootTag).writeTo (settingsFile);
     }
 
-    rootElement = juce::XmlDocument (settingsFile).getDocumentElement();
+    // Read only as a regular file of a settings file's size (a FIFO would block the host's thread, a link
+    // to a device never end), and only what JUCE's reader can take.
+    juce::MemoryBlock data;
+    juce::String whyNot;
+
+    if (qv::readRegularFile (settingsFile, maxSettingsFileBytes, data, whyNot))
+        rootElement = qv::parseUntrustedXml (data.toString(), "the settings file " + settingsFile.getFullPathName());
+    else
+        juce::Logger::writeToLog ("Error: the settings file is not read, " + whyNot);
 
     if (rootElement == nullptr)
     {

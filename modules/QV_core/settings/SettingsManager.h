@@ -21,6 +21,8 @@ public:
     // Where the product's user manual is installed: beside the settings, in the product's own folder.
     static juce::File getUserManualFile();
     static const juce::String rootTag;
+    // A settings file holds a few short attributes; anything far larger is not one.
+    static constexpr juce::int64 maxSettingsFileBytes = 1 << 20;
 
     bool settingExists (const juce::String& key) const;
     bool getBoolSettingFor (const juce::String& key) const;

@@ -1,5 +1,7 @@
 #include "TessikStandaloneFilterApp.h"
 
+#include "modules/QV_core/platform/RegularFile.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
 #include "modules/QV_core/settings/SettingsManager.h"
 
 namespace juce
@@ -7,7 +9,58 @@ namespace juce
 TessikStandaloneFilterApp::TessikStandaloneFilterApp()
 {
     PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_Standalone;
-    properties.setStorageParameters (propertiesFileOptions());
+
+    // Before JUCE's properties object ever reads the file.
+    const auto options = propertiesFileOptions();
+    setAsideUnusablePropertiesFile (options.getDefaultFile());
+    properties.setStorageParameters (options);
+}
+
+File TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (const File& file)
+{
+    if (! file.exists() && ! file.isSymbolicLink())
+        return {};
+
+    MemoryBlock data;
+    String whyNot;
+    std::unique_ptr<XmlElement> xml;
+
+    if (qv::readRegularFile (file, maxPropertiesFileBytes, data, whyNot))
+    {
+        // JUCE's own tag for a properties file in XML form; its binary forms are never written here.
+        xml = qv::parseUntrustedXml (data.toString(), "the properties file " + file.getFullPathName());
+
+        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+            whyNot = "it is not a properties file";
+    }
+
+    if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
+    {
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        {
+            const auto check = qv::checkUntrustedXml (value->getStringAttribute ("val"));
+
+            if (check.failed())
+            {
+                whyNot = "a value " + check.getErrorMessage();
+                break;
+            }
+        }
+
+        if (whyNot.isEmpty())
+            return {};
+    }
+
+    const auto setAside = file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable" + file.getFileExtension())
+                              .getNonexistentSibling (false);
+    Logger::writeToLog ("Error: the properties file is not used, " + whyNot + "; it is kept as " + setAside.getFullPathName()
+                        + " and the app starts from defaults");
+
+    if (file.moveFileTo (setAside))
+        return setAside;
+
+    Logger::writeToLog ("Error: the properties file could not be moved aside");
+    return {};
 }
 
 PropertiesFile::Options TessikStandaloneFilterApp::propertiesFileOptions()

@@ -25,6 +25,16 @@ public:
         in: JUCE ignores the macOS sub-folder there and would otherwise resolve the folder name below ~. */
     static PropertiesFile::Options propertiesFileOptions();
 
+    /** Moves the properties file aside, beside it as "<name>.unreadable.settings", unless it is what JUCE
+        writes: a regular file of a sane size holding a "PROPERTIES" document whose values JUCE's reader can
+        take (JUCE reads the file again, and parses every value that looks like XML when it saves). Anything
+        else could crash, hang or be silently overwritten at quit; the app starts clean instead, as it does
+        when "Settings.xml" is unreadable. Returns where the file went, or File() when it was kept or absent. */
+    static File setAsideUnusablePropertiesFile (const File& file);
+
+    /** The largest properties file read: the plug-in state in Base64 with room for the rest. */
+    static constexpr int64 maxPropertiesFileBytes = (int64) 128 * 1024 * 1024;
+
     ApplicationProperties properties;
     std::unique_ptr<TessikStandaloneFilterWindow> mainWindow;
 };

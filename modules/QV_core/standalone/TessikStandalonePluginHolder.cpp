@@ -1,5 +1,6 @@
 #include "TessikStandalonePluginHolder.h"
 
+#include "modules/QV_core/platform/RegularFile.h"
 #include "modules/QV_core/processor/Base64Text.h"
 
 namespace juce
@@ -326,22 +327,19 @@ void TessikStandalonePluginHolder::readStateFile (const File& file)
     if (processor == nullptr)
         return;
 
-    // Read at most one byte past the cap, so that a file that grows while we read it is still refused.
+    // Only a regular file of a state's size: a FIFO would block the interface, a device never end.
     MemoryBlock data;
-    bool readWhole = false;
-    FileInputStream in (file);
+    String whyNot;
 
-    if (in.openedOk() && in.getTotalLength() >= 0 && (juce::uint64) in.getTotalLength() <= maxStateBytes)
+    if (qv::readRegularFile (file, (int64) maxStateBytes, data, whyNot))
     {
-        const auto expected = (size_t) in.getTotalLength();
-        const auto read = in.readIntoMemoryBlock (data, (ssize_t) maxStateBytes + 1);
-        readWhole = read == expected && data.getSize() <= maxStateBytes;
-    }
-
-    if (readWhole)
         processor->setStateInformation (data.getData(), (int) data.getSize());
+    }
     else
+    {
+        Logger::writeToLog ("Error: the state file " + file.getFullPathName() + " is not read, " + whyNot);
         showWarning (TRANS ("Error whilst loading"), TRANS ("Couldn't read from the specified file!"));
+    }
 }
 
 //==============================================================================

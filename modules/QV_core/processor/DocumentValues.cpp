@@ -1,0 +1,78 @@
+#include "DocumentValues.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace qv
+{
+std::optional<double> documentNumber (const juce::var& value, double minimum, double maximum)
+{
+    double number = 0.0;
+
+    if (value.isString())
+    {
+        // JUCE would read "fast" as 0 and "1e999" as an infinity: only plain numbers count.
+        const auto text = value.toString().trim();
+
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+            return std::nullopt;
+
+        number = text.getDoubleValue();
+    }
+    else if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        number = (double) value;
+    }
+    else
+    {
+        return std::nullopt;
+    }
+
+    if (! std::isfinite (number))
+        return std::nullopt;
+
+    return juce::jlimit (minimum, maximum, number);
+}
+
+juce::ValueTree checkedParameterState (const juce::ValueTree& saved, juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idKey { "id" }, valueKey { "value" };
+
+    // The last entry of an id wins, as it would when the tree is applied entry by entry.
+    std::unordered_map<juce::String, juce::var> savedValues;
+
+    for (const auto& entry : saved)
+    {
+        const auto id = entry[idKey].toString();
+
+        if (id.isNotEmpty() && parameters.getParameter (id) != nullptr)
+            savedValues[id] = entry[valueKey];
+    }
+
+    // One entry for every parameter, in the order of the live tree, each with a value: a parameter whose
+    // entry has no value would go back to its default on the next restore.
+    juce::ValueTree checked (saved.getType());
+
+    for (const auto& live : parameters.state)
+    {
+        const auto id = live[idKey].toString();
+        auto* parameter = parameters.getParameter (id);
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto inUse = (double) parameter->convertFrom0to1 (parameter->getValue());
+        const auto found = savedValues.find (id);
+        const auto value = found != savedValues.end() ? documentNumber (found->second, (double) range.start, (double) range.end).value_or (inUse)
+                                                      : inUse;
+
+        juce::ValueTree entry (live.getType());
+        entry.setProperty (idKey, id, nullptr);
+        entry.setProperty (valueKey, value, nullptr);
+        checked.appendChild (entry, nullptr);
+    }
+
+    return checked;
+}
+} // namespace qv

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <optional>
+
+namespace qv
+{
+/** A number read from a document (a plug-in or module state, a settings file), as the program may use it:
+    nothing for a value that is not a finite number (missing, text that is no number, NaN or an infinity),
+    otherwise the value clamped to [minimum, maximum]. Numbers written as text are read as JUCE reads them. */
+std::optional<double> documentNumber (const juce::var& value, double minimum, double maximum);
+
+/** A saved parameter tree ("PARAM" children with "id" and "value", as juce::AudioProcessorValueTreeState
+    writes it) made safe for replaceState on `parameters`. It holds one entry for every parameter, in the
+    order of the live tree, each with a value:
+    - a saved value that is a finite number, clamped to the parameter's range (the last entry of an id wins);
+    - otherwise (no entry, no value, or a value that is no number) the value in use, so the parameter keeps
+      it and the next saved state holds it too.
+    Entries of ids the parameters do not know are dropped. The work is linear in the number of entries. */
+juce::ValueTree checkedParameterState (const juce::ValueTree& saved, juce::AudioProcessorValueTreeState& parameters);
+} // namespace qv

@@ -1,0 +1,536 @@
+#include "UntrustedXml.h"
+
+namespace qv
+{
+namespace
+{
+// A walk over the text that takes every turn juce::XmlDocument (JUCE 7) takes while reading it, but keeps
+// only a count of the elements whose children are being read, where the reader keeps a stack frame each.
+// Errors do not stop that reader (it reads on and only drops the result at the end), so they do not stop
+// the walk either; only running out of text does.
+class NestingProbe
+{
+public:
+    NestingProbe (juce::String::CharPointerType text, int maxDepthIn) : input (text), maxDepth (maxDepthIn) {}
+
+    juce::Result run()
+    {
+        if (input.isEmpty())
+            return juce::Result::ok();
+
+        // The header.
+        skipNextWhiteSpace();
+
+        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<?xml"), 5) == 0)
+        {
+            const auto headerEnd = juce::CharacterFunctions::find (input, juce::CharPointer_ASCII ("?>"));
+
+            if (headerEnd.isEmpty())
+                return juce::Result::ok(); // the reader gives up: malformed header
+
+            input = headerEnd + 2;
+            skipNextWhiteSpace();
+        }
+
+        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
+            return juce::Result::fail ("it declares a document type");
+
+        auto start = readElementStart();
+        if (start != Start::open)
+            return result (start);
+
+        for (int depth = 1; depth > 0;)
+        {
+            if (depth > maxDepth)
+                return juce::Result::fail ("its elements are nested deeper than " + juce::String (maxDepth) + " levels");
+
+            switch (readChildStep())
+            {
+                case Step::next: break;
+                case Step::enter: ++depth; break;
+                case Step::leave: --depth; break;
+                case Step::refuse: return juce::Result::fail (refusal);
+            }
+        }
+
+        return juce::Result::ok();
+    }
+
+private:
+    enum class Start
+    {
+        none,   // the reader returns no element
+        closed, // an element without children (or one cut short by an error)
+        open,   // the reader goes on to read its children
+        refuse
+    };
+
+    enum class Step
+    {
+        next,
+        enter,
+        leave,
+        refuse
+    };
+
+    juce::Result result (Start start) const
+    {
+        return start == Start::refuse ? juce::Result::fail (refusal) : juce::Result::ok();
+    }
+
+    // The reader's own table of name characters: letters, digits, '_', '-', ':' and '.'; above the table,
+    // whatever the C library calls a letter or digit.
+    static bool isIdentifierChar (juce::juce_wchar c) noexcept
+    {
+        static constexpr juce::uint32 legalChars[] = { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
+        const auto code = (juce::uint32) c;
+
+        if (code < std::size (legalChars) * 32)
+            return (legalChars[code >> 5] & (1u << (code & 31))) != 0;
+
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    static juce::String::CharPointerType findEndOfToken (juce::String::CharPointerType p) noexcept
+    {
+        while (isIdentifierChar (*p))
+            ++p;
+
+        return p;
+    }
+
+    juce::juce_wchar readNextChar() noexcept
+    {
+        const auto c = input.getAndAdvance();
+
+        if (c == 0)
+        {
+            outOfData = true;
+            --input;
+        }
+
+        return c;
+    }
+
+    void skipNextWhiteSpace()
+    {
+        for (;;)
+        {
+            input.incrementToEndOfWhitespace();
+
+            if (input.isEmpty())
+            {
+                outOfData = true;
+                break;
+            }
+
+            if (*input == '<')
+            {
+                if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                {
+                    input += 4;
+                    const auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
+
+                    if (closeComment < 0)
+                    {
+                        outOfData = true;
+                        break;
+                    }
+
+                    input += closeComment + 3;
+                    continue;
+                }
+
+                if (input[1] == '?')
+                {
+                    input += 2;
+                    const auto closeBracket = input.indexOf (juce::CharPointer_ASCII ("?>"));
+
+                    if (closeBracket < 0)
+                    {
+                        outOfData = true;
+                        break;
+                    }
+
+                    input += closeBracket + 2;
+                    continue;
+                }
+            }
+
+            break;
+        }
+    }
+
+    // False when the text must be refused; inText tells whether the entity stands in element content,
+    // where the reader parses an unknown entity's name that starts with '<' as elements.
+    bool readEntity (bool inText)
+    {
+        ++input; // the ampersand
+
+        if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("amp;"), 4) == 0)
+        {
+            input += 4;
+        }
+        else if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("quot;"), 5) == 0
+                 || input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("apos;"), 5) == 0)
+        {
+            input += 5;
+        }
+        else if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("lt;"), 3) == 0
+                 || input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("gt;"), 3) == 0)
+        {
+            input += 3;
+        }
+        else if (*input == '#')
+        {
+            ++input;
+
+            if (*input == 'x' || *input == 'X')
+            {
+                ++input;
+                int numChars = 0;
+
+                while (input[0] != ';')
+                {
+                    if (juce::CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++numChars > 8)
+                    {
+                        // The reader steps over the character that stopped it, even the end of the text.
+                        if (input[0] == 0)
+                        {
+                            refusal = "it ends inside a character reference";
+                            return false;
+                        }
+
+                        break;
+                    }
+
+                    ++input;
+                }
+
+                ++input;
+            }
+            else if (input[0] >= '0' && input[0] <= '9')
+            {
+                int numChars = 0;
+
+                for (;;)
+                {
+                    const auto firstChar = input[0];
+
+                    if (firstChar == 0)
+                        return true;
+
+                    if (firstChar == ';' || ++numChars > 12)
+                        break;
+
+                    ++input;
+                }
+
+                ++input;
+            }
+        }
+        else
+        {
+            const auto closingSemiColon = input.indexOf ((juce::juce_wchar) ';');
+
+            if (closingSemiColon < 0)
+            {
+                outOfData = true;
+            }
+            else
+            {
+                if (inText && *input == '<' && closingSemiColon > 1)
+                {
+                    refusal = "it holds markup inside an entity";
+                    return false;
+                }
+
+                input += closingSemiColon + 1;
+            }
+        }
+
+        return true;
+    }
+
+    bool readQuotedString()
+    {
+        const auto quote = readNextChar();
+
+        while (! outOfData)
+        {
+            const auto c = readNextChar();
+
+            if (c == quote)
+                break;
+
+            --input;
+
+            if (c == '&')
+            {
+                if (! readEntity (false))
+                    return false;
+            }
+            else
+            {
+                for (;;)
+                {
+                    const auto character = *input;
+
+                    if (character == quote)
+                    {
+                        ++input;
+                        return true;
+                    }
+
+                    if (character == '&')
+                        break;
+
+                    if (character == 0)
+                    {
+                        outOfData = true;
+                        break;
+                    }
+
+                    ++input;
+                }
+            }
+        }
+
+        return true;
+    }
+
+    // juce::XmlDocument::readNextElement up to the point where it would read the children.
+    Start readElementStart()
+    {
+        skipNextWhiteSpace();
+
+        if (outOfData || *input != '<')
+            return Start::none;
+
+        ++input;
+        auto endOfToken = findEndOfToken (input);
+
+        if (endOfToken == input)
+        {
+            skipNextWhiteSpace();
+            endOfToken = findEndOfToken (input);
+
+            if (endOfToken == input)
+                return Start::none;
+        }
+
+        input = endOfToken;
+
+        for (;;)
+        {
+            skipNextWhiteSpace();
+            const auto c = *input;
+
+            if (c == '/' && input[1] == '>')
+            {
+                input += 2;
+                return Start::closed;
+            }
+
+            if (c == '>')
+            {
+                ++input;
+                return Start::open;
+            }
+
+            if (isIdentifierChar (c))
+            {
+                input = findEndOfToken (input);
+                skipNextWhiteSpace();
+
+                if (readNextChar() != '=')
+                    return Start::closed;
+
+                skipNextWhiteSpace();
+                const auto nextChar = *input;
+
+                if (nextChar == '"' || nextChar == '\'')
+                {
+                    if (! readQuotedString())
+                        return Start::refuse;
+
+                    continue;
+                }
+            }
+
+            return Start::closed;
+        }
+    }
+
+    // One turn of juce::XmlDocument::readChildElements' loop.
+    Step readChildStep()
+    {
+        const auto preWhitespaceInput = input;
+        skipNextWhiteSpace();
+
+        if (outOfData)
+            return Step::leave;
+
+        if (*input == '<')
+        {
+            const auto c1 = input[1];
+
+            if (c1 == '/')
+            {
+                const auto closeTag = input.indexOf ((juce::juce_wchar) '>');
+
+                if (closeTag >= 0)
+                    input += closeTag + 1;
+
+                return Step::leave;
+            }
+
+            if (c1 == '!' && juce::CharacterFunctions::compareUpTo (input + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
+            {
+                input += 9;
+
+                for (;;)
+                {
+                    const auto c0 = *input;
+
+                    if (c0 == 0)
+                    {
+                        outOfData = true;
+                        break;
+                    }
+
+                    if (c0 == ']' && input[1] == ']' && input[2] == '>')
+                    {
+                        input += 3;
+                        break;
+                    }
+
+                    ++input;
+                }
+
+                return Step::next;
+            }
+
+            switch (readElementStart())
+            {
+                case Start::none: return Step::leave;
+                case Start::closed: return Step::next;
+                case Start::open: return Step::enter;
+                case Start::refuse: return Step::refuse;
+            }
+
+            return Step::refuse;
+        }
+
+        // A run of text.
+        input = preWhitespaceInput;
+
+        for (;;)
+        {
+            const auto c = *input;
+
+            if (c == '<')
+            {
+                if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                {
+                    input += 4;
+                    const auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
+
+                    if (closeComment < 0)
+                    {
+                        outOfData = true;
+                        return Step::leave;
+                    }
+
+                    input += closeComment + 3;
+                    continue;
+                }
+
+                return Step::next;
+            }
+
+            if (c == 0)
+            {
+                outOfData = true;
+                return Step::leave;
+            }
+
+            if (c == '&')
+            {
+                if (! readEntity (true))
+                    return Step::refuse;
+
+                continue;
+            }
+
+            for (;; ++input)
+            {
+                const auto nextChar = *input;
+
+                if (nextChar == '<' || nextChar == '&')
+                    break;
+
+                if (nextChar == 0)
+                {
+                    outOfData = true;
+                    return Step::leave;
+                }
+            }
+        }
+    }
+
+    juce::String::CharPointerType input;
+    const int maxDepth;
+    bool outOfData = false;
+    juce::String refusal;
+};
+
+void logRefusal (const juce::String& what, const juce::Result& check)
+{
+    juce::Logger::writeToLog ("Error: " + what + " is not read: " + check.getErrorMessage());
+}
+} // namespace
+
+juce::Result checkUntrustedXml (const juce::String& text, int maxDepth)
+{
+    return NestingProbe (text.getCharPointer(), maxDepth).run();
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const juce::String& what)
+{
+    const auto check = checkUntrustedXml (text);
+
+    if (check.failed())
+    {
+        logRefusal (what, check);
+        return nullptr;
+    }
+
+    return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int sizeInBytes, const juce::String& what)
+{
+    // The same text juce::AudioProcessor::getXmlFromBinary hands to the reader.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return nullptr;
+
+    const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (stringLength <= 0)
+        return nullptr;
+
+    return parseUntrustedXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength)),
+                              what);
+}
+
+juce::ValueTree untrustedValueTreeFromXml (const juce::String& text, const juce::String& what)
+{
+    if (const auto xml = parseUntrustedXml (text, what))
+        return juce::ValueTree::fromXml (*xml);
+
+    return {};
+}
+} // namespace qv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+namespace qv
+{
+/** The deepest element nesting accepted in a document from outside. Our own documents need fewer than ten
+    levels; JUCE's XML reader recurses once per level and overflows the stack somewhere past tens of
+    thousands, so everything from a host project, a settings file or a state file is checked first. */
+constexpr int maxUntrustedXmlDepth = 64;
+
+/** Reads the text the way JUCE's XML reader will (juce::XmlDocument of JUCE 7), without building anything,
+    and refuses what would make that reader nest deeper than maxDepth elements. Also refused: a document type
+    declaration (JUCE's reader would load the files it names and expand its entities without limit), an
+    entity whose name holds markup (the reader parses such a name as elements of its own), and a character
+    reference cut off by the end of the text (the reader would step past the end). The check is linear in
+    the length of the text. */
+juce::Result checkUntrustedXml (const juce::String& text, int maxDepth = maxUntrustedXmlDepth);
+
+/** juce::parseXML for text from outside: null, and a log line naming `what`, for a refused text. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const juce::String& what);
+
+/** juce::AudioProcessor::getXmlFromBinary for a blob from outside; the same text is checked before it is read. */
+std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int sizeInBytes, const juce::String& what);
+
+/** juce::ValueTree::fromXml (text) for text from outside: an invalid tree for a refused text. */
+juce::ValueTree untrustedValueTreeFromXml (const juce::String& text, const juce::String& what);
+} // namespace qv

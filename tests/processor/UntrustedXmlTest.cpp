@@ -1,0 +1,179 @@
+#include "modules/QV_core/processor/UntrustedXml.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Deep enough to overflow the stack of JUCE's recursive reader (about 30,000 levels do).
+constexpr int hostileDepth = 40000;
+
+juce::String repeated (const juce::String& piece, int times)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < times; ++i)
+        out << piece;
+    return out.toString();
+}
+
+// The smallest limit the check accepts the text with: how deep the reader would nest.
+int probedDepth (const juce::String& text)
+{
+    for (int limit = 0; limit < 1000; ++limit)
+        if (qv::checkUntrustedXml (text, limit).wasOk())
+            return limit;
+    return -1;
+}
+
+int treeDepth (const juce::XmlElement& element)
+{
+    int deepest = 0;
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            deepest = juce::jmax (deepest, treeDepth (*child));
+    return deepest + 1;
+}
+} // namespace
+
+TEST (UntrustedXml, NestingUpToTheLimitIsReadAndOneLevelMoreIsRefused)
+{
+    for (const auto& [open, close] : { std::pair<juce::String, juce::String> { "<a>", "</a>" },
+                                       { "<a id=\"x\" v='1'>", "</a>" },
+                                       { "<a>text &amp; more<!-- c --><b/>", "</a>" },
+                                       { "\n  < a\n>", "</a >" } })
+    {
+        SCOPED_TRACE (open.toStdString());
+        for (const auto depth : { 1, 10, qv::maxUntrustedXmlDepth, qv::maxUntrustedXmlDepth + 1 })
+        {
+            const auto text = "<?xml version=\"1.0\"?>\n" + repeated (open, depth) + repeated (close, depth);
+            const bool accepted = depth <= qv::maxUntrustedXmlDepth;
+            EXPECT_EQ (qv::checkUntrustedXml (text).wasOk(), accepted) << depth;
+            EXPECT_EQ (probedDepth (text), depth);
+
+            const auto xml = qv::parseUntrustedXml (text, "test document");
+            EXPECT_EQ (xml != nullptr, accepted) << depth;
+            if (xml != nullptr)
+                EXPECT_GE (treeDepth (*xml), depth);
+        }
+    }
+}
+
+TEST (UntrustedXml, EveryWayOfNestingDeeplyIsRefused)
+{
+    // Each of these makes JUCE's reader recurse once per repetition; some hide their elements from a
+    // reader that only counts tags, in quotes the reader does not take as quotes, or behind an error
+    // after which the reader goes on.
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "plain elements", repeated ("<a>", hostileDepth) },
+        { "elements with attributes", repeated ("<PARAM id=\"x\" value=\"1.0\">", hostileDepth) },
+        { "a gap after each '<'", repeated ("< \n a>", hostileDepth) },
+        { "a comment inside each tag", repeated ("<<!-- x -->a>", hostileDepth) },
+        { "'/>' inside a quoted value", repeated ("<a x=\"/>\">", hostileDepth) },
+        { "single quotes around a double quote", repeated ("<a x='\"'>", hostileDepth) },
+        { "a stray quote the reader takes as text", "<r><a \">" + repeated ("<b>", hostileDepth) },
+        { "an unquoted value", "<r>" + repeated ("<b><c x=y>", hostileDepth) },
+        { "text between the levels", repeated ("<a>\"'&amp;/> ]]>", hostileDepth) },
+        { "CDATA between the levels", repeated ("<a><![CDATA[</a>]]>", hostileDepth) },
+        { "inside the header's element", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ToneDialState>" + repeated ("<x>", hostileDepth) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto check = qv::checkUntrustedXml (c.text);
+        EXPECT_TRUE (check.failed());
+        EXPECT_TRUE (check.getErrorMessage().contains ("nested deeper")) << check.getErrorMessage();
+        EXPECT_EQ (qv::parseUntrustedXml (c.text, "test document"), nullptr);
+    }
+}
+
+TEST (UntrustedXml, WhatTheReaderWouldMisuseIsRefusedAtAnyDepth)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "document type naming a file", "<!DOCTYPE a SYSTEM \"/dev/zero\"><a>&x;</a>" },
+        { "document type with entities", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x \"&x;&x;\">]><a>&x;</a>" },
+        { "markup inside an entity name", "<a>&<b><b><b>;</a>" },
+        { "character reference cut off by the end", "<a v=\"&#x" },
+        { "character reference cut off in text", "<a>&#x1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_TRUE (qv::checkUntrustedXml (c.text).failed());
+        EXPECT_EQ (qv::parseUntrustedXml (c.text, "test document"), nullptr);
+    }
+}
+
+TEST (UntrustedXml, WideFlatAndDamagedDocumentsAreLeftToTheReader)
+{
+    // Many siblings, markup the reader skips, and damage that ends the document early are no reason to
+    // refuse: the reader copes with them (and refuses the damaged ones itself).
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool parses;
+    };
+
+    const Case cases[] = {
+        { "many siblings", "<PARAMETERS>" + repeated ("<PARAM id=\"Amp-Gain\" value=\"5.0\"/>", 100000) + "</PARAMETERS>", true },
+        { "commented-out levels", "<a>" + repeated ("<!-- <b> -->", hostileDepth) + "</a>", true },
+        { "levels inside CDATA", "<a><![CDATA[" + repeated ("<b>", hostileDepth) + "]]></a>", true },
+        { "levels inside a quoted value", "<a v=\"" + repeated ("&lt;b&gt;<b>", 1000) + "\"/>", true },
+        { "many unquoted values", "<r>" + repeated ("<c x=y>", hostileDepth) + "</r>", true },
+        { "cut inside a tag", "<a><b x=\"1", false },
+        { "cut inside a comment", "<a><!-- <b><b>", false },
+        { "not XML", "\x01\x02 nothing here", false },
+        { "empty", "", false },
+        { "entity without a name", "<a>&;</a>", true },
+        { "lone ampersand", "<a>& <b/></a>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_TRUE (qv::checkUntrustedXml (c.text).wasOk()) << qv::checkUntrustedXml (c.text).getErrorMessage();
+        EXPECT_EQ (qv::parseUntrustedXml (c.text, "test document") != nullptr, c.parses);
+    }
+}
+
+TEST (UntrustedXml, BinaryBlobsAreCheckedOnTheTextTheReaderWouldRead)
+{
+    juce::XmlElement root ("ToneDialState");
+    root.setAttribute ("versionNumber", "1.0.204");
+    auto* inner = &root;
+    for (int i = 0; i < 10; ++i)
+        inner = inner->createNewChildElement ("x");
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (root, blob);
+    const auto read = qv::untrustedXmlFromBinary (blob.getData(), (int) blob.getSize(), "test state");
+    ASSERT_NE (read, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (&root, false));
+
+    // The same wrapper around a text nested far too deep.
+    const auto deepText = repeated ("<a>", hostileDepth);
+    juce::MemoryOutputStream deep;
+    deep.writeInt (0x21324356);
+    deep.writeInt ((int) deepText.getNumBytesAsUTF8() + 1);
+    deep << deepText;
+    deep.writeByte (0);
+    EXPECT_EQ (qv::untrustedXmlFromBinary (deep.getData(), (int) deep.getDataSize(), "test state"), nullptr);
+
+    EXPECT_EQ (qv::untrustedXmlFromBinary (nullptr, 100, "test state"), nullptr);
+    EXPECT_EQ (qv::untrustedXmlFromBinary (blob.getData(), 8, "test state"), nullptr);
+    EXPECT_FALSE (qv::untrustedValueTreeFromXml (deepText, "test tree").isValid());
+    EXPECT_TRUE (qv::untrustedValueTreeFromXml ("<Cab convolutionOut=\"5.0\"/>", "test tree").hasType ("Cab"));
+}
