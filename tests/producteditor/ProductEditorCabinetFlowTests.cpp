@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "CabinetTestHelpers.h"
 #include "state/StateTestHelpers.h"
 
@@ -31,7 +33,7 @@ struct CustomIrSetup
 
 bool anyErrorRaised (ToneDialProcessorBase& processor)
 {
-    return processor.customIrLoadError || processor.customIrReadError || processor.customIrTooLongError;
+    return processor.customIrLoadError || processor.customIrReadError || processor.customIrTooLongError || processor.customIrSilentError;
 }
 } // namespace
 
@@ -87,8 +89,23 @@ TEST (CabinetFlows, APickedFileLoadsOrShowsWhyNot)
     statetest::writeWav (tooLong, 8000.0, 1, 16 * 8000);
     const auto notAudio = setup.temp.folder.getChildFile ("notes.wav");
     notAudio.replaceWithText ("not audio");
+    // Looking into a FIFO would block the interface until someone wrote to it.
+    const auto fifo = setup.temp.folder.getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto silent = setup.temp.folder.getChildFile ("silent.wav");
+    statetest::writeWav (silent, 48000.0, 1, 4800);
+    {
+        juce::AudioBuffer<float> zeros (1, 4800);
+        zeros.clear();
+        silent.deleteFile();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (silent.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (zeros, 0, 4800);
+    }
 
-    for (const auto& c : { Case { flac, true, nullptr }, Case { notAudio, true, nullptr }, Case { tooLong, false, "File too long" } })
+    for (const auto& c : { Case { flac, true, nullptr }, Case { notAudio, true, nullptr }, Case { fifo, true, nullptr },
+                           Case { tooLong, false, "File too long" }, Case { silent, false, "File holds no sound" } })
     {
         SCOPED_TRACE (c.pick.getFileName().toStdString());
         setup.chooser->pick = c.pick;
@@ -129,15 +146,16 @@ TEST (CabinetFlows, ErrorPopupsShowTheFirstFlagAndNameTheRefusedFile)
 
     struct Case
     {
-        bool load, read, tooLong;
+        bool load, read, tooLong, silent;
         juce::String message;
     };
-    for (const auto& c : { Case { false, true, true, "Couldn't read file" }, Case { true, true, false, "Unable to load external IR: a.wav" },
-                           Case { false, false, true, "File too long" } })
+    for (const auto& c : { Case { false, true, true, true, "Couldn't read file" }, Case { true, true, false, false, "Unable to load external IR: a.wav" },
+                           Case { false, false, true, true, "File too long" }, Case { false, false, false, true, "File holds no sound" } })
     {
         processor.customIrLoadError = c.load;
         processor.customIrReadError = c.read;
         processor.customIrTooLongError = c.tooLong;
+        processor.customIrSilentError = c.silent;
         editor.timerCallback();
         EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), c.message);
         EXPECT_FALSE (anyErrorRaised (processor));

@@ -85,3 +85,35 @@ TEST (ProductEditorRealArt, TheOpenCabinetMenu)
     pumpMessages (50);
     editor.removeFromDesktop();
 }
+
+// The popup that says why a custom impulse response was refused, here one whose samples never reach -80 dB,
+// with the product's pictures at the plug-in's start size, written to build/cabinet_error_popup_810.png.
+TEST (ProductEditorRealArt, TheCabinetErrorPopup)
+{
+    scratch::Folder temp;
+    const auto silent = temp.folder.getChildFile ("Silent room.wav");
+    {
+        juce::AudioBuffer<float> zeros (1, 4800);
+        zeros.clear();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (silent.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (zeros, 0, 4800);
+    }
+
+    ProcessorUnderTest plugin;
+    ArtPlacedEditor editor (*plugin);
+    editor.stopTimer();
+    editor.placeComponents();
+    EXPECT_FALSE (plugin.processor->setCustomIRPath (silent.getFullPathName()));
+    editor.timerCallback();
+    ASSERT_TRUE (editor.couldNotReadFilePopup.isVisible());
+    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "File holds no sound");
+
+    const auto snapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile ("cabinet_error_popup_810.png");
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, out));
+}

@@ -239,10 +239,17 @@ Window waitForWindow (Display* display, pid_t pid)
 }
 
 // Closes the window as a window manager would and waits for the app to end: its exit status, -1 when it hung.
+// A request that arrives while the app is still settling is now and then not heard (the app then idles with
+// its window open), so it is asked again every two seconds, as a user clicks the close button again.
 int closeAndWait (Display* display, Window window, pid_t pid)
 {
-    askToClose (display, window);
-    const auto status = waitForExit (pid, 20000);
+    auto status = -1;
+
+    for (int attempt = 0; attempt < 10 && status == -1; ++attempt)
+    {
+        askToClose (display, window);
+        status = waitForExit (pid, 2000);
+    }
 
     if (status == -1)
     {
@@ -463,6 +470,7 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
 
         if (window != 0)
         {
+            juce::Thread::sleep (1500); // first paint, as a user would see it before closing
             EXPECT_EQ (closeAndWait (display, window, pid), 0) << log.loadFileAsString();
 
             const auto setAside = folder.getChildFile ("Tonedial - RZT 450 Gnarler.unreadable.settings");

@@ -10,7 +10,6 @@
 #include "dsp/eq/SimpleEQProcessor.h"
 #include "dsp/ostrel/Ostrel1Processor.h"
 #include "dsp/reverb/Wendrel93Reverb.h"
-#include "modules/QV_core/processor/UntrustedXml.h"
 #include "product/ProcessorTestHelpers.h"
 
 using namespace statetest;

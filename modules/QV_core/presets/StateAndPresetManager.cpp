@@ -2,6 +2,7 @@
 
 #include "modules/QV_core/platform/CheckedFileOutput.h"
 #include "modules/QV_core/presets/PresetManagerComponent.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
 
 #include <cmath>
 #include <filesystem>
@@ -270,7 +271,7 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     auto snapshotButtonsNeedEnabling = false;
 
-    if (auto document = juce::AudioProcessor::getXmlFromBinary (data, size))
+    if (auto document = qv::untrustedXmlFromBinary (data, size, "the preset manager's state"))
     {
         isRestoringState = isHostState;
         const juce::ScopedLock sl (stateLock);
@@ -364,7 +365,7 @@ void StateAndPresetManager::loadState (const void* data, int size)
     const juce::ScopedLock pl (presetLock);
     const juce::ScopedValueSetter<bool> ignoreChanges (ignoreUndoManagerChanges, true);
 
-    auto document = juce::AudioProcessor::getXmlFromBinary (data, size);
+    auto document = qv::untrustedXmlFromBinary (data, size, "the preset manager's state");
     if (document == nullptr)
         return;
 
