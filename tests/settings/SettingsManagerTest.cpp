@@ -88,6 +88,20 @@ TEST_F (SettingsStore, ReadsTextTheWayTheFrameworkDoes)
     EXPECT_TRUE (settings.settingExists ("a"));
 }
 
+TEST_F (SettingsStore, NumbersThatAreNotFiniteReadAsMissing)
+{
+    file().getParentDirectory().createDirectory();
+    file().replaceWithText ("<TonedialRZT450Gnarler a=\"nan\" b=\"1e999\" c=\"-inf\" d=\"-2.5\" e=\"1e300\"/>");
+
+    SettingsManager settings (file());
+    EXPECT_EQ (settings.getDoubleSettingFor ("a"), 0.0);
+    EXPECT_EQ (settings.getDoubleSettingFor ("b"), 0.0);
+    EXPECT_EQ (settings.getDoubleSettingFor ("c"), 0.0);
+    EXPECT_EQ (settings.getDoubleSettingFor ("d"), -2.5);
+    EXPECT_EQ (settings.getDoubleSettingFor ("e"), 1.0e300);
+    EXPECT_EQ (settings.getSetAsideFile(), juce::File());
+}
+
 TEST_F (SettingsStore, RemovingRewritesOnlyWhenTheKeyExists)
 {
     SettingsManager settings (file());

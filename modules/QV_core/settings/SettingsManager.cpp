@@ -3,6 +3,8 @@
 #include "modules/QV_core/platform/RegularFile.h"
 #include "modules/QV_core/processor/UntrustedXml.h"
 
+#include <cmath>
+
 JUCE_IMPLEMENT_SINGLETON (SettingsManager)
 
 const juce::String SettingsManager::rootTag { "TonedialRZT450Gnarler" };
@@ -93,7 +95,10 @@ int SettingsManager::getIntSettingFor (const juce::String& key) const
 
 double SettingsManager::getDoubleSettingFor (const juce::String& key) const
 {
-    return rootElement->getDoubleAttribute (key, 0.0);
+    // The file is the user's to edit: "nan" or "1e999" reads as the value of a missing setting rather
+    // than as a number no caller could use.
+    const auto value = rootElement->getDoubleAttribute (key, 0.0);
+    return std::isfinite (value) ? value : 0.0;
 }
 
 juce::String SettingsManager::getStringSettingFor (const juce::String& key) const

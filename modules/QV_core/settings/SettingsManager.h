@@ -27,6 +27,7 @@ public:
     bool settingExists (const juce::String& key) const;
     bool getBoolSettingFor (const juce::String& key) const;
     int getIntSettingFor (const juce::String& key) const;
+    // 0 for a setting that is missing or not a finite number.
     double getDoubleSettingFor (const juce::String& key) const;
     juce::String getStringSettingFor (const juce::String& key) const;
 
