@@ -40,7 +40,7 @@ void SimpleLevelAnalyzer2::process (const juce::dsp::AudioBlock<float>& block)
     }
 
     // The followers' chains depend on every previous sample, so two channels run in one loop to
-    // overlap; the square roots and the block maximum need no order and vectorise on their own.
+    // overlap; the block maximum needs no order and runs on its own.
     for (int c = 0; c < numChannels; c += 2)
     {
         const bool pair = c + 1 < numChannels;
@@ -79,17 +79,15 @@ void SimpleLevelAnalyzer2::process (const juce::dsp::AudioBlock<float>& block)
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* input = block.getChannelPointer ((size_t) c);
-        auto* rms = rmsBuffer.getWritePointer (c);
         float blockMax = 0.0f;
-
         for (int i = 0; i < numSamples; ++i)
-        {
-            rms[i] = std::sqrt (rms[i]);
             blockMax = juce::jmax (blockMax, std::abs (input[i]));
-        }
 
         const auto peak = peakBuffer.getMagnitude (c, 0, numSamples);
-        const auto rmsLevel = rmsBuffer.getMagnitude (c, 0, numSamples);
+        // The reading is the largest square root of the block's mean-square levels, which is the
+        // square root of the largest level: the root is correctly rounded and never decreasing, and
+        // it keeps a NaN where the level had one, so the search finds the same sample either way.
+        const auto rmsLevel = std::sqrt (rmsBuffer.getMagnitude (c, 0, numSamples));
         peakLevels[(size_t) c].store (peak, std::memory_order_relaxed);
         rmsLevels[(size_t) c].store (rmsLevel, std::memory_order_relaxed);
         maxPeakLevels[(size_t) c] = juce::jmax (maxPeakLevels[(size_t) c], peak);
