@@ -2,12 +2,6 @@
 
 #include "dsp/delay/MaxonDelayProcessor.h"
 #include "modules/QV_core/ui/ImageAssets.h"
-#include "modules/QV_core/ui/ResamplingThread.h"
-#include "tlanczos/Resize.h"
-
-#include <sched.h>
-
-#include <thread>
 #include "product/ToneDialEditorConfig.h"
 #include "product/ToneDialProcessor.h"
 
@@ -30,84 +24,6 @@ float blinkHalfPeriodMs (bool synced, float timeMs, int noteIndex, double bpm)
 int blinkIntervalMs (float halfPeriodMs)
 {
     return juce::jmax (1, (int) halfPeriodMs);
-}
-
-namespace
-{
-/** The cores this process may run on: a host or the system may pin it to fewer than the machine has. */
-int coresAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO (&set);
-    if (sched_getaffinity (0, sizeof (set), &set) != 0)
-        return juce::SystemStats::getNumCpus();
-    return juce::jmax (1, CPU_COUNT (&set));
-}
-
-/** Runs work (0) to work (count - 1) on every core the process may use; each index once. On one core
-    the calling thread does it all: helpers would gain nothing there. */
-void onAllCores (int count, const std::function<void (int)>& work)
-{
-    std::atomic<int> next { 0 };
-    const auto worker = [&] {
-        for (int i = next++; i < count; i = next++)
-            work (i);
-    };
-    const auto numThreads = juce::jlimit (1, 16, juce::jmin (count, coresAvailable()));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < numThreads; ++t)
-        helpers.emplace_back (worker);
-    worker();
-    for (auto& helper : helpers)
-        helper.join();
-}
-
-constexpr int lastFilmStripFrame = 126;
-} // namespace
-
-void decodeFilmStrips()
-{
-    constexpr int framesPerStrip = lastFilmStripFrame + 1;
-    onAllCores ((int) std::size (filmStripPrefixes) * framesPerStrip, [] (int i) {
-        getKnobDialImageFromAssetsForNo (i % framesPerStrip, filmStripPrefixes[i / framesPerStrip]);
-    });
-}
-
-void scaleFilmStrip (MainKnob& knob, const juce::String& prefix, double scale)
-{
-    knob.setResamplingFinished (false);
-    const juce::ScopedLock lock (knob.imageLock);
-    auto& normal = knob.getNormalImages();
-    auto& scaled = knob.getResampledImages();
-    scaled.clear();
-    for (int frame = 0; frame < normal.size(); ++frame)
-        scaled.add (new juce::Image());
-
-    const auto keyOf = [&prefix, scale, &normal] (int frame) {
-        const auto& source = *normal[frame];
-        const auto size = juce::String (tlanczos::scaledSize (source.getWidth(), scale)) + "x" + juce::String (tlanczos::scaledSize (source.getHeight(), scale));
-        return qv::imageCacheKey ("KnobAsset_" + prefix + juce::String (frame) + "@" + size, "@tonedial_assets");
-    };
-
-    juce::Array<int> missing;
-    for (int frame = 0; frame < normal.size(); ++frame)
-    {
-        if (normal[frame] == nullptr || ! normal[frame]->isValid())
-            continue;
-        if (auto cached = juce::ImageCache::getFromHashCode (keyOf (frame)); cached.isValid())
-            *scaled[frame] = cached;
-        else
-            missing.add (frame);
-    }
-    onAllCores (missing.size(), [&] (int i) {
-        const auto frame = missing[i];
-        *scaled[frame] = qv::resampleImage (*normal[frame], scale);
-    });
-    for (auto frame : missing)
-        juce::ImageCache::addImageToCache (*scaled[frame], keyOf (frame));
-
-    knob.setUIScale (scale);
-    knob.setResamplingFinished (true);
 }
 } // namespace gnarler
 

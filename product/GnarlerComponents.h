@@ -37,15 +37,6 @@ int blinkIntervalMs (float halfPeriodMs);
 
 /** The window's film strips, by frame prefix, each with frames 0 to 126. */
 inline constexpr const char* filmStripPrefixes[] = { "DialWithRef0", "dial1_0", "dial2_0", "dial3_0" };
-
-/** Decodes every frame of the window's film strips into the image cache, on all cores: the knobs then
-    find them there instead of decoding them one after the other. */
-void decodeFilmStrips();
-
-/** Sets a film-strip knob's display-scaled frames to `scale`, made by the resampler. Each scaled frame is
-    kept in the image cache under its strip, frame and size, so knobs sharing a strip and windows opened
-    again while the cache holds them scale nothing; missing frames are scaled on all cores. */
-void scaleFilmStrip (MainKnob& knob, const juce::String& prefix, double scale);
 } // namespace gnarler
 
 /** A lamp whose opacity its effect's label may take over while the pointer is on the label. */

@@ -44,7 +44,7 @@ void applyNamedTexts (juce::Component& control, const Row& row)
 } // namespace
 
 ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
-    : ToneDialEditorBaseType (p, decodePicturesAndGetConfig(),
+    : ToneDialEditorBaseType (p, getConfig(),
                               std::make_unique<FadeableBypassButton<TonedialColors>> ("PowerSwitchOn_png", "PowerSwitchOff_png",
                                                                                       "PowerSwitchOnOff_png", "PowerSwitchOffOn_png"),
                               std::make_unique<BypassLed> (juce::String ("Lamp_0000_png"), juce::String ("Lamp_0001_png"),
@@ -157,12 +157,6 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
         };
 }
 
-ToneDialEditor::Config ToneDialEditor::decodePicturesAndGetConfig()
-{
-    gnarler::decodeFilmStrips();
-    return getConfig();
-}
-
 void ToneDialEditor::placeComponents()
 {
     ToneDialEditorBaseType::placeComponents();
@@ -172,22 +166,21 @@ void ToneDialEditor::placeComponents()
 void ToneDialEditor::scaleFilmStrips()
 {
     // The knobs' frames are scaled like the other pictures: drawn straight from their full-size frames,
-    // the fine rings of the brushed caps beat against the screen's pixels. The back panel's knobs are
-    // scaled when the panel shows, so that opening the window does not wait for them.
-    const std::pair<MainKnob*, const char*> strips[] = {
-        { &mainKnob, gnarler::filmStripPrefixes[0] },          { &backPanel.reverbLevelKnob, gnarler::filmStripPrefixes[1] },
-        { &backPanel.reverbSizeKnob, gnarler::filmStripPrefixes[1] }, { &backPanel.delayTimeKnob, gnarler::filmStripPrefixes[2] },
-        { &backPanel.delayNoteKnob, gnarler::filmStripPrefixes[2] }, { &backPanel.delayFeedbackKnob, gnarler::filmStripPrefixes[3] },
-        { &backPanel.delayLevelKnob, gnarler::filmStripPrefixes[3] }
-    };
+    // the fine rings of the brushed caps beat against the screen's pixels. The back panel's knobs get
+    // their frames when the panel shows, so that opening the window does not wait for them, and a hidden
+    // panel keeps no frames of a size the window no longer has.
     const auto scale = (double) getWidth() / 2430.0;
-    for (const auto& [knob, prefix] : strips)
+    for (auto* knob : { &mainKnob, &backPanel.reverbLevelKnob, &backPanel.reverbSizeKnob, &backPanel.delayTimeKnob, &backPanel.delayNoteKnob,
+                        &backPanel.delayFeedbackKnob, &backPanel.delayLevelKnob })
     {
         knob->setIsRetina (isRetina);
         const bool shown = knob == &mainKnob || backPanel.isVisible();
-        const bool scaled = knob->resamplingFinished.load() && knob->uiScale.load() == scale;
-        if (! isRetina && shown && ! scaled)
-            gnarler::scaleFilmStrip (*knob, prefix, scale);
+        if (isRetina)
+            knob->releaseFrames();
+        else if (shown && ! knob->usesScaledFrames (scale))
+            knob->useScaledFrames (scale);
+        else if (! shown && ! knob->usesScaledFrames (scale))
+            knob->releaseFrames();
         knob->repaint();
     }
 }

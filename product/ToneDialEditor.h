@@ -40,7 +40,8 @@ public:
     static juce::String panText (float value);
 
 private:
-    static Config decodePicturesAndGetConfig();
+    /** The knobs' frames at the window's size: the knobs shown draw scaled frames, made as they are
+        drawn; knobs not shown keep frames only of the current size. */
     void scaleFilmStrips();
 
     FadeableBypassButton<TonedialColors>* fadeablePowerButton = nullptr;

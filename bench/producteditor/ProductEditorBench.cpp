@@ -1,6 +1,9 @@
 // Opening the product window on the product's pictures, on one core: the first open in a process (every
-// film strip and picture decoded), a reopen while the image cache still holds them, and the resident
-// memory the window takes above the processor alone, with its breakdown. Run under an X server.
+// picture decoded, the film strips' frames for the knob's value only), a reopen while the image cache still
+// holds the pictures, and the resident memory the window takes above the processor alone, with its
+// breakdown; the time until the background has made every frame of the main knob; a turn of the main knob
+// through all its frames right after the window opened (frames not made yet are made as they are drawn)
+// and once they are all made; and the cost of making all frames of the four strips. Run under an X server.
 #include "product/ToneDialEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +94,14 @@ struct Breakdown
     }
 };
 
+/** Paints the whole window into an image of its size, as it first shows on the screen. */
+void paintWhole (juce::Component& window)
+{
+    juce::Image canvas (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+    juce::Graphics g (canvas);
+    window.paintEntireComponent (g, false);
+}
+
 double heapInUseMegabytes()
 {
     const auto info = mallinfo2();
@@ -112,7 +123,8 @@ void openWindow (benchmark::State& state, int width, bool cold, bool oneCore = t
         juce::ImageCache::releaseUnusedImages();
     malloc_trim (0);
     const auto residentAlone = residentMegabytes(), heapAlone = heapInUseMegabytes();
-    double firstOpenResident = -1, cpuSeconds = 0;
+    double firstOpenResident = -1, cpuSeconds = 0, constructorMs = 0, firstPaintMs = 0, framesReadyMs = 0;
+    juce::SharedResourcePointer<qv::FilmStripWorker> worker;
 
     for (auto _ : state)
     {
@@ -122,10 +134,19 @@ void openWindow (benchmark::State& state, int width, bool cold, bool oneCore = t
         const auto cpuBefore = processCpuSeconds();
         state.ResumeTiming();
 
+        const auto openStart = juce::Time::getMillisecondCounterHiRes();
         auto editor = std::make_unique<ToneDialEditor> (processor);
+        const auto constructed = juce::Time::getMillisecondCounterHiRes();
+        // The first paint of the whole window, as it shows on the screen.
+        paintWhole (*editor);
 
         state.PauseTiming();
+        const auto painted = juce::Time::getMillisecondCounterHiRes();
         cpuSeconds += processCpuSeconds() - cpuBefore;
+        constructorMs += constructed - openStart;
+        firstPaintMs += painted - constructed;
+        worker->waitUntilIdle (120000);
+        framesReadyMs += juce::Time::getMillisecondCounterHiRes() - openStart;
         if (editor->getWidth() != width)
             state.SkipWithError ("the window did not open at the asked width");
         if (firstOpenResident < 0)
@@ -144,7 +165,11 @@ void openWindow (benchmark::State& state, int width, bool cold, bool oneCore = t
         state.ResumeTiming();
     }
 
-    state.counters["all_threads_cpu_ms"] = 1000.0 * cpuSeconds / (double) state.iterations();
+    const auto perOpen = [&state] (double total) { return total / (double) state.iterations(); };
+    state.counters["all_threads_cpu_ms"] = 1000.0 * perOpen (cpuSeconds);
+    state.counters["constructor_ms"] = perOpen (constructorMs);
+    state.counters["first_paint_ms"] = perOpen (firstPaintMs);
+    state.counters["all_main_knob_frames_made_ms"] = perOpen (framesReadyMs);
     state.counters["rss_first_open_above_processor_MB"] = firstOpenResident - residentAlone;
     if (cold)
     {
@@ -153,29 +178,74 @@ void openWindow (benchmark::State& state, int width, bool cold, bool oneCore = t
     }
     state.SetLabel (juce::String (width).toStdString() + (cold ? " first open" : " reopen") + (oneCore ? "" : ", all cores"));
 }
-/** The part of a first open that decodes the film strips, and the part that scales their frames. */
-void filmStrips (benchmark::State& state, bool scale)
+/** Every frame of the window's four film strips made at the window's size, on one core: the work the
+    background does after a first open (the back panel's strips once it shows). */
+void filmStripFrames (benchmark::State& state, int width)
 {
     const OneCore cores (true);
     double cpuSeconds = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        juce::ImageCache::releaseUnusedImages();
         const auto cpuBefore = processCpuSeconds();
         state.ResumeTiming();
-        gnarler::decodeFilmStrips();
-        if (scale)
-            for (const auto* prefix : gnarler::filmStripPrefixes)
-            {
-                MainKnob knob (prefix, 126);
-                gnarler::scaleFilmStrip (knob, prefix, 810.0 / 2430.0);
-            }
+        for (const auto* prefix : gnarler::filmStripPrefixes)
+        {
+            const auto frames = qv::FilmStripFrames::get (prefix, 126, width / 2430.0);
+            for (int frame = 0; frame <= 126; ++frame)
+                benchmark::DoNotOptimize (frames->frame (frame));
+        }
         state.PauseTiming();
         cpuSeconds += processCpuSeconds() - cpuBefore;
         state.ResumeTiming();
     }
     state.counters["all_threads_cpu_ms"] = 1000.0 * cpuSeconds / (double) state.iterations();
+}
+
+/** A turn of the main knob through all 127 frames, one frame per step as a drag draws them, on one core:
+    right after the window opened (frames the background has not made yet are made as they are drawn) or
+    once the background has made them all. Each step sets the value and paints the knob as the window
+    would; the time of each step is what a drag waits for that frame. */
+void turnTheKnob (benchmark::State& state, bool framesMade)
+{
+    const OneCore cores (true);
+    ToneDialProcessor processor;
+    processor.uiWidth.store (810);
+    juce::SharedResourcePointer<qv::FilmStripWorker> worker;
+    double worst = 0, total = 0;
+    int steps = 0, madeWhenTurned = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto editor = std::make_unique<ToneDialEditor> (processor);
+        paintWhole (*editor);
+        if (framesMade)
+            worker->waitUntilIdle (120000);
+        madeWhenTurned += editor->mainKnob.getScaledFrames()->numMade();
+        auto& knob = editor->mainKnob;
+        juce::Image canvas (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+        state.ResumeTiming();
+
+        for (int frame = 0; frame <= 126; ++frame)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            knob.setValue (knob.getMinimum() + (knob.getMaximum() - knob.getMinimum()) * frame / 126.0, juce::sendNotificationSync);
+            juce::Graphics g (canvas);
+            knob.paintEntireComponent (g, false);
+            const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+            worst = std::max (worst, took);
+            total += took;
+            ++steps;
+        }
+
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["mean_frame_ms"] = total / std::max (1, steps);
+    state.counters["frames_made_when_turned"] = madeWhenTurned / (double) state.iterations();
 }
 } // namespace
 
@@ -185,8 +255,10 @@ BENCHMARK_CAPTURE (openWindow, first_972, 972, true)->Unit (benchmark::kMillisec
 BENCHMARK_CAPTURE (openWindow, first_810_all_cores, 810, true, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK_CAPTURE (openWindow, reopen_972, 972, false)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 
-BENCHMARK_CAPTURE (filmStrips, decode, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK_CAPTURE (filmStrips, decode_and_scale_810, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (filmStripFrames, all_four_at_810, 810)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (filmStripFrames, all_four_at_2430, 2430)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (turnTheKnob, right_after_opening, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (turnTheKnob, frames_all_made, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 
 // JUCE runs for the whole program and stops before its statics go.
 int main (int argc, char** argv)

@@ -126,8 +126,9 @@ TEST (GnarlerRealArt, TheMainKnobIsDrawnFromItsScaledFrames)
     ASSERT_FALSE (editor.mainKnob.isRetina);
     ASSERT_GT (editor.mainKnob.getResampledImages().size(), editor.mainKnob.currentFrame());
 
-    const auto frame = *editor.mainKnob.getResampledImages()[editor.mainKnob.currentFrame()];
-    const auto expected = qv::resampleImage (*editor.mainKnob.getNormalImages()[editor.mainKnob.currentFrame()], 810.0 / 2430.0);
+    const auto decoded = getKnobDialImageFromAssetsForNo (editor.mainKnob.currentFrame(), "DialWithRef0");
+    const auto frame = editor.mainKnob.drawnFrame();
+    const auto expected = qv::resampleImage (decoded, 810.0 / 2430.0);
     EXPECT_EQ (frame.getBounds(), expected.getBounds());
     EXPECT_EQ (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2), expected.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
 
@@ -139,8 +140,7 @@ TEST (GnarlerRealArt, TheMainKnobIsDrawnFromItsScaledFrames)
     juce::Image direct (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     {
         juce::Graphics g (direct);
-        g.drawImage (*editor.mainKnob.getNormalImages()[editor.mainKnob.currentFrame()],
-                     editor.mainKnob.floatBounds.translated ((float) editor.mainKnob.getX(), (float) editor.mainKnob.getY()));
+        g.drawImage (decoded, editor.mainKnob.floatBounds.translated ((float) editor.mainKnob.getX(), (float) editor.mainKnob.getY()));
     }
     EXPECT_LT (scaled, roughness (direct, knob));
 }

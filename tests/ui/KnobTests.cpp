@@ -1,5 +1,6 @@
 #include "modules/QV_core/ui/ImageAssets.h"
 #include "modules/QV_core/ui/Knobs.h"
+#include "modules/QV_core/ui/ResamplingThread.h"
 #include "modules/QV_core/ui/Sliders.h"
 #include "UiTestHelpers.h"
 
@@ -185,14 +186,96 @@ TEST (FilmStripKnob, FrameNamesArePaddedAndCachedUnderTheirOwnKey)
     }
 }
 
+namespace
+{
+bool sameBytes (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (da.width * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
 TEST (FilmStripKnob, KnobsOnOnePrefixShareTheirFrames)
 {
-    MainKnob a ("dial1_0", 126), b ("dial1_0", 126);
+    MainKnob a ("dial1_0", 126), b ("dial1_0", 126), other ("dial2_0", 126);
+    for (auto* knob : { &a, &b, &other })
+        knob->setRange (0.0, 126.0);
+
+    // Decoded frames (a retina display) through the image cache, and only those drawn.
     for (int frame : { 0, 64, 126 })
     {
-        ASSERT_TRUE (a.normalImages[frame]->isValid());
-        EXPECT_EQ (a.normalImages[frame]->getPixelData(), b.normalImages[frame]->getPixelData());
+        a.setValue (frame);
+        b.setValue (frame);
+        const auto drawn = a.drawnFrame();
+        ASSERT_TRUE (drawn.isValid());
+        EXPECT_EQ (drawn.getPixelData(), b.drawnFrame().getPixelData());
     }
+    EXPECT_FALSE (a.normalImages[1]->isValid()) << "a frame never shown is not held";
+
+    // Scaled frames through one set per strip and scale.
+    a.useScaledFrames (0.4);
+    b.useScaledFrames (0.4);
+    other.useScaledFrames (0.4);
+    ASSERT_NE (a.getScaledFrames(), nullptr);
+    EXPECT_EQ (a.getScaledFrames(), b.getScaledFrames());
+    EXPECT_NE (a.getScaledFrames(), other.getScaledFrames());
+    for (auto* knob : { &a, &b })
+        knob->setIsRetina (false);
+    const auto drawn = a.drawnFrame();
+    EXPECT_EQ (drawn.getPixelData(), b.drawnFrame().getPixelData());
+    EXPECT_FALSE (a.normalImages[126]->isValid()) << "decoded frames are let go once the knob draws scaled ones";
+}
+
+// A knob draws the frame for its value from frames of the window's scale, each made when first drawn: the
+// resizer's copy of the decoded frame. The others are made in the background; frames of a scale no knob
+// uses any more are let go, and so is a set when its last knob goes.
+TEST (FilmStripKnob, ScaledFramesAreMadeWhenNeededAndLetGoWithTheirScale)
+{
+    juce::SharedResourcePointer<qv::FilmStripWorker> worker;
+    auto knob = std::make_unique<MainKnob> ("dial3_0", 126);
+    knob->setRange (0.0, 1.0);
+    knob->setBoundsFloat (0.0f, 0.0f, 129.6f, 129.6f);
+    knob->setValue (0.5);
+    knob->setIsRetina (false);
+
+    knob->useScaledFrames (0.4);
+    std::weak_ptr<qv::FilmStripFrames> first = knob->getScaledFrames();
+    ASSERT_EQ (knob->getResampledImages().size(), 127);
+    const auto expected = qv::resampleImage (getKnobDialImageFromAssetsForNo (63, "dial3_0"), 0.4);
+    EXPECT_EQ (expected.getWidth(), 129);
+    EXPECT_TRUE (sameBytes (knob->drawnFrame(), expected));
+    EXPECT_EQ (uitest::paintToImage (*knob).getPixelAt (60, 60), expected.getPixelAt (60, 60));
+
+    ASSERT_TRUE (worker->waitUntilIdle (60000));
+    EXPECT_EQ (knob->getScaledFrames()->numMade(), 127) << "the rest were made in the background";
+    for (int frame : { 0, 1, 126 })
+        EXPECT_TRUE (sameBytes (knob->getScaledFrames()->frame (frame),
+                                qv::resampleImage (getKnobDialImageFromAssetsForNo (frame, "dial3_0"), 0.4)))
+            << frame;
+
+    // The worker holds a set only while it makes one of its frames.
+    knob->useScaledFrames (0.5);
+    EXPECT_EQ (knob->drawnFrame().getWidth(), 162);
+    ASSERT_TRUE (worker->waitUntilIdle (60000));
+    EXPECT_TRUE (first.expired()) << "the frames of the old scale are gone";
+    std::weak_ptr<qv::FilmStripFrames> second = knob->getScaledFrames();
+    knob->releaseFrames();
+    ASSERT_TRUE (worker->waitUntilIdle (60000));
+    EXPECT_TRUE (second.expired());
+    EXPECT_TRUE (knob->getResampledImages().isEmpty());
+    EXPECT_TRUE (knob->drawnFrame().isValid()) << "without scaled frames it draws the decoded one again";
+
+    knob->useScaledFrames (0.4);
+    second = knob->getScaledFrames();
+    knob.reset();
+    ASSERT_TRUE (worker->waitUntilIdle (60000));
+    EXPECT_TRUE (second.expired()) << "a set goes with the last knob that holds it";
+    EXPECT_EQ (qv::FilmStripFrames::get ("dial3_0", 126, 0.4)->numMade(), 0);
 }
 
 TEST (KnobPopup, ShowsAfterASecondOfHoveringOnly)
