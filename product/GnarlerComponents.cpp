@@ -347,8 +347,16 @@ BackPanelComponent::BackPanelComponent (ToneDialProcessor& processorToUse)
     refreshTimeNoteKnobVisibility();
     togglePingPongSwitchVisibility();
 
-    normalImages.add (new juce::Image (getImageFromAssets ("backpanel_jpg")));
     delayLamp.initialize();
+}
+
+bool BackPanelComponent::loadPicture()
+{
+    if (! normalImages.isEmpty())
+        return false;
+    const juce::ScopedLock lock (imageLock);
+    normalImages.add (new juce::Image (getImageFromAssets ("backpanel_jpg")));
+    return true;
 }
 
 BackPanelComponent::~BackPanelComponent()

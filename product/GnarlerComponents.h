@@ -173,6 +173,11 @@ public:
     /** Every picture component of the panel whose pictures follow the display scale. */
     juce::Array<QVImageAssetComponent*> resampledParts();
 
+    /** Decodes the panel's own picture when it is not yet: the window opens without it (most players
+        never turn the amplifier round), and the panel gets it when it first shows. True when it was
+        decoded now, so that its owner has it scaled. */
+    bool loadPicture();
+
 private:
     ToneDialProcessor& processor;
     juce::SharedResourcePointer<TonedialColors> colours;

@@ -218,6 +218,12 @@ void ToneDialEditor::showFrontOrBack (bool back)
             c->setVisible (! back);
             c->setEnabled (! back);
         }
+    if (back && backPanel.loadPicture() && ! isRetina)
+    {
+        backPanel.setResamplingFinished (false);
+        ResamplingThread::rescale (backPanel);
+        backPanel.setResamplingFinished (true);
+    }
     backPanel.setVisible (back);
     backPanel.setEnabled (back);
     if (back)

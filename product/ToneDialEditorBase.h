@@ -442,6 +442,20 @@ public:
             standaloneSetupDone = true;
             grabKeyboardFocus();
         }
+
+        repaintChangedMeters();
+    }
+
+    /** The meters follow the processor's peaks on every change (several a tick of its meters), but are
+        drawn here, once a tick and only where the bar, the clip light or the state moved: a window that
+        plays costs the interface thread little, and a meter that did not move nothing. How many repainted. */
+    int repaintChangedMeters()
+    {
+        int repainted = 0;
+        for (auto* meter : { &inputMeterL, &inputMeterR, &outputMeterL, &outputMeterR })
+            repainted += meter->repaintIfChanged() ? 1 : 0;
+        repainted += gateSettingsWindow.gateSettingsComponent->levelMeter.repaintIfChanged() ? 1 : 0;
+        return repainted;
     }
 
     void initLEDImageState()
@@ -503,7 +517,8 @@ public:
         applyMeterLevel (gateSettingsWindow.gateSettingsComponent->levelMeter, postGateL);
     }
 
-    /** One meter's rule: instant rise, 5 % decay per call, clip light held for 60 calls from 0 dBFS. */
+    /** One meter's rule: instant rise, 5 % decay per call, clip light held for 60 calls from 0 dBFS. The
+        timer draws the result (repaintChangedMeters). */
     template <typename Meter>
     static void applyMeterLevel (Meter& meter, float value)
     {
@@ -526,7 +541,6 @@ public:
             meter.clipHoldCount = 0;
             meter.clipLit = false;
         }
-        meter.repaint();
     }
 
     void refreshPedalLedState()

@@ -59,10 +59,12 @@ double processCpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-/** The pixels the window's pictures hold, each picture counted once however many components share it. */
+/** The pixels the window's pictures hold, each picture counted once however many components share it:
+    decoded film-strip frames, the knobs' scaled frames, full-canvas pictures, other decoded pictures and the
+    display-scaled copies of the other pictures. */
 struct Breakdown
 {
-    double strips = 0, fullCanvas = 0, scaled = 0, other = 0;
+    double strips = 0, stripFrames = 0, fullCanvas = 0, scaled = 0, other = 0;
 
     explicit Breakdown (ToneDialEditor& editor)
     {
@@ -81,6 +83,14 @@ struct Breakdown
         auto components = knobs;
         for (auto* component : editor.resampledComponents)
             components.push_back (component);
+        for (auto* knob : { &editor.mainKnob })
+            if (const auto frames = knob->getScaledFrames())
+                for (int frame = 0; frame < frames->numFrames; ++frame)
+                    add (frames->frameIfMade (frame), stripFrames);
+        for (auto* knob : editor.backPanel.knobs())
+            if (const auto frames = knob->getScaledFrames())
+                for (int frame = 0; frame < frames->numFrames; ++frame)
+                    add (frames->frameIfMade (frame), stripFrames);
         for (auto* component : components)
         {
             const bool isKnob = std::find (knobs.begin(), knobs.end(), component) != knobs.end();
@@ -153,6 +163,7 @@ void openWindow (benchmark::State& state, int width, bool cold, bool oneCore = t
             firstOpenResident = residentMegabytes();
         const Breakdown breakdown (*editor);
         state.counters["strips_MB"] = breakdown.strips;
+        state.counters["strip_frames_scaled_MB"] = breakdown.stripFrames;
         state.counters["full_canvas_MB"] = breakdown.fullCanvas;
         state.counters["scaled_MB"] = breakdown.scaled;
         state.counters["other_MB"] = breakdown.other;

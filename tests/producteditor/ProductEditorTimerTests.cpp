@@ -104,6 +104,48 @@ TEST (ProductEditorTimer, PedalLampsFollowTheirSwitchesAndThePower)
     }
 }
 
+// The meters take every peak the processor publishes but are drawn by the 30 Hz timer, each only when it
+// moved: a steady or silent input repaints nothing, a moving one repaints each tick, and what shows is the
+// latest level.
+TEST (ProductEditorMeters, TheTimerRepaintsOnlyMetersThatMoved)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    auto& state = plugin.processor->guiState;
+    editor.timerCallback();
+    ASSERT_EQ (editor.repaintChangedMeters(), 0);
+
+    // A steady level: several publications a tick, the bar stays where it is.
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        for (int i = 0; i < 4; ++i)
+            state.setProperty (ToneDialProcessorBase::inputPeakLId, 0.5f, nullptr);
+        EXPECT_EQ (editor.repaintChangedMeters(), tick == 0 ? 1 : 0) << "tick " << tick;
+    }
+
+    // A moving level: the meter is repainted once a tick however often it changed.
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        for (int i = 1; i <= 4; ++i)
+            state.setProperty (ToneDialProcessorBase::inputPeakLId, 0.1f * (float) (i + tick), nullptr);
+        EXPECT_EQ (editor.repaintChangedMeters(), 1) << "tick " << tick;
+    }
+    const auto shown = editor.inputMeterL.meterLevel;
+
+    // Silence: the bar falls away, then nothing more is drawn however long the decay goes on.
+    int repaintsInSilence = 0, lastTicks = 0;
+    for (int tick = 0; tick < 400; ++tick)
+    {
+        editor.setMeterLevels (0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        const auto repainted = editor.repaintChangedMeters();
+        repaintsInSilence += repainted;
+        lastTicks += tick >= 300 ? repainted : 0;
+    }
+    EXPECT_GT (repaintsInSilence, 0);
+    EXPECT_EQ (lastTicks, 0) << "a meter below -60 dB costs nothing";
+    EXPECT_LT (editor.inputMeterL.meterLevel, shown);
+}
+
 TEST (ProductEditorMeters, DecayClipHoldAndChannelCounts)
 {
     ProcessorUnderTest plugin;

@@ -59,6 +59,45 @@ TEST (LevelMeter, TheBarFollowsTheLevelInDecibels)
     EXPECT_EQ (image.getPixelAt (20, 10), bar);
 }
 
+// A meter is repainted only when what it draws moved: the bar's end by a 256th of a pixel or more, the clip
+// light, the active state or the glow. Below -60 dB, or by less than the renderer resolves, it costs nothing.
+TEST (LevelMeter, RepaintsOnlyWhenWhatItDrawsMoves)
+{
+    LevelMeter<TonedialColors> meter (true);
+    meter.setBoundsFloat (0.0f, 0.0f, 500.0f, 20.0f); // track 454 pixels
+    meter.meterLevel = 0.5f;
+    ASSERT_TRUE (meter.repaintIfChanged());
+    EXPECT_FALSE (meter.repaintIfChanged()) << "nothing moved";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaints;
+    };
+    const Case cases[] = {
+        { "a 1 % lower level moves the bar", [&] { meter.meterLevel = 0.495f; }, true },
+        { "a change far below a 256th of a pixel", [&] { meter.meterLevel = std::nextafter (meter.meterLevel, 1.0f); }, false },
+        { "the clip light", [&] { meter.clipLit = true; }, true },
+        { "the clip hold count alone", [&] { meter.clipHoldCount = 12; }, false },
+        { "the clip light off", [&] { meter.clipLit = false; }, true },
+        { "below -60 dB", [&] { meter.meterLevel = 0.0009f; }, true },
+        { "decaying further below -60 dB", [&] { meter.meterLevel *= 0.95f; }, false },
+        { "silence after that", [&] { meter.meterLevel = 0.0f; }, false },
+        { "switched off", [&] { meter.isActive = false; }, true },
+        { "a level while off", [&] { meter.meterLevel = 0.8f; }, false },
+        { "switched on with that level", [&] { meter.isActive = true; }, true },
+        { "the glow", [&] { meter.drawGlow = true; }, true },
+        { "resized", [&] { meter.setBoundsFloat (0.0f, 0.0f, 400.0f, 20.0f); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        c.change();
+        EXPECT_EQ (meter.repaintIfChanged(), c.repaints) << c.what;
+        EXPECT_FALSE (meter.repaintIfChanged()) << c.what << ", asked again";
+    }
+}
+
 TEST (LevelMeter, TheGlowIsGreenFadingOut)
 {
     LevelMeter<TonedialColors> meter (false);

@@ -71,6 +71,14 @@ juce::Image FilmStripFrames::frame (int index)
     return store (index, make (index));
 }
 
+juce::Image FilmStripFrames::frameIfMade (int index) const
+{
+    if (! juce::isPositiveAndBelow (index, numFrames))
+        return {};
+    const std::lock_guard<std::mutex> guard (lock);
+    return frames[(size_t) index];
+}
+
 int FilmStripFrames::numMade() const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -142,6 +150,7 @@ void FilmStripWorker::makeRest (const std::shared_ptr<FilmStripFrames>& frames, 
         const auto same = [&frames] (const Job& job) { return job.frames.lock() == frames; };
         jobs.erase (std::remove_if (jobs.begin(), jobs.end(), same), jobs.end());
         jobs.push_front ({ frames, near });
+        startAt = juce::Time::getMillisecondCounterHiRes() + settleMs;
         idle.reset();
     }
     if (! isThreadRunning())
@@ -164,6 +173,16 @@ void FilmStripWorker::run()
     {
         std::shared_ptr<FilmStripFrames> frames;
         int near = 0;
+        double waitMs = 0.0;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            waitMs = startAt - juce::Time::getMillisecondCounterHiRes();
+        }
+        if (waitMs > 0.0)
+        {
+            wait (waitMs);
+            continue;
+        }
         {
             const std::lock_guard<std::mutex> guard (lock);
             while (! jobs.empty() && (frames = jobs.front().frames.lock()) == nullptr)

@@ -37,6 +37,9 @@ public:
         no such frame. */
     juce::Image frame (int index);
 
+    /** Frame `index` when it is made, else an invalid picture; never makes it. */
+    juce::Image frameIfMade (int index) const;
+
     /** How many frames are made (a frame the strip lacks counts as made). */
     int numMade() const;
 
@@ -65,9 +68,10 @@ private:
 };
 
 /** One background thread that makes the frames of the sets it is given, one set after the other, nearest
-    the frame each knob shows first. It works at a lower priority than the message thread and forgets a set
-    as soon as no knob holds it. Knobs share one worker through a juce::SharedResourcePointer, so the thread
-    ends with the last knob. */
+    the frame each knob shows first. It starts a moment after the latest request and works at a lower
+    priority than the message thread, so that a window opening or being resized is not slowed by frames of
+    a size it is about to leave; it forgets a set as soon as no knob holds it. Knobs share one worker through
+    a juce::SharedResourcePointer, so the thread ends with the last knob. */
 class FilmStripWorker : private juce::Thread
 {
 public:
@@ -90,8 +94,12 @@ private:
         int near;
     };
 
+    /** How long after the latest request the work starts. */
+    static constexpr double settleMs = 200.0;
+
     std::mutex lock;
     std::deque<Job> jobs;
+    double startAt = 0.0;
     juce::WaitableEvent idle { true };
 
     JUCE_DECLARE_NON_COPYABLE (FilmStripWorker)

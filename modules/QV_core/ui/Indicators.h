@@ -113,6 +113,19 @@ public:
         }
     }
 
+    /** Repaints when what paint() draws differs from what it drew the last time this was asked: the bar's
+        end (to the 256th of a pixel that the renderer resolves), the clip light, the active state, the
+        glow. A meter that did not move costs nothing. True when it repainted. */
+    bool repaintIfChanged()
+    {
+        const auto now = drawnState();
+        if (now == lastDrawn)
+            return false;
+        lastDrawn = now;
+        repaint();
+        return true;
+    }
+
     void resized() override
     {
         const auto [x, y, w, h] = geometry();
@@ -142,6 +155,27 @@ private:
     };
 
     Geometry geometry() const { return { floatBounds.getX(), floatBounds.getY(), floatBounds.getWidth(), floatBounds.getHeight() }; }
+
+    /** What paint() draws, as far as it changes while the meter runs. */
+    struct DrawnState
+    {
+        bool active = true, clip = false, glow = false;
+        int barEnd = 0; // in 256ths of a pixel
+        juce::Rectangle<float> bounds;
+
+        bool operator== (const DrawnState& other) const
+        {
+            return active == other.active && clip == other.clip && glow == other.glow && barEnd == other.barEnd && bounds == other.bounds;
+        }
+    };
+
+    DrawnState drawnState() const
+    {
+        const auto bar = isActive ? qv::meterFraction (meterLevel) * trackLength (floatBounds.getWidth()) : 0.0f;
+        return { isActive, isActive && clipLit, drawGlow, juce::roundToInt (bar * 256.0f), floatBounds };
+    }
+
+    DrawnState lastDrawn;
 
     /** The track leaves room for the clip light: a gap of 1.3 e and the light's e, e = 4 % of the width. */
     static float trackLength (float w) noexcept { return w - 0.04f * w - 1.3f * 0.04f * w; }

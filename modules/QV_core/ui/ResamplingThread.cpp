@@ -72,6 +72,30 @@ ResamplingThread::~ResamplingThread()
     stopThread (4000); // only when it was started as a thread; a direct run() leaves nothing running
 }
 
+bool ResamplingThread::rescale (QVImageAssetComponent& component, const std::function<bool()>& shouldStop)
+{
+    const juce::ScopedLock lock (component.imageLock);
+    auto& normal = component.getNormalImages();
+    auto& resampled = component.getResampledImages();
+    const double scale = component.uiScale.load();
+
+    resampled.clear (true);
+    for (auto* image : normal)
+    {
+        if (shouldStop())
+            return false;
+        if (image == nullptr || ! image->isValid())
+            continue;
+        resampled.add (new juce::Image (qv::resampleImage (*image, scale)));
+    }
+    return true;
+}
+
+void ResamplingThread::rescale (QVImageAssetComponent& component)
+{
+    rescale (component, [] { return false; });
+}
+
 void ResamplingThread::run()
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -83,20 +107,8 @@ void ResamplingThread::run()
         if (component == nullptr)
             continue;
 
-        const juce::ScopedLock lock (component->imageLock);
-        auto& normal = component->getNormalImages();
-        auto& resampled = component->getResampledImages();
-        const double scale = component->uiScale.load();
-
-        resampled.clear (true);
-        for (auto* image : normal)
-        {
-            if (threadShouldExit())
-                return;
-            if (image == nullptr || ! image->isValid())
-                continue;
-            resampled.add (new juce::Image (qv::resampleImage (*image, scale)));
-        }
+        if (! rescale (*component, [this] { return threadShouldExit(); }))
+            return;
     }
 
     juce::Logger::writeToLog (getThreadName() + " took " + juce::String (juce::Time::getMillisecondCounterHiRes() - start) + "ms");

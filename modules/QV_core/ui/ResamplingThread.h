@@ -29,10 +29,17 @@ public:
 
     void run() override;
 
+    /** One component's share of a pass: its display-scaled pictures rebuilt at its scale, under its lock
+        (for a component whose pictures arrive after the pass, such as a panel decoded when first shown). */
+    static void rescale (QVImageAssetComponent& component);
+
     /** Called at the end of every complete pass. */
     std::function<void()> onFinished = [] {};
 
 private:
+    /** rescale, stopping between pictures when asked; false when it stopped. */
+    static bool rescale (QVImageAssetComponent& component, const std::function<bool()>& shouldStop);
+
     juce::Array<QVImageAssetComponent*> components;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResamplingThread)
