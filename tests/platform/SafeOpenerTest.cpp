@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <random>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -151,6 +154,89 @@ int zombieChildren()
             ++count;
     }
     return count;
+}
+
+int threadsOfThisProcess()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+// Fields of /proc/<pid>/stat after the command name: state, parent, process group, session.
+juce::StringArray statFields (const juce::String& stat)
+{
+    return juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+}
+
+// A stand-in for xdg-open in generic mode, which stays as long as the viewer it started: it writes its own
+// /proc stat line and which of its descriptors are open, then waits a minute.
+juce::File writeLingeringOpener (const juce::File& folder)
+{
+    const auto script = folder.getChildFile ("lingering-xdg-open");
+    script.replaceWithText ("#!/bin/sh\n"
+                            "out=\"$(dirname \"$0\")/opener\"\n"
+                            "cat /proc/$$/stat > \"$out.stat\"\n"
+                            "ls /proc/$$/fd > \"$out.fds\"\n"
+                            "mv \"$out.stat\" \"$out\"\n"
+                            "exec sleep 60\n",
+                            false, false, "\n");
+    script.setExecutePermission (true);
+    return script;
+}
+
+// Once the call returns nothing of ours is left running for the program: no thread waits for it (a host may
+// unload the plug-in meanwhile), it is no child of this process and runs in a session of its own, and it
+// holds none of this process's files.
+TEST (SafeOpener, ALingeringProgramRunsFullyDetached)
+{
+    Scratch scratch;
+    const auto script = writeLingeringOpener (scratch.folder);
+    const auto report = scratch.folder.getChildFile ("opener");
+
+    // A descriptor of ours without close-on-exec, as a host may hold them.
+    const auto inherited = ::open ("/dev/null", O_RDONLY);
+    ASSERT_GE (inherited, 3);
+
+    const auto threadsBefore = threadsOfThisProcess();
+    ASSERT_TRUE (opener::launchDetached ({ script.getFullPathName(), "https://tessik.example" }));
+    EXPECT_EQ (threadsOfThisProcess(), threadsBefore) << "a thread of ours waits for the program";
+    EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1) << "a child of ours is left to reap";
+    ::close (inherited);
+
+    for (int i = 0; i < 500 && ! report.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (report.existsAsFile());
+
+    const auto stat = report.loadFileAsString();
+    const auto pid = stat.getIntValue();
+    const auto fields = statFields (stat);
+    ASSERT_GT (pid, 1);
+    ASSERT_GT (fields.size(), 3);
+    const auto parent = fields[1].getIntValue(), group = fields[2].getIntValue(), session = fields[3].getIntValue();
+
+    // Still running, as a viewer would keep it.
+    EXPECT_TRUE (juce::File ("/proc/" + juce::String (pid)).isDirectory());
+    EXPECT_NE (parent, (int) ::getpid()) << "the program is a child of this process";
+    EXPECT_NE (session, (int) ::getsid (0)) << "the program shares this process's session";
+    EXPECT_EQ (group, session) << "its session is the one made for it";
+
+    const auto descriptors = juce::StringArray::fromTokens (scratch.folder.getChildFile ("opener.fds").loadFileAsString(), true);
+    EXPECT_FALSE (descriptors.contains (juce::String (inherited))) << descriptors.joinIntoString (" ");
+
+    ::kill (pid, SIGKILL);
+}
+
+TEST (SafeOpener, AProgramThatCannotStartIsReported)
+{
+    Scratch scratch;
+    const auto notExecutable = scratch.folder.getChildFile ("not-executable");
+    ASSERT_TRUE (notExecutable.replaceWithText ("#!/bin/sh\n"));
+
+    EXPECT_FALSE (opener::launchDetached ({ notExecutable.getFullPathName() }));
+    EXPECT_FALSE (opener::launchDetached ({ scratch.folder.getChildFile ("missing").getFullPathName() }));
+    EXPECT_FALSE (opener::launchDetached ({ "tessik-no-such-program-" + juce::String (::getpid()) }));
+    EXPECT_FALSE (opener::launchDetached ({ scratch.folder.getFullPathName() }));
+    EXPECT_FALSE (opener::launchDetached ({}));
+    EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1);
 }
 
 TEST (SafeOpener, LaunchedProgramsAreReapedWhenTheyEnd)

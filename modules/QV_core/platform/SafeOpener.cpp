@@ -1,8 +1,18 @@
 #include "SafeOpener.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace QV_Core::SafeOpener
 {
@@ -72,21 +82,151 @@ bool openFile (const juce::File& file)
     return isUsablePath (file) && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && run (path);
 }
 
+namespace
+{
+bool isExecutableFile (const std::string& path)
+{
+    struct stat info;
+    return ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode) && ::access (path.c_str(), X_OK) == 0;
+}
+
+// The program's full path: as given when the name holds a "/", else the first executable of that name in a
+// folder of PATH. Looked up before forking, because the search allocates.
+std::string findProgram (const juce::String& name)
+{
+    if (name.isEmpty())
+        return {};
+
+    if (name.containsChar ('/'))
+        return isExecutableFile (name.toStdString()) ? name.toStdString() : std::string();
+
+    const char* searchPath = std::getenv ("PATH");
+    if (searchPath == nullptr || *searchPath == 0)
+        searchPath = "/usr/local/bin:/usr/bin:/bin";
+
+    const auto folders = juce::StringArray::fromTokens (searchPath, ":", "");
+
+    // An empty entry would mean the working folder, which says nothing about what the user installed.
+    for (const auto& folder : folders)
+        if (folder.startsWithChar ('/'))
+            if (const auto candidate = (folder + "/" + name).toStdString(); isExecutableFile (candidate))
+                return candidate;
+
+    return {};
+}
+
+// In the grandchild, between fork and exec: async-signal-safe calls only (the parent may run other threads).
+[[noreturn]] void execProgram (const char* program, char* const* argv, int devNull, int statusPipe, int highestFd)
+{
+    // No output is wanted: the streams go to /dev/null, so a chatty child can never block on a full pipe.
+    ::dup2 (devNull, STDIN_FILENO);
+    ::dup2 (devNull, STDOUT_FILENO);
+    ::dup2 (devNull, STDERR_FILENO);
+
+    // The host's files and sockets stay the host's: everything else closes with the exec (so does the pipe
+    // that reports a failed exec, which must stay open until then).
+    if (::close_range (3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = 3; fd <= highestFd; ++fd)
+            ::fcntl (fd, F_SETFD, FD_CLOEXEC);
+
+    // Signals the host blocks or ignores would stay blocked or ignored in the program.
+    sigset_t none;
+    sigemptyset (&none);
+    ::sigprocmask (SIG_SETMASK, &none, nullptr);
+
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction (signal, &byDefault, nullptr);
+
+    ::execve (program, argv, environ);
+
+    const int error = errno;
+    [[maybe_unused]] const auto written = ::write (statusPipe, &error, sizeof (error));
+    ::_exit (127);
+}
+} // namespace
+
 bool launchDetached (const juce::StringArray& command)
 {
-    auto process = std::make_unique<juce::ChildProcess>();
-
-    // No output is wanted: both streams go to /dev/null, so a chatty child can never block on a full pipe.
-    if (! process->start (command, 0))
+    if (command.isEmpty())
         return false;
 
-    std::thread ([child = std::move (process)]
-                 {
-                     while (child->isRunning())
-                         juce::Thread::sleep (100);
-                 })
-        .detach();
-    return true;
+    const auto program = findProgram (command[0]);
+    if (program.empty())
+        return false;
+
+    std::vector<std::string> arguments;
+    for (const auto& argument : command)
+        arguments.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    struct rlimit limit = {};
+    const auto highestFd = ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                               ? (int) std::min<rlim_t> (limit.rlim_cur, 65536) - 1
+                               : 65535;
+
+    const auto devNull = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0)
+        return false;
+
+    // A failed exec writes its errno here; a successful one closes the last write end, and the read sees the end.
+    int status[2];
+    if (::pipe2 (status, O_CLOEXEC) != 0)
+    {
+        ::close (devNull);
+        return false;
+    }
+
+    // The program runs as a grandchild in a session of its own: the child between ends at once and is reaped
+    // here, so the program is inherited (and later reaped) by the system, and no thread or code of ours
+    // waits for it. A plug-in may be unloaded while the program it started still runs.
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        ::setsid();
+        const auto grandchild = ::fork();
+
+        if (grandchild == 0)
+            execProgram (program.c_str(), argv.data(), devNull, status[1], highestFd);
+
+        if (grandchild < 0)
+        {
+            const int error = errno;
+            [[maybe_unused]] const auto written = ::write (status[1], &error, sizeof (error));
+        }
+
+        ::_exit (0);
+    }
+
+    ::close (status[1]);
+
+    auto execFailed = child < 0;
+
+    if (child > 0)
+    {
+        int error = 0;
+        ssize_t got = 0;
+
+        do
+            got = ::read (status[0], &error, sizeof (error));
+        while (got < 0 && errno == EINTR);
+
+        execFailed = got != 0;
+
+        while (::waitpid (child, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+    }
+
+    ::close (status[0]);
+    ::close (devNull);
+    return ! execFailed;
 }
 
 void setLauncher (Launcher launcher)

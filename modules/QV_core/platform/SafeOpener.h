@@ -17,8 +17,11 @@ bool openFile (const juce::File& file);
 
 bool isAcceptedUrl (const juce::String& address);
 
-// Starts command[0] with the rest as its arguments, without a shell, and reaps it when it ends (on a
-// thread of its own, since xdg-open may wait for the application it started). Returns whether it started.
+// Starts command[0] (looked up on PATH unless it holds a "/") with the rest as its arguments, without a
+// shell, fully detached: in a session of its own, as a child of the system rather than of this process, with
+// its streams on /dev/null and none of this process's other files. xdg-open may stay until the viewer it
+// started closes; nothing of ours waits for it, so a host may unload the plug-in meanwhile. Returns whether
+// the program was started.
 bool launchDetached (const juce::StringArray& command);
 
 // What an accepted request runs: by default launchDetached with { "xdg-open", target }. Tests put in one
