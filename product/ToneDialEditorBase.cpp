@@ -16,12 +16,12 @@ juce::Image fullCanvasLamp (const juce::String& assetName, juce::Rectangle<float
     });
 }
 
-int clampStartWidth (int width, int userAreaHeight, float heightToWidthRatio)
+int clampStartWidth (int width, juce::Rectangle<int> userArea, float heightToWidthRatio)
 {
-    const auto maxHeight = 0.9f * (float) userAreaHeight;
+    const auto maxHeight = 0.9f * (float) userArea.getHeight();
     if ((float) width * heightToWidthRatio > maxHeight)
-        return (int) (maxHeight / heightToWidthRatio);
-    return width;
+        width = (int) (maxHeight / heightToWidthRatio);
+    return juce::jmin (width, userArea.getWidth());
 }
 
 ToneDialEditorBaseType::Config productEditorConfig()

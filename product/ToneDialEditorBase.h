@@ -38,8 +38,9 @@ namespace tonedial
     the asset covers (qv::canvasPlacementOf). */
 juce::Image fullCanvasLamp (const juce::String& assetName, juce::Rectangle<float> area);
 
-/** The start width kept inside 90 % of the display's user-area height (at that ratio of height to width). */
-int clampStartWidth (int width, int userAreaHeight, float heightToWidthRatio);
+/** The start width kept inside 90 % of the display's user-area height (at that ratio of height to width) and
+    no wider than the user area. */
+int clampStartWidth (int width, juce::Rectangle<int> userArea, float heightToWidthRatio);
 } // namespace tonedial
 
 /** The product family's amplifier face on the maker's editor: main knob, power switch, up to two switches
@@ -116,7 +117,7 @@ public:
         baseLookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colours::black);
 
         if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-            width = tonedial::clampStartWidth (width, primary->userArea.getHeight(), heightToWidthRatio);
+            width = tonedial::clampStartWidth (width, primary->userArea, heightToWidthRatio);
 
         aboutWindow.titleLabel.setText ("Tonedial - RZT 450 Gnarler", juce::dontSendNotification);
 

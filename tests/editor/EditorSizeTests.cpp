@@ -77,24 +77,29 @@ TEST_F (EditorSize, ATieBetweenTwoSizesGoesToTheSmaller)
     EXPECT_EQ (sizeOf (editor), Size (810, 580));
 }
 
-TEST_F (EditorSize, TheScreenLimitsTheHeight)
+TEST_F (EditorSize, TheScreenLimitsBothSides)
 {
     struct Case
     {
-        int displayHeight, requested;
+        int displayWidth, displayHeight, requested;
         Size expected;
     };
     const Case cases[] = {
-        { 1000, 2000, { 1296, 928 } },   // 900 high allows 1256.9 wide, nearest 1296 (may exceed 900 by half a step)
-        { 1934, 2430, { 2430, 1740 } },  // the full canvas needs 1934 pixels
-        { 1800, 2430, { 2268, 1624 } },   // 1620 high allows 2262.4 wide
-        { 768, 2430, { 972, 696 } },     // 691.2 high allows 965.3 wide
+        { 2560, 1000, 2000, { 1296, 928 } },  // 900 high allows 1256.9 wide, nearest 1296 (may exceed 900 by half a step)
+        { 2560, 1934, 2430, { 2430, 1740 } }, // the full canvas needs 1934 pixels
+        { 2560, 1800, 2430, { 2268, 1624 } }, // 1620 high allows 2262.4 wide
+        { 2560, 768, 2430, { 972, 696 } },    // 691.2 high allows 965.3 wide
+        { 1280, 1024, 4000, { 1215, 870 } },  // 921.6 high allows 1287, nearest 1296: wider than the screen
+        { 2560, 2048, 4000, { 2511, 1798 } }, // 1843.2 high allows 2574, nearest 2592: wider than the screen
+        { 1000, 2000, 2430, { 972, 696 } },   // a screen turned on its side
+        { 1296, 1040, 2000, { 1296, 928 } },  // the nearest size is exactly as wide as the screen: it fits
+        { 400, 300, 2000, { 486, 348 } },     // even the smallest size is taller than the screen: that one
     };
     for (const auto& c : cases)
     {
-        TestEditor editor (*plugin.processor, { .display = fixedDisplay (2560, c.displayHeight) });
+        TestEditor editor (*plugin.processor, { .display = fixedDisplay (c.displayWidth, c.displayHeight) });
         editor.setSize (c.requested, 100);
-        EXPECT_EQ (sizeOf (editor), c.expected) << c.displayHeight;
+        EXPECT_EQ (sizeOf (editor), c.expected) << c.displayWidth << " x " << c.displayHeight;
     }
 }
 

@@ -63,9 +63,12 @@ TEST (ProductEditorConstruction, NewEditorsSnapTheirWrapperWidth)
         EXPECT_EQ (instance.processor->uiWidth.load(), c.width);
     }
 
-    // Too tall for the screen: 1000 wide on a 600-pixel-high user area starts at 754.
-    EXPECT_EQ (tonedial::clampStartWidth (1000, 600, 1740.0f / 2430.0f), 754);
-    EXPECT_EQ (tonedial::clampStartWidth (1000, 2048, 1740.0f / 2430.0f), 1000);
+    // Too tall for the screen: 1000 wide on a 600-pixel-high user area starts at 754; too wide, at its width.
+    const auto ratio = 1740.0f / 2430.0f;
+    EXPECT_EQ (tonedial::clampStartWidth (1000, { 0, 0, 1280, 600 }, ratio), 754);
+    EXPECT_EQ (tonedial::clampStartWidth (1000, { 0, 0, 2560, 2048 }, ratio), 1000);
+    EXPECT_EQ (tonedial::clampStartWidth (1000, { 0, 0, 900, 2048 }, ratio), 900);
+    EXPECT_EQ (tonedial::clampStartWidth (4860, { 0, 0, 1280, 1024 }, ratio), 1280);
 }
 
 TEST (ProductEditorConstruction, OptionalPartsFollowTheConfig)

@@ -64,4 +64,19 @@ int snapToSupportedWidth (const juce::Array<juce::Point<int>>& sizes, int target
     const int lower = sizes.getReference (low - 1).x;
     return (upper - target) < (target - lower) ? upper : lower;
 }
+
+int largestWidthWithin (const juce::Array<juce::Point<int>>& sizes, int width, juce::Point<int> area)
+{
+    if (sizes.isEmpty())
+        return width;
+
+    for (int i = sizes.size(); --i >= 0;)
+    {
+        const auto& size = sizes.getReference (i);
+        if (size.x <= width && size.x <= area.x && size.y <= area.y)
+            return size.x;
+    }
+
+    return sizes.getFirst().x;
+}
 } // namespace qv

@@ -28,4 +28,8 @@ juce::Array<juce::Point<int>> proportionalSizes (int baseWidth, int baseHeight, 
 /** The width of the listed size nearest to target; a tie goes to the smaller one, outside the list's range
     the nearer end; 0 for an empty list. */
 int snapToSupportedWidth (const juce::Array<juce::Point<int>>& sizes, int target);
+
+/** The width of the largest listed size no wider than width that fits within area in both directions; the
+    smallest listed width when none fits; width itself when nothing is listed. */
+int largestWidthWithin (const juce::Array<juce::Point<int>>& sizes, int width, juce::Point<int> area);
 } // namespace qv

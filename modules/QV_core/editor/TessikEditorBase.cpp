@@ -158,14 +158,22 @@ void TessikEditorBase::limitEditorSize()
             width = (float) parent->getHeight() / heightToWidthRatio;
 
     // Without a known screen there is nothing to stay inside.
-    if (const auto display = findDisplay (getScreenBounds()))
+    const auto display = findDisplay (getScreenBounds());
+    if (display)
     {
         const auto maxHeight = 0.9f * (float) display->userArea.getHeight();
         if (width * heightToWidthRatio > maxHeight)
             width = maxHeight / heightToWidthRatio;
     }
 
-    setSizeWithW ((float) qv::snapToSupportedWidth (supportedSizes, (int) std::floor (width)));
+    auto snapped = qv::snapToSupportedWidth (supportedSizes, (int) std::floor (width));
+
+    // The nearest size may lie half a step beyond the height wanted; it must never be wider or taller than the
+    // screen itself, or the window's resize corner ends up out of reach.
+    if (display)
+        snapped = qv::largestWidthWithin (supportedSizes, snapped, { display->userArea.getWidth(), display->userArea.getHeight() });
+
+    setSizeWithW ((float) snapped);
 }
 
 void TessikEditorBase::setSizeWithW (float width)
