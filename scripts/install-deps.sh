@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev
     libcurl4-gnutls-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    xvfb xauth xdg-utils
+    xvfb xauth xdg-utils openbox
     fonts-dseg python3-pil
     python3-numpy python3-scipy python3-cairo python3-fonttools
 )

@@ -69,13 +69,16 @@ TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
     auto window = makeWindow (props.properties.get());
     EXPECT_EQ (window->getPosition(), juce::Point<int> (123, 77));
 
-    // A position on a screen that is gone comes back inside the screen (the window constrains it).
-    window = nullptr;
-    props.properties->setValue ("windowX", 100000);
-    props.properties->setValue ("windowY", -100000);
-    window = makeWindow (props.properties.get());
+    // A position on a screen that is gone brings the whole window back onto the screen.
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    EXPECT_TRUE (screen.contains (window->getScreenBounds().getTopLeft())) << window->getScreenBounds().toString();
+    for (const auto& stored : { juce::Point<int> (100000, -100000), juce::Point<int> (-5000, 300), juce::Point<int> (300, 99999) })
+    {
+        window = nullptr;
+        props.properties->setValue ("windowX", stored.x);
+        props.properties->setValue ("windowY", stored.y);
+        window = makeWindow (props.properties.get());
+        EXPECT_TRUE (screen.contains (window->getScreenBounds())) << stored.toString() << " -> " << window->getScreenBounds().toString();
+    }
 
     // One unset coordinate is as good as none.
     window = nullptr;
@@ -120,6 +123,58 @@ TEST (StandaloneWindow, BannerWhileMutedGrowsTheWindow)
     runMessageLoop();
     EXPECT_EQ (window->getHeight(), mutedWindowHeight);
     EXPECT_EQ (content.notificationArea.getHeight(), banner);
+}
+
+// A window manager sets the window's size itself; the banner then follows the editor's new height, also when
+// the size it set is exactly the one the editor settles on (so that nothing changes size a second time).
+TEST (StandaloneWindow, AResizeFromOutsideLaysTheBannerOutForTheNewEditor)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto window = makeWindow (props.properties.get());
+    auto& content = contentOf (*window);
+    auto& editor = *content.editor;
+    runMessageLoop();
+    ASSERT_TRUE (content.notificationArea.showsWarning);
+
+    const auto border = window->getContentComponentBorder();
+    for (const auto editorWidth : { 1701, 972, 1215, 810, 2025, 972 })
+    {
+        const auto editorHeight = editorWidth * 58 / 81;
+        const auto banner = (int) (editorHeight * 0.04);
+        window->setSize (editorWidth + border.getLeftAndRight(), editorHeight + banner + border.getTopAndBottom());
+
+        ASSERT_EQ (editor.getWidth(), editorWidth);
+        EXPECT_EQ (editor.getHeight(), editorHeight) << editorWidth;
+        EXPECT_EQ (content.notificationArea.getBounds(), juce::Rectangle<int> (0, 0, editorWidth, banner)) << editorWidth;
+        EXPECT_EQ (editor.getY(), banner) << editorWidth;
+        EXPECT_EQ (editor.getBottom(), content.getHeight()) << "the editor's bottom is cut off at " << editorWidth;
+    }
+}
+
+TEST (StandaloneWindow, APositionIsBroughtWhollyOntoAScreen)
+{
+    const juce::Array<juce::Rectangle<int>> screens { juce::Rectangle<int> (0, 0, 1280, 1024), juce::Rectangle<int> (1280, 0, 1920, 1080) };
+    struct Case
+    {
+        juce::Rectangle<int> frame;
+        juce::Point<int> expected;
+    };
+    const Case cases[] = {
+        { { 100, 50, 974, 748 }, { 100, 50 } },        // fits: unchanged
+        { { 1000, 50, 974, 748 }, { 1280, 50 } },      // mostly on the second screen: wholly onto it
+        { { 600, 50, 974, 748 }, { 306, 50 } },        // mostly on the first: pulled back to its right edge
+        { { 300, 600, 974, 748 }, { 300, 276 } },      // off the bottom
+        { { -400, -30, 974, 748 }, { 0, 0 } },         // off the top-left
+        { { 9000, 200, 974, 748 }, { 2226, 200 } },    // off every screen: the nearest one
+        { { -9000, 5000, 974, 748 }, { 0, 276 } },
+        { { 500, 100, 2000, 1200 }, { 1280, 0 } },     // larger than its screen: the top-left corner stays on it
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Window::positionOnScreen (c.frame, screens), c.expected) << c.frame.toString();
+
+    EXPECT_EQ (Window::positionOnScreen ({ 5, 6, 7, 8 }, {}), juce::Point<int> (5, 6)) << "no screen known";
 }
 
 TEST (StandaloneWindow, StoredUnmutedChoiceCollapsesTheBannerAfterOneLoopTurn)

@@ -1,5 +1,7 @@
 #include "TessikStandaloneFilterWindow.h"
 
+#include "NativeWindowBackground.h"
+
 namespace juce
 {
 namespace
@@ -7,6 +9,23 @@ namespace
 const char* const windowXKey = "windowX";
 const char* const windowYKey = "windowY";
 constexpr float bannerShareOfEditorHeight = 0.04f;
+
+// The window manager's frame around a native window: nothing while none is known.
+BorderSize<int> frameOf (const ComponentPeer* peer)
+{
+    if (peer != nullptr)
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+    return {};
+}
+
+Array<Rectangle<int>> userAreas()
+{
+    Array<Rectangle<int>> areas;
+    for (const auto& display : Desktop::getInstance().getDisplays().displays)
+        areas.add (display.userArea);
+    return areas;
+}
 } // namespace
 
 TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
@@ -38,9 +57,18 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
     }
 
     if (x == unsetPosition || y == unsetPosition)
+    {
         centreWithSize (getWidth(), getHeight());
+    }
     else
-        setBoundsConstrained ({ x, y, getWidth(), getHeight() });
+    {
+        // The stored position is the frame's. Until the window manager has framed the window its frame size is
+        // unknown: JUCE then asks for the position as it is, which the window manager takes as the frame's
+        // (so the window lands where it was), and the frame is counted in once it is known.
+        const auto border = frameOf (getPeer());
+        const auto frame = positionOnScreen ({ x, y, getWidth(), getHeight() }, userAreas());
+        setTopLeftPosition (frame + Point<int> (border.getLeft(), border.getTop()));
+    }
 
     if (holder->processor != nullptr)
         if (auto* editor = holder->processor->getActiveEditor())
@@ -51,8 +79,11 @@ TessikStandaloneFilterWindow::~TessikStandaloneFilterWindow()
 {
     if (auto* props = holder->settings.get())
     {
-        props->setValue (windowXKey, getX());
-        props->setValue (windowYKey, getY());
+        // The frame's position, which is what the next start places: the window's own (inside the frame)
+        // would move it down by the title bar's height at every start.
+        const auto position = getFramePosition();
+        props->setValue (windowXKey, position.x);
+        props->setValue (windowYKey, position.y);
     }
 
     holder->player.setProcessor (nullptr);
@@ -70,6 +101,88 @@ void TessikStandaloneFilterWindow::resized()
     DocumentWindow::resized();
     // With the native title bar this height is 0: the button is then out of sight (and out of reach).
     optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+    keepFrameOnScreen();
+}
+
+void TessikStandaloneFilterWindow::moved()
+{
+    DocumentWindow::moved();
+    keepFrameOnScreen();
+}
+
+void TessikStandaloneFilterWindow::parentHierarchyChanged()
+{
+    DocumentWindow::parentHierarchyChanged();
+
+    // A new native window (the native title bar replaces JUCE's own one after construction): the area a window
+    // manager adds while the window grows shows the window's colour until the editor has drawn it.
+    if (auto* peer = getPeer())
+    {
+        const auto colour = getBackgroundColour();
+        qv::setNativeWindowBackground (peer->getNativeHandle(), colour.getRed(), colour.getGreen(), colour.getBlue());
+    }
+}
+
+Point<int> TessikStandaloneFilterWindow::getFramePosition() const
+{
+    const auto border = frameOf (getPeer());
+    return getPosition() - Point<int> (border.getLeft(), border.getTop());
+}
+
+Point<int> TessikStandaloneFilterWindow::positionOnScreen (Rectangle<int> frame, const Array<Rectangle<int>>& areas)
+{
+    if (areas.isEmpty())
+        return frame.getPosition();
+
+    const Rectangle<int>* best = nullptr;
+    auto bestOverlap = 0;
+
+    for (const auto& area : areas)
+    {
+        const auto overlap = area.getIntersection (frame);
+        if (overlap.getWidth() * overlap.getHeight() > bestOverlap)
+        {
+            bestOverlap = overlap.getWidth() * overlap.getHeight();
+            best = &area;
+        }
+    }
+
+    if (best == nullptr)
+    {
+        auto nearest = std::numeric_limits<int>::max();
+        for (const auto& area : areas)
+        {
+            const auto distance = area.getCentre().getDistanceFrom (frame.getCentre());
+            if (distance < nearest)
+            {
+                nearest = distance;
+                best = &area;
+            }
+        }
+    }
+
+    const auto x = jlimit (best->getX(), jmax (best->getX(), best->getRight() - frame.getWidth()), frame.getX());
+    const auto y = jlimit (best->getY(), jmax (best->getY(), best->getBottom() - frame.getHeight()), frame.getY());
+    return { x, y };
+}
+
+void TessikStandaloneFilterWindow::keepFrameOnScreen()
+{
+    if (! frameCheckPending || ! isOnDesktop())
+        return;
+
+    const auto* peer = getPeer();
+    const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
+
+    if (! known || (known->getTopAndBottom() == 0 && known->getLeftAndRight() == 0))
+        return;
+
+    frameCheckPending = false;
+    const auto frame = known->addedTo (getBounds());
+    const auto wanted = positionOnScreen (frame, userAreas());
+
+    if (wanted != frame.getPosition())
+        setTopLeftPosition (wanted + Point<int> (known->getLeft(), known->getTop()));
 }
 
 void TessikStandaloneFilterWindow::closeButtonPressed()
@@ -234,7 +347,21 @@ void MainContent::componentMovedOrResized (Component&, bool, bool)
     // Until the banner is placed (notificationReady) resized() gives the editor the whole area, so adding
     // the banner's height here would grow the editor, and with it the banner, without end.
     const auto size = getLocalArea (editor.get(), editor->getLocalBounds());
-    setSize (size.getWidth(), size.getHeight() + bannerHeight (notificationReady && notificationArea.showsWarning));
+    const auto shown = notificationReady && notificationArea.showsWarning;
+    const auto banner = bannerHeight (shown);
+
+    if (getWidth() != size.getWidth() || getHeight() != size.getHeight() + banner)
+    {
+        setSize (size.getWidth(), size.getHeight() + banner);
+    }
+    else if (shown && (notificationArea.getHeight() != banner || editor->getY() != banner))
+    {
+        // A resize from outside (the window manager) can leave this component at exactly the size the editor
+        // settled on, so no layout follows by itself: the banner would keep the height it had for the old
+        // editor and push the editor's bottom out of the window.
+        resized();
+        notificationArea.resized();
+    }
 }
 
 void MainContent::resized()

@@ -27,8 +27,19 @@ public:
     ~TessikStandaloneFilterWindow() override;
 
     void resized() override;
+    void moved() override;
+    void parentHierarchyChanged() override;
     void closeButtonPressed() override;
     void buttonClicked (Button*) override;
+
+    /** Where the window's frame (the window manager's title bar and borders, when it has them) starts on the
+        screen: what "windowX" and "windowY" hold. */
+    Point<int> getFramePosition() const;
+
+    /** The frame position that puts a frame of this size wholly inside the user area of the display it
+        overlaps most, or of the nearest one when it overlaps none; unchanged when it fits already. A frame
+        larger than the area keeps its top-left corner (and with it the title bar) inside. */
+    static Point<int> positionOnScreen (Rectangle<int> frame, const Array<Rectangle<int>>& userAreas);
 
     virtual TessikStandalonePluginHolder* getPluginHolder() { return holder.get(); }
 
@@ -85,6 +96,11 @@ public:
 
 private:
     void showNewContent();
+    void keepFrameOnScreen();
+
+    // The frame's size is known only once the window manager has framed the window: the position is checked
+    // once more then.
+    bool frameCheckPending = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikStandaloneFilterWindow)
 };

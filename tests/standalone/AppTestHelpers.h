@@ -1,0 +1,104 @@
+#pragma once
+
+// The built application, started as a process of its own on an X server of the test's own. X11 names (Font,
+// Time, Window) would clash with JUCE's under its using-directive.
+#define DONT_SET_USING_JUCE_NAMESPACE 1
+#include <JuceHeader.h>
+// Before X11's headers, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace apptest
+{
+extern const char* const appTitle;
+
+// An X server of this test's own, so that the windows other test programs open meanwhile neither hide the
+// app's window nor get mistaken for it. Empty when Xvfb cannot be started.
+struct OwnXServer
+{
+    explicit OwnXServer (const char* screen = "1280x1024x24");
+    ~OwnXServer();
+
+    pid_t pid = -1;
+    std::string display;
+};
+
+// openbox managing the given display, as on a desktop: it frames windows with a title bar and borders and
+// places them where they ask to be. Not running when openbox is missing or did not take over in time.
+struct WindowManager
+{
+    WindowManager (Display* display, const std::string& displayName);
+    ~WindowManager();
+
+    bool running() const { return pid > 0 && managing; }
+
+    pid_t pid = -1;
+    bool managing = false;
+};
+
+// A fresh home folder for the app and its log beside it, both removed at the end.
+struct AppHome
+{
+    AppHome();
+    ~AppHome();
+
+    juce::File settingsFile() const;
+
+    juce::File home, log;
+};
+
+// Starts the app with HOME pointing at `home`, on the given display; its output goes to `log`. Waits first
+// until no other instance of the app runs on this machine (unless told not to): JUCE lets one instance run
+// per user and machine, whichever display or home it uses, and a second one ends at once.
+pid_t startApp (const juce::File& home, const std::string& display, const juce::File& log, bool waitForOtherInstance = true);
+
+// Waits for the child to end; its exit status, or -1 when it is still running after timeoutMs.
+int waitForExit (pid_t pid, int timeoutMs);
+
+// A bare X server lacks the atoms a desktop's window manager creates; JUCE looks them up once, when the app
+// starts, and without WM_PROTOCOLS and WM_DELETE_WINDOW it would not hear the close request. Created here
+// first, as on the desktops the app runs on; the server keeps them while this connection stays open.
+void createWindowManagerAtoms (Display* display);
+
+// A window that vanishes between two requests (the app's own, as it closes) is not an error here.
+int ignoreXErrors (Display*, XErrorEvent*);
+
+// The app's window once it is shown; 0 (and the app ended) when none appears within 30 s.
+Window waitForWindow (Display* display, pid_t pid);
+
+juce::Image grab (Display* display, Window window);
+void savePicture (const juce::Image& image, const juce::String& name);
+
+// Asks the window to close as a window manager does (WM_DELETE_WINDOW) and waits for the app to end: its exit
+// status, -1 when it hung.
+int closeAndWait (Display* display, Window window, pid_t pid);
+
+// Asks the window manager to close the window, as its close button does, and waits for the app to end.
+int closeThroughWindowManager (Display* display, Window window, pid_t pid);
+
+// Asks the window manager to move the window's frame to (x, y) and give the window the size w x h.
+void moveResizeThroughWindowManager (Display* display, Window window, int x, int y, int w, int h);
+
+// Where the window (inside its frame) lies on the screen.
+juce::Rectangle<int> screenBoundsOf (Display* display, Window window);
+
+// The frame the window manager puts around the window (left, right, top, bottom), when it says.
+std::optional<juce::BorderSize<int>> frameOf (Display* display, Window window);
+
+// Waits until the window has stayed at the same place and size for a while, and holds a size that `done`
+// accepts (any, when not given): its bounds then, or the last ones seen after 20 s.
+juce::Rectangle<int> settledBoundsOf (Display* display, Window window,
+                                      std::function<bool (juce::Rectangle<int>)> done = {});
+
+// Rows (from the top) whose pixels are mostly the banner's colour.
+int bannerRows (const juce::Image& image);
+
+// The window position the app stored, from its properties file; nothing when it has none.
+std::optional<juce::Point<int>> storedPosition (const juce::File& settingsFile);
+void storePosition (const juce::File& settingsFile, juce::Point<int> position);
+} // namespace apptest

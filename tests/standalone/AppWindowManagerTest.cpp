@@ -1,0 +1,210 @@
+// The built application under a real window manager (openbox on an X server of the test's own), as on a
+// desktop: the window manager frames the window with a title bar and borders, places it where it asks to be,
+// closes it and resizes it from outside.
+#include "AppTestHelpers.h"
+
+#include <cstdlib>
+
+using namespace apptest;
+
+namespace
+{
+constexpr int screenWidth = 1280, screenHeight = 1024;
+
+// Xvfb with openbox, and a connection of the test's own to watch them.
+struct Desktop
+{
+    Desktop() : server ("1280x1024x24")
+    {
+        if (server.display.empty())
+            return;
+
+        display = XOpenDisplay (server.display.c_str());
+        if (display == nullptr)
+            return;
+
+        XSetErrorHandler (ignoreXErrors);
+        windowManager = std::make_unique<WindowManager> (display, server.display);
+    }
+
+    ~Desktop()
+    {
+        windowManager = nullptr;
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    // Why the desktop cannot be had, or nothing. CI must have it: scripts/install-deps.sh installs openbox.
+    std::string missing() const
+    {
+        if (server.display.empty() || display == nullptr)
+            return "needs Xvfb";
+        if (windowManager == nullptr || ! windowManager->running())
+            return "needs openbox (scripts/install-deps.sh installs it)";
+        return {};
+    }
+
+    OwnXServer server;
+    Display* display = nullptr;
+    std::unique_ptr<WindowManager> windowManager;
+};
+
+#define SKIP_OR_FAIL_WITHOUT(desktop)                                                                                   \
+    if (const auto why = (desktop).missing(); ! why.empty())                                                           \
+    {                                                                                                                   \
+        if (std::getenv ("CI") != nullptr)                                                                              \
+            FAIL() << why;                                                                                              \
+        GTEST_SKIP() << why;                                                                                            \
+    }
+
+// One run of the app: started, its window found and settled.
+struct AppRun
+{
+    AppRun (Desktop& d, const AppHome& h) : desktop (d), home (h), pid (startApp (h.home, d.server.display, h.log))
+    {
+        if (pid > 0)
+            window = waitForWindow (desktop.display, pid);
+        if (window != 0)
+            bounds = settledBoundsOf (desktop.display, window);
+    }
+
+    ~AppRun()
+    {
+        if (pid > 0 && window != 0 && ! closed)
+            closeThroughWindowManager (desktop.display, window, pid);
+    }
+
+    int close()
+    {
+        closed = true;
+        return closeThroughWindowManager (desktop.display, window, pid);
+    }
+
+    // The frame around the window, with the window's own bounds inside it.
+    juce::Rectangle<int> frameBounds() const
+    {
+        const auto frame = frameOf (desktop.display, window).value_or (juce::BorderSize<int>());
+        return frame.addedTo (screenBoundsOf (desktop.display, window));
+    }
+
+    Desktop& desktop;
+    const AppHome& home;
+    pid_t pid = -1;
+    Window window = 0;
+    juce::Rectangle<int> bounds;
+    bool closed = false;
+};
+
+const juce::Rectangle<int> screen { 0, 0, screenWidth, screenHeight };
+} // namespace
+
+// Every start puts the window where it was when it closed: the first one centred, the next ones there, and
+// after a move through the window manager, at the new place.
+TEST (StandaloneAppUnderAWindowManager, ComesBackWhereItWasClosed)
+{
+    Desktop desktop;
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+
+    juce::Rectangle<int> first;
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+        first = run.bounds;
+        ASSERT_TRUE (frameOf (desktop.display, run.window).has_value()) << "openbox frames the window";
+        EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
+    }
+
+    for (int start = 2; start <= 4; ++start)
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+        EXPECT_EQ (run.bounds, first) << "start " << start;
+        EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
+    }
+
+    // Moved by the user: the frame's top-left is stored, and the window comes back there.
+    juce::Rectangle<int> moved;
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u);
+        moveResizeThroughWindowManager (desktop.display, run.window, 120, 90, run.bounds.getWidth(), run.bounds.getHeight());
+        moved = settledBoundsOf (desktop.display, run.window);
+        const auto frame = run.frameBounds();
+        ASSERT_NE (moved.getPosition(), first.getPosition()) << "the window manager moved it";
+        EXPECT_EQ (run.close(), 0);
+        EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (frame.getPosition()));
+    }
+
+    for (int start = 1; start <= 2; ++start)
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u);
+        EXPECT_EQ (run.bounds, moved) << "start " << start << " after the move";
+    }
+}
+
+// A stored position off the screen (a monitor since unplugged) brings the whole window, frame and all, back.
+TEST (StandaloneAppUnderAWindowManager, AWindowStoredOffTheScreenComesBackWhole)
+{
+    Desktop desktop;
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+    }
+
+    for (const auto stored : { juce::Point<int> (5000, 4000), juce::Point<int> (-3000, -200), juce::Point<int> (1200, 20),
+                               juce::Point<int> (100, 1000) })
+    {
+        storePosition (home.settingsFile(), stored);
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u);
+        EXPECT_TRUE (screen.contains (run.frameBounds())) << stored.toString() << " -> " << run.frameBounds().toString();
+    }
+}
+
+// Resized by the window manager, the window settles on the editor's nearest size, the banner on top at 4 % of
+// the editor's height and the editor's whole face below it; never larger than the screen.
+TEST (StandaloneAppUnderAWindowManager, AResizeFromOutsideSettlesWithTheBannerAndWithinTheScreen)
+{
+    Desktop desktop;
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+    AppRun run (desktop, home);
+    ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+
+    struct Case
+    {
+        int width, height, editorWidth;
+        const char* picture;
+    };
+    // The exact size the editor settles on, growing and shrinking; then far beyond the screen.
+    const Case cases[] = {
+        { 1215, 870 + 34, 1215, "standalone-openbox-grown" },
+        { 810, 580 + 23, 810, "standalone-openbox-shrunk" },
+        { 1100, 700, 1134, nullptr },                   // the width decides: 1134 is the nearest
+        { 3000, 3000, 1215, "standalone-openbox-largest" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto editorHeight = c.editorWidth * 58 / 81;
+        const auto banner = (int) (editorHeight * 0.04);
+
+        // The app may take a while to answer the window manager's size with its own.
+        moveResizeThroughWindowManager (desktop.display, run.window, 0, 0, c.width, c.height);
+        const auto bounds = settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b)
+                                             { return b.getWidth() == c.editorWidth && b.getHeight() == editorHeight + banner; });
+        juce::Thread::sleep (500); // the last paint
+        const auto image = grab (desktop.display, run.window);
+        if (c.picture != nullptr)
+            savePicture (image, c.picture);
+        EXPECT_EQ (bounds.getWidth(), c.editorWidth) << c.width;
+        EXPECT_EQ (bounds.getHeight(), editorHeight + banner) << c.width;
+        EXPECT_EQ (bannerRows (image), banner) << c.width;
+        EXPECT_TRUE (screen.contains (run.frameBounds())) << c.width << ": " << run.frameBounds().toString();
+    }
+}
