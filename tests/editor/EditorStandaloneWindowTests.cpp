@@ -31,8 +31,8 @@ TEST (EditorStandaloneWindow, TheHoldersSettingsButtonOpensTheSettingsWindow)
     EXPECT_EQ (TessikEditorBase::findStandaloneHolder(), nullptr);
 }
 
-// The "Input"/"Output" page gets the host's device manager, the processor's channel counts as limits and the
-// host's input mute, once.
+// The "Input"/"Output" page gets the host's device manager, as limits the most channels the processor accepts
+// (not the ones it carries now), and the host's input mute, once.
 TEST (EditorStandaloneWindow, TheSettingsWindowIsSetUpOnceWithTheHostsDevicesAndMute)
 {
     StandaloneWindow app (juce::Array<juce::TessikStandalonePluginHolder::PluginInOuts> { { 1, 1 } });
@@ -41,11 +41,13 @@ TEST (EditorStandaloneWindow, TheSettingsWindowIsSetUpOnceWithTheHostsDevicesAnd
     auto& page = *editor.standaloneSettingsWindow.inOutSettings;
     ASSERT_EQ (page.deviceSelector, nullptr);
 
+    // The player has narrowed the buses to a mono device's channels.
+    app.processor().setPlayConfigDetails (1, 1, 48000.0, 256);
     editor.checkStandaloneSettingsSetup();
     ASSERT_NE (page.deviceSelector, nullptr);
     EXPECT_EQ (&page.deviceSelector->deviceManager, &holder.deviceManager);
-    EXPECT_EQ (page.deviceSelector->getMaxInputChannels(), app.processor().getMainBusNumInputChannels());
-    EXPECT_EQ (page.deviceSelector->getMaxOutputChannels(), app.processor().getMainBusNumOutputChannels());
+    EXPECT_EQ (page.deviceSelector->getMaxInputChannels(), 2);
+    EXPECT_EQ (page.deviceSelector->getMaxOutputChannels(), 2);
     EXPECT_TRUE (editor.standaloneSettingsSetUp);
 
     holder.shouldMuteInput = true;

@@ -522,11 +522,14 @@ void TessikEditorBase::setupStandaloneSettingWindow()
         maxInputs = juce::jmax (0, (int) layout.numInputs);
         maxOutputs = juce::jmax (0, (int) layout.numOutputs);
     }
-    // The buses the processor really has count over the layouts the holder was offered.
+    // The buses the processor really has count over the layouts the holder was offered: as many channels as
+    // they accept, not as many as they carry now. The player has narrowed them to the channels in use, and
+    // with those as limits a player who chose mono could never choose stereo again.
+    const auto largest = juce::TessikStandalonePluginHolder::getLargestSupportedChannels (processor);
     if (processor.getBusCount (true) > 0)
-        maxInputs = juce::jmax (0, processor.getMainBusNumInputChannels());
+        maxInputs = largest.inputs;
     if (processor.getBusCount (false) > 0)
-        maxOutputs = juce::jmax (0, processor.getMainBusNumOutputChannels());
+        maxOutputs = largest.outputs;
 
     standaloneSettingsWindow.inOutSettings->setup (holder->deviceManager, maxInputs, maxOutputs, holder->shouldMuteInput);
 }

@@ -150,6 +150,38 @@ int TessikStandalonePluginHolder::getNumOutputChannels() const
     return processor != nullptr ? processor->getMainBusNumOutputChannels() : 0;
 }
 
+TessikStandalonePluginHolder::ChannelCounts TessikStandalonePluginHolder::getLargestSupportedChannels (const AudioProcessor& processor)
+{
+    constexpr int mostTried = 8;
+    const auto hasInput = processor.getBusCount (true) > 0;
+    const auto hasOutput = processor.getBusCount (false) > 0;
+    const auto current = processor.getBusesLayout();
+
+    const auto setFor = [] (int channels) { return channels == 0 ? AudioChannelSet::disabled() : AudioChannelSet::canonicalChannelSet (channels); };
+
+    ChannelCounts largest;
+
+    for (int ins = hasInput ? mostTried : 0; ins >= 0; --ins)
+    {
+        for (int outs = hasOutput ? mostTried : 0; outs >= 0; --outs)
+        {
+            auto layout = current;
+            if (hasInput)
+                layout.getChannelSet (true, 0) = setFor (ins);
+            if (hasOutput)
+                layout.getChannelSet (false, 0) = setFor (outs);
+
+            if (processor.checkBusesLayoutSupported (layout))
+            {
+                largest.inputs = jmax (largest.inputs, ins);
+                largest.outputs = jmax (largest.outputs, outs);
+            }
+        }
+    }
+
+    return largest;
+}
+
 //==============================================================================
 void TessikStandalonePluginHolder::savePluginState()
 {

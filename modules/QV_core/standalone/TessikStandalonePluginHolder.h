@@ -51,6 +51,15 @@ public:
     int getNumInputChannels() const;
     int getNumOutputChannels() const;
 
+    /** The most channels the processor's main input and output buses accept in any layout it supports (up to
+        eight are tried). The player narrows the buses to the device channels in use, so their current
+        counts say only what was chosen last, not what may be chosen. */
+    struct ChannelCounts
+    {
+        int inputs = 0, outputs = 0;
+    };
+    static ChannelCounts getLargestSupportedChannels (const AudioProcessor& processor);
+
     /** A state file or stored state larger than this is not one of ours; reading it whole could exhaust memory. */
     static constexpr size_t maxStateBytes = (size_t) 64 * 1024 * 1024;
 
