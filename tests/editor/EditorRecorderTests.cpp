@@ -352,6 +352,9 @@ TEST_F (RecorderStrip, TheFolderButtonAsksTheOpenerForTheFolderTakesGoTo)
     OpenerRequests opener;
     const auto defaultFolder = RecordingManager::getDefaultRecordingFolder();
     const auto chosen = scratch.folder.getChildFile ("chosen");
+    // A name may end in a space; the folder without it is another one.
+    const auto spaced = scratch.folder.getChildFile ("takes ");
+    ASSERT_TRUE (scratch.folder.getChildFile ("takes").createDirectory().wasOk());
 
     struct Case
     {
@@ -359,7 +362,7 @@ TEST_F (RecorderStrip, TheFolderButtonAsksTheOpenerForTheFolderTakesGoTo)
         juce::File folder;
     };
     for (const auto& c : { Case { "", defaultFolder }, Case { "   ", defaultFolder }, Case { "relative/takes", defaultFolder },
-                           Case { chosen.getFullPathName(), chosen } })
+                           Case { chosen.getFullPathName(), chosen }, Case { spaced.getFullPathName(), spaced } })
     {
         SCOPED_TRACE (c.setting.toStdString());
         folderSetting = c.setting;

@@ -186,6 +186,23 @@ TEST (RecordingManager, MissingFolderIsCreatedAndAnEmptySettingFallsBackToTheDef
     EXPECT_TRUE (RecordingManager::getDefaultRecordingFolder().getFullPathName().endsWith ("Tessik Audio/_Riff ideas"));
 }
 
+TEST (RecordingManager, AFolderWhoseNameEndsInASpaceIsTheOneSavedTo)
+{
+    ManagerFixture f;
+    f.record (1, 44100.0, 1000);
+
+    const auto spaced = f.scratch.folder.getChildFile ("Riffs ");
+    const auto trimmed = f.scratch.folder.getChildFile ("Riffs");
+    ASSERT_TRUE (spaced.createDirectory().wasOk());
+    ASSERT_TRUE (trimmed.createDirectory().wasOk());
+    f.settings[REC_FOLDER_DIR] = spaced.getFullPathName();
+
+    EXPECT_EQ (f.manager.getRecordingFolder(), spaced);
+    ASSERT_TRUE (f.manager.saveToFile ("take").wasOk());
+    EXPECT_TRUE (spaced.getChildFile ("take.wav").existsAsFile());
+    EXPECT_EQ (trimmed.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 TEST (RecordingManager, SavingWithoutATakeReportsItAndWritesNothing)
 {
     ManagerFixture f;

@@ -74,7 +74,8 @@ juce::Result RecordingManager::stopRecording()
 
 juce::File RecordingManager::getRecordingFolder() const
 {
-    const auto path = readStringSetting ? readStringSetting (REC_FOLDER_DIR).trim() : juce::String();
+    // Read as stored: a folder's name may end in a space, and trimming it would name another folder.
+    const auto path = readStringSetting ? readStringSetting (REC_FOLDER_DIR) : juce::String();
 
     // Only a full path names a folder; an empty or relative setting would land in the
     // working directory or the file-system root.
