@@ -3,7 +3,10 @@
 #include "modules/QV_core/editor/RecordingSettingsRows.h"
 #include "modules/QV_core/practice/RecordingManager.h"
 #include "modules/QV_core/processor/QVIdentifiers.h"
+#include "common/ScratchSpace.h"
 #include "ui/UiTestHelpers.h"
+
+#include <cstdlib>
 
 using namespace settingstest;
 
@@ -12,6 +15,28 @@ namespace
 QVLocationSelectorComponent& folderRow (QVSettingsComponent& page)
 {
     return *dynamic_cast<QVLocationSelectorComponent*> (page.getRecordingSection()->findSetting ("Save to:"));
+}
+
+template <typename ComponentType>
+ComponentType* findInside (juce::Component& parent, std::function<bool (ComponentType&)> matches = {})
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child); found != nullptr && (! matches || matches (*found)))
+            return found;
+        if (auto* deeper = findInside<ComponentType> (*child, matches))
+            return deeper;
+    }
+    return nullptr;
+}
+
+juce::FileChooserDialogBox* openChooserWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+            return box;
+    return nullptr;
 }
 } // namespace
 
@@ -66,6 +91,61 @@ TEST (RecordingFolderRow, AChosenFolderIsStoredAsChosenAndShownUpperCased)
     RecordingManager manager;
     manager.readSettingsFrom (store());
     EXPECT_EQ (manager.getRecordingFolder(), chosen);
+}
+
+// Debian's default desktop has neither zenity nor kdialog, so JUCE draws a chooser of its own. It is a window
+// of its own (not a strip inside the row), of a size to use, and the folder picked in it is stored as it is
+// named, a space at its end included.
+TEST (RecordingFolderRow, WithoutANativeDialogTheChooserIsAWindowInWhichAFolderIsPicked)
+{
+    // A PATH on which JUCE's question ("which zenity", "which kdialog") finds neither.
+    scratch::Folder bin ("path-");
+    ASSERT_TRUE (juce::File ("/usr/bin/which").createSymbolicLink (bin.folder.getChildFile ("which"), true));
+    setenv ("PATH", bin.folder.getFullPathName().toRawUTF8(), 1);
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable()) << "zenity or kdialog is still found";
+
+    scratch::Folder takes ("takes-");
+    const auto target = takes.folder.getChildFile ("Riff takes ");
+    ASSERT_TRUE (target.createDirectory().wasOk());
+
+    // The settings page in a window of the size the editor gives it.
+    QVSettingsComponent page (true, true);
+    page.setBoundsFloat (0.0f, 0.0f, 1000.0f, 900.0f);
+    page.addToDesktop (0);
+    page.setVisible (true);
+    auto& row = folderRow (page);
+
+    click (row.pickerButton);
+    auto* chooser = openChooserWindow();
+    ASSERT_NE (chooser, nullptr) << "the chooser is no window of its own";
+    EXPECT_EQ (chooser->getParentComponent(), nullptr);
+    EXPECT_TRUE (chooser->isVisible());
+    EXPECT_TRUE (chooser->isCurrentlyModal());
+    EXPECT_GE (chooser->getWidth(), 500);
+    EXPECT_GE (chooser->getHeight(), 400);
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_TRUE (screen.contains (chooser->getScreenBounds())) << chooser->getScreenBounds().toString();
+
+    // The player goes into the folder and chooses it.
+    auto* browser = findInside<juce::FileBrowserComponent> (*chooser);
+    ASSERT_NE (browser, nullptr);
+    browser->setRoot (target);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    uitest::keepPicture (chooser->createComponentSnapshot (chooser->getLocalBounds()), "recording_folder_chooser");
+
+    auto* choose = findInside<juce::TextButton> (*chooser, [browser] (juce::TextButton& b) { return b.getButtonText() == browser->getActionVerb(); });
+    ASSERT_NE (choose, nullptr) << "no " << browser->getActionVerb() << " button";
+    click (*choose);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    EXPECT_EQ (openChooserWindow(), nullptr) << "the chooser closes";
+    EXPECT_EQ (store().getStringSettingFor (REC_FOLDER_DIR), target.getFullPathName());
+    EXPECT_EQ (row.directoryLabel.getText(), target.getFullPathName().toUpperCase());
+
+    RecordingManager manager;
+    manager.readSettingsFrom (store());
+    EXPECT_EQ (manager.getRecordingFolder(), target) << "saved into the folder picked, its name as it is";
+    page.removeFromDesktop();
 }
 
 TEST (RecordingFormatRow, TheHintFollowsTheRowHeightAndTheIcon)

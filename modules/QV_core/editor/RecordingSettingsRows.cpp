@@ -125,7 +125,10 @@ void QVLocationSelectorComponent::openRecFolderPicker()
     // A path edited by hand into something relative cannot be a folder to start in.
     const auto start = juce::File::isAbsolutePath (stored) ? juce::File (stored) : defaultFolder;
 
-    folderChooser = std::make_unique<juce::FileChooser> ("Choose a directory", start, "*.wav", true, false, this);
+    // No parent: without zenity or kdialog JUCE draws its own dialog, and with a parent it draws it inside that
+    // component, here a row a few pixels high. As a window of its own it gets a usable size; the native dialog,
+    // where one exists, is a window of its own either way.
+    folderChooser = std::make_unique<juce::FileChooser> ("Choose a directory", start, "*.wav", true, false, nullptr);
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                 [safeThis = juce::Component::SafePointer<QVLocationSelectorComponent> (this)] (const juce::FileChooser& chooser) {
                                     if (safeThis != nullptr)
