@@ -71,37 +71,47 @@ foreach(row IN LISTS _uiart_rows)
     endif()
 endforeach()
 
-# Flat-colour test art, written into the build tree.
+# Flat-colour test art, written into the build tree. The pictures are outputs, not mere byproducts: the
+# Makefile generators know only outputs as things to make, and a table listing a byproduct fails on a clean
+# tree ("No rule to make target"). One target draws them; every table that reads them waits for it, since
+# those generators would otherwise run the command in each such target, at the same time under -j.
 set(UIART_TEST_ART_DIR "${UIART_BUILD_DIR}/test-art")
 list(TRANSFORM UIART_PICTURE_NAMES PREPEND "${UIART_TEST_ART_DIR}/" OUTPUT_VARIABLE UIART_TEST_ART_FILES)
 add_custom_command(
-    OUTPUT "${UIART_BUILD_DIR}/test-art.stamp"
-    BYPRODUCTS ${UIART_TEST_ART_FILES}
+    OUTPUT "${UIART_BUILD_DIR}/test-art.stamp" ${UIART_TEST_ART_FILES}
     COMMAND "${TONEDIAL_PYTHON}" "${UIART_TOOL_DIR}/make_test_art.py" "${UIART_MANIFEST}" "${UIART_TEST_ART_DIR}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${UIART_BUILD_DIR}/test-art.stamp"
     DEPENDS "${UIART_MANIFEST}" "${UIART_TOOL_DIR}/make_test_art.py"
     COMMENT "Drawing the interface's flat-colour test art"
     VERBATIM)
+add_custom_target(UiArtTestArt DEPENDS "${UIART_BUILD_DIR}/test-art.stamp")
 
-# _tonedial_add_art_table(<target> <symbol prefix> <pictures folder> <extra dependencies>...)
+# _tonedial_add_art_table(<target> <symbol prefix> <pictures folder> [<target drawing the pictures> <its stamp>])
 function(_tonedial_add_art_table target prefix pictures_dir)
     set(out "${UIART_BUILD_DIR}/${target}")
     list(TRANSFORM UIART_PICTURE_NAMES PREPEND "${pictures_dir}/" OUTPUT_VARIABLE files)
     list(APPEND files ${UIART_FONT_FILES})
     list(JOIN files "\n" file_list)
     file(CONFIGURE OUTPUT "${out}/files.txt" CONTENT "${file_list}\n" @ONLY)
+    set(stamp)
+    if(ARGC GREATER 4)
+        set(stamp "${ARGV4}")
+    endif()
     add_custom_command(
         OUTPUT "${out}/${target}.S" "${out}/${target}.cpp"
         COMMAND "${TONEDIAL_PYTHON}" "${UIART_TOOL_DIR}/make_table.py" UiArt ${prefix} "${out}/files.txt"
                 "${out}/${target}.S" "${out}/${target}.cpp"
-        DEPENDS "${out}/files.txt" "${UIART_TOOL_DIR}/make_table.py" ${files} ${ARGN}
+        DEPENDS "${out}/files.txt" "${UIART_TOOL_DIR}/make_table.py" ${files} ${stamp}
         COMMENT "Building the resource table ${target}"
         VERBATIM)
     add_library(${target} STATIC "${out}/${target}.S" "${out}/${target}.cpp")
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    if(ARGC GREATER 3)
+        add_dependencies(${target} ${ARGV3})
+    endif()
 endfunction()
 
-_tonedial_add_art_table(UiArtTestTable uiart_test "${UIART_TEST_ART_DIR}" "${UIART_BUILD_DIR}/test-art.stamp")
+_tonedial_add_art_table(UiArtTestTable uiart_test "${UIART_TEST_ART_DIR}" UiArtTestArt "${UIART_BUILD_DIR}/test-art.stamp")
 # The product's art is drawn by tools/artwork into a cache outside the tree (cmake/Artwork.cmake), unless
 # TONEDIAL_UIART_DIR names a folder of pictures to use instead.
 include("${CMAKE_CURRENT_LIST_DIR}/Artwork.cmake")
@@ -109,10 +119,10 @@ tonedial_add_artwork()
 if(TONEDIAL_UIART_DIR)
     _tonedial_add_art_table(UiArtTable uiart_product "${TONEDIAL_UIART_DIR}")
 elseif(TONEDIAL_ARTWORK_DIR)
-    _tonedial_add_art_table(UiArtTable uiart_product "${TONEDIAL_ARTWORK_DIR}" "${TONEDIAL_ARTWORK_STAMP}")
+    _tonedial_add_art_table(UiArtTable uiart_product "${TONEDIAL_ARTWORK_DIR}" tonedial_artwork "${TONEDIAL_ARTWORK_STAMP}")
 else()
     # Without the drawing tool's dependencies the product's table holds the test art.
-    _tonedial_add_art_table(UiArtTable uiart_product "${UIART_TEST_ART_DIR}" "${UIART_BUILD_DIR}/test-art.stamp")
+    _tonedial_add_art_table(UiArtTable uiart_product "${UIART_TEST_ART_DIR}" UiArtTestArt "${UIART_BUILD_DIR}/test-art.stamp")
 endif()
 
 # tonedial_ship_font_licences(<target> <folder>): copies the font licences into <folder> after each build.

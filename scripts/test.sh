@@ -8,6 +8,16 @@ scripts/install-deps.sh
 scripts/build.sh -DTONEDIAL_BUILD_GRAPH_DEV=ON
 
 jobs="${TONEDIAL_JOBS:-$(nproc)}"
+
+# The build above uses Ninja, which would hide a dependency only the Makefile generator misses (the test-art
+# table once failed there on a clean tree): CMake's default generator builds the table and a program that
+# reads it from clean, in parallel, in one go.
+makefiles_build="$(mktemp -d)"
+trap 'rm -rf "$makefiles_build"' EXIT
+cmake -S . -B "$makefiles_build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$makefiles_build" --target uiart_lookup_tests --parallel "$((jobs * 2))"
+rm -rf "$makefiles_build"
+
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 2560x2048x24" ctest --test-dir build --output-on-failure --parallel "$jobs"
 fi
