@@ -198,8 +198,15 @@ TEST (StandaloneAppUnderAWindowManager, AResizeFromOutsideSettlesWithTheBannerAn
         moveResizeThroughWindowManager (desktop.display, run.window, 0, 0, c.width, c.height);
         const auto bounds = settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b)
                                              { return b.getWidth() == c.editorWidth && b.getHeight() == editorHeight + banner; });
-        juce::Thread::sleep (500); // the last paint
-        const auto image = grab (desktop.display, run.window);
+        // The app lays out and paints after the window manager's resize; on a busy machine that takes a while,
+        // but a banner left at its old height stays so, however long one waits.
+        auto image = grab (desktop.display, run.window);
+        for (const auto until = juce::Time::getMillisecondCounter() + 10000;
+             bannerRows (image) != banner && juce::Time::getMillisecondCounter() < until;)
+        {
+            juce::Thread::sleep (200);
+            image = grab (desktop.display, run.window);
+        }
         if (c.picture != nullptr)
             savePicture (image, c.picture);
         EXPECT_EQ (bounds.getWidth(), c.editorWidth) << c.width;

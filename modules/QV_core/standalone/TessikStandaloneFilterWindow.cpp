@@ -56,18 +56,20 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
         y = props->getIntValue (windowYKey, unsetPosition);
     }
 
+    const auto border = frameOf (getPeer());
+
     if (x == unsetPosition || y == unsetPosition)
     {
         centreWithSize (getWidth(), getHeight());
+        requestedFramePosition = getPosition() - Point<int> (border.getLeft(), border.getTop());
     }
     else
     {
         // The stored position is the frame's. Until the window manager has framed the window its frame size is
         // unknown: JUCE then asks for the position as it is, which the window manager takes as the frame's
         // (so the window lands where it was), and the frame is counted in once it is known.
-        const auto border = frameOf (getPeer());
-        const auto frame = positionOnScreen ({ x, y, getWidth(), getHeight() }, userAreas());
-        setTopLeftPosition (frame + Point<int> (border.getLeft(), border.getTop()));
+        requestedFramePosition = positionOnScreen ({ x, y, getWidth(), getHeight() }, userAreas());
+        setTopLeftPosition (requestedFramePosition + Point<int> (border.getLeft(), border.getTop()));
     }
 
     if (holder->processor != nullptr)
@@ -177,8 +179,11 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     if (! known || (known->getTopAndBottom() == 0 && known->getLeftAndRight() == 0))
         return;
 
+    // Judged by the position asked for, not by the bounds seen meanwhile: while the window manager reparents
+    // the window those are briefly the origin, and "correcting" that would pin the window to the corner.
     frameCheckPending = false;
-    const auto frame = known->addedTo (getBounds());
+    const auto frame =
+        known->addedTo (getBounds().withPosition (requestedFramePosition + Point<int> (known->getLeft(), known->getTop())));
     const auto wanted = positionOnScreen (frame, userAreas());
 
     if (wanted != frame.getPosition())

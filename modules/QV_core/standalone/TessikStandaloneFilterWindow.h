@@ -101,6 +101,8 @@ private:
     // The frame's size is known only once the window manager has framed the window: the position is checked
     // once more then.
     bool frameCheckPending = true;
+    // Where the frame was asked to go at construction: the window manager puts it there.
+    Point<int> requestedFramePosition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikStandaloneFilterWindow)
 };
