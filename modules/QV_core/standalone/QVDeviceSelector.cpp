@@ -192,6 +192,13 @@ void QVDeviceSelector::updateDeviceType()
         deviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
         // The type may not have changed, and then no change message comes to rebuild the panel.
         updateAllControls();
+
+        // The list just closed was a window of its own over this one. The X server's note of what it uncovered
+        // may already wait in the display connection's queue, which JUCE reads only when more data arrives
+        // (at the next mouse move): where no control is drawn anew (the gap under the type row) the list
+        // would stay on screen until then. The whole window is drawn afresh instead.
+        if (auto* top = getTopLevelComponent())
+            top->repaint();
     }
 }
 
