@@ -286,7 +286,8 @@ int ignoreXErrors (Display*, XErrorEvent*)
 
 Window waitForWindow (Display* display, pid_t pid)
 {
-    for (int waited = 0; waited < 30000; waited += 100)
+    // A machine busy with other builds may take long to start it.
+    for (int waited = 0; waited < 60000; waited += 100)
     {
         juce::Thread::sleep (100);
 

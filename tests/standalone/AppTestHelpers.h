@@ -68,7 +68,7 @@ void createWindowManagerAtoms (Display* display);
 // A window that vanishes between two requests (the app's own, as it closes) is not an error here.
 int ignoreXErrors (Display*, XErrorEvent*);
 
-// The app's window once it is shown; 0 (and the app ended) when none appears within 30 s.
+// The app's window once it is shown; 0 (and the app ended) when none appears within a minute.
 Window waitForWindow (Display* display, pid_t pid);
 
 juce::Image grab (Display* display, Window window);
