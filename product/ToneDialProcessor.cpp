@@ -225,7 +225,11 @@ void ToneDialProcessor::updateNodeChannelsAndConnections()
     {
         auto& source = *wire.source;
         auto& destination = *wire.destination;
-        if (! addGraphConnection ({ { source->nodeID, wire.sourceChannel }, { destination->nodeID, wire.destinationChannel } }))
+        const Connection connection { { source->nodeID, wire.sourceChannel }, { destination->nodeID, wire.destinationChannel } };
+
+        // Channels the current layout lacks (while a host sets up one bus after the other) are left out;
+        // a connection the graph refuses between channels that exist is a real failure.
+        if (channelsExist (connection) && ! addGraphConnection (connection))
         {
             std::cout << "Adding connection in ToneDialProcessor::updateNodeChannelsAndConnections: failure" << std::endl;
             std::cout << "Connection source: " << source->getProcessor()->getName()

@@ -292,11 +292,10 @@ void ToneDialProcessorBase::initializeModules()
     if (ostrelProcessor != nullptr && cabProcessor != nullptr)
         ostrelProcessor->linkedBypassParameter = cabProcessor->getSharedBypassParameter();
 
+    // The quality rule with its offline check: a restore during an offline render keeps the full models.
+    refreshUltraQualityMode();
     if (ampProcessor != nullptr)
-    {
-        ampProcessor->setPerformanceMode (! getIsUltraQualityOn());
         ampProcessor->setUnidialParam (ampGainParam->load() * 0.1f, false);
-    }
 
     parameters.addParameterListener (MAIN_GAIN_ID.getParamID(), this);
     parameters.addParameterListener (DspQualityParamId.getParamID(), this);
@@ -393,6 +392,17 @@ bool ToneDialProcessorBase::addGraphConnection (const Connection& connection)
     return processorGraph->graph.addConnection (connection, rewire.depth > 0 ? UpdateKind::async : UpdateKind::sync);
 }
 
+bool ToneDialProcessorBase::channelsExist (const Connection& connection) const
+{
+    auto& graph = processorGraph->graph;
+    auto* source = graph.getNodeForId (connection.source.nodeID);
+    auto* destination = graph.getNodeForId (connection.destination.nodeID);
+
+    return source != nullptr && destination != nullptr
+        && juce::isPositiveAndBelow (connection.source.channelIndex, source->getProcessor()->getTotalNumOutputChannels())
+        && juce::isPositiveAndBelow (connection.destination.channelIndex, destination->getProcessor()->getTotalNumInputChannels());
+}
+
 void ToneDialProcessorBase::connectNodes (NodePtr& source, NodePtr& destination, bool stereo)
 {
     juce::Logger::writeToLog ("entering connectNodes (base tonedial)");
@@ -403,9 +413,9 @@ void ToneDialProcessorBase::connectNodes (NodePtr& source, NodePtr& destination,
     setNodeBuses (source, inChannels, outChannels);
     setNodeBuses (destination, outChannels, destination->nodeID == outputNode->nodeID ? 0 : outChannels);
 
-    addGraphConnection ({ { source->nodeID, 0 }, { destination->nodeID, 0 } });
-    if (stereo)
-        addGraphConnection ({ { source->nodeID, 1 }, { destination->nodeID, 1 } });
+    for (int channel = 0; channel < (stereo ? 2 : 1); ++channel)
+        if (const Connection connection { { source->nodeID, channel }, { destination->nodeID, channel } }; channelsExist (connection))
+            addGraphConnection (connection);
 }
 
 void ToneDialProcessorBase::connectNodesMonoToStereo (NodePtr& source, NodePtr& destination, int sourceChannels)
@@ -413,8 +423,10 @@ void ToneDialProcessorBase::connectNodesMonoToStereo (NodePtr& source, NodePtr& 
     setNodeBuses (source, 1, sourceChannels);
     setNodeBuses (destination, 2, destination->nodeID == outputNode->nodeID ? 0 : 2);
 
-    addGraphConnection ({ { source->nodeID, 0 }, { destination->nodeID, 0 } });
-    addGraphConnection ({ { source->nodeID, sourceChannels >= 2 ? 1 : 0 }, { destination->nodeID, 1 } });
+    for (const Connection connection : { Connection { { source->nodeID, 0 }, { destination->nodeID, 0 } },
+                                         Connection { { source->nodeID, sourceChannels >= 2 ? 1 : 0 }, { destination->nodeID, 1 } } })
+        if (channelsExist (connection))
+            addGraphConnection (connection);
 }
 
 void ToneDialProcessorBase::setNodeBuses (NodePtr& node, int numInputChannels, int numOutputChannels)
@@ -512,8 +524,19 @@ void ToneDialProcessorBase::parameterValueChanged (int parameterIndex, float)
 
 void ToneDialProcessorBase::refreshUltraQualityMode()
 {
-    if (ampProcessor != nullptr)
-        ampProcessor->setPerformanceMode (! getIsUltraQualityOn() && ! isNonRealtime());
+    if (ampProcessor == nullptr)
+        return;
+
+    // The quality choice and the offline flag change on different threads (a restore or the editor on one,
+    // the host's render switch on another), each followed by a call here. Whoever stores last checks the rule
+    // again afterwards, so the models end as the latest choice and flag say, whatever the order.
+    for (;;)
+    {
+        const auto performance = ! getIsUltraQualityOn() && ! isNonRealtime();
+        ampProcessor->setPerformanceMode (performance);
+        if (performance == (! getIsUltraQualityOn() && ! isNonRealtime()))
+            return;
+    }
 }
 
 void ToneDialProcessorBase::setNonRealtime (bool isNonRealtime) noexcept

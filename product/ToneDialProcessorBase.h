@@ -92,6 +92,10 @@ public:
     void placeNodeAfterOther (NodePtr& node, NodePtr& other);
     // Adds a connection as part of the current rewiring; false when the graph refuses it.
     bool addGraphConnection (const juce::AudioProcessorGraph::Connection& connection);
+    // Whether both channels of a connection exist in the modules' current layouts. A host that sets up its
+    // buses one at a time passes through layouts (an input bus without an output bus) in which part of the
+    // wiring has nowhere to go; such connections are not attempted.
+    bool channelsExist (const juce::AudioProcessorGraph::Connection& connection) const;
     NodePtr getNode (int factoryId, int instanceId);
 
     void setDecayTimeOnMeters (float decayMs);
@@ -163,6 +167,8 @@ private:
     // Takes the custom impulse response of a state; a refused one leaves none.
     void restoreEmbeddedImpulseResponse (const juce::String& wavData, double sampleRate);
     void processPowerOff (juce::AudioBuffer<float>& buffer);
+    // One block of at most the prepared size.
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     // The bodies of the host calls that change the graph; each runs where the message thread cannot run.
     void prepareExclusively (double sampleRate, int samplesPerBlock);
     void setStateExclusively (const void* data, int sizeInBytes);

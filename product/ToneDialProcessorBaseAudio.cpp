@@ -217,6 +217,29 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
 
     const auto n = buffer.getNumSamples();
+    const auto maxBlock = (int) processSpec.maximumBlockSize;
+
+    if (n <= maxBlock || maxBlock <= 0)
+    {
+        processPiece (buffer, midi);
+        return;
+    }
+
+    // A host that breaks its own block-size promise: every stage is prepared for maxBlock samples, so the
+    // block is processed in pieces of that size. The views refer to the host's channels (up to 32 of them
+    // without allocating); the graph passes the MIDI on in the first piece and leaves the buffer empty.
+    const auto numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int start = 0; start < n; start += maxBlock)
+    {
+        juce::AudioBuffer<float> piece (channels, numChannels, start, juce::jmin (maxBlock, n - start));
+        processPiece (piece, midi);
+    }
+}
+
+void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto n = buffer.getNumSamples();
     const auto numInputs = getTotalNumInputChannels();
     const auto numOutputs = getTotalNumOutputChannels();
 
@@ -225,8 +248,8 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize || awaitingRebuild.load())
     {
-        // Nothing to process, a host that breaks its own block-size promise, or a graph whose rendering order
-        // is not yet rebuilt for its modules' new layouts: silence, never stale data.
+        // Nothing to process, a block before any preparation, or a graph whose rendering order is not yet
+        // rebuilt for its modules' new layouts: silence, never stale data.
         buffer.clear();
         return;
     }

@@ -1,0 +1,169 @@
+// What hosts really do, beyond the rules they announce: offline renders that start before or after a project
+// restore, blocks longer than the prepared maximum, buses set up one at a time.
+#include "AllocationCounter.h"
+#include "ProcessorTestHelpers.h"
+#include "dsp/amp/AmpProcessor.h"
+
+#include <sstream>
+
+using namespace producttest;
+
+namespace
+{
+juce::MemoryBlock saveState (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+void expectPerformanceModels (ToneDialProcessor& processor, bool performance, const char* when)
+{
+    ASSERT_NE (processor.ampProcessor, nullptr);
+    EXPECT_EQ (processor.ampProcessor->getDsp (0).getPerformanceMode(), performance) << when;
+    EXPECT_EQ (processor.ampProcessor->getDsp (1).getPerformanceMode(), performance) << when;
+}
+
+juce::AudioProcessor::BusesLayout busesOf (int numInputs, int numOutputs)
+{
+    auto setFor = [] (int n) { return n == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (n); };
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (setFor (numInputs));
+    layout.outputBuses.add (setFor (numOutputs));
+    return layout;
+}
+
+// Collects what is written to std::cout while it lives.
+struct CapturedStandardOutput
+{
+    CapturedStandardOutput() : previous (std::cout.rdbuf (text.rdbuf())) {}
+    ~CapturedStandardOutput() { std::cout.rdbuf (previous); }
+
+    std::ostringstream text;
+    std::streambuf* previous;
+};
+} // namespace
+
+// The "Normal" quality runs the small models in real time; offline renders always use the full ones, also
+// when the host restores a project in the middle of an offline render, or switches to offline after it.
+TEST (HostQuirks, OfflineRendersKeepTheFullModelsWhateverTheOrderOfRestoreAndSwitch)
+{
+    auto source = makeProcessor (2, 2);
+    setParameter (*source, "DSP-Quality", 0.0f);
+    expectPerformanceModels (*source, true, "Normal quality in real time");
+    const auto normalQuality = saveState (*source);
+
+    auto restoredWhileOffline = makeProcessor (2, 2);
+    restoredWhileOffline->setNonRealtime (true);
+    restoredWhileOffline->setStateInformation (normalQuality.getData(), (int) normalQuality.getSize());
+    EXPECT_FALSE (restoredWhileOffline->getIsUltraQualityOn());
+    expectPerformanceModels (*restoredWhileOffline, false, "restored during an offline render");
+    restoredWhileOffline->setNonRealtime (false);
+    expectPerformanceModels (*restoredWhileOffline, true, "back in real time");
+
+    auto offlineAfterRestore = makeProcessor (2, 2);
+    offlineAfterRestore->setStateInformation (normalQuality.getData(), (int) normalQuality.getSize());
+    expectPerformanceModels (*offlineAfterRestore, true, "restored in real time");
+    offlineAfterRestore->setNonRealtime (true);
+    expectPerformanceModels (*offlineAfterRestore, false, "switched to offline after the restore");
+    offlineAfterRestore->prepareToPlay (48000.0, 512);
+    expectPerformanceModels (*offlineAfterRestore, false, "prepared again while offline");
+    setParameter (*offlineAfterRestore, "DSP-Quality", 1.0f);
+    setParameter (*offlineAfterRestore, "DSP-Quality", 0.0f);
+    expectPerformanceModels (*offlineAfterRestore, false, "quality chosen again while offline");
+}
+
+// A host that passes more samples than it announced gets them processed in pieces of the prepared size:
+// the same output as the same pieces passed one by one, without touching the heap.
+TEST (HostQuirks, BlocksLongerThanThePreparedMaximumAreProcessedInPieces)
+{
+    constexpr double rate = 48000.0;
+    constexpr int prepared = 256, hostBlock = 1000;
+    constexpr int numHostBlocks = 48;
+
+    juce::AudioBuffer<float> input (2, hostBlock * numHostBlocks);
+    fillGuitarLike (input, 0, rate);
+
+    auto overLong = makeProcessor (2, 2, rate, prepared);
+    auto inPieces = makeProcessor (2, 2, rate, prepared);
+    juce::AudioBuffer<float> longBlock (2, hostBlock), piece (2, prepared);
+    juce::MidiBuffer midi;
+    long heapCalls = 0;
+    float largestDifference = 0.0f, peakOfLastBlocks = 0.0f;
+
+    for (int b = 0; b < numHostBlocks; ++b)
+    {
+        const auto start = b * hostBlock;
+        for (int ch = 0; ch < 2; ++ch)
+            longBlock.copyFrom (ch, 0, input, ch, start, hostBlock);
+
+        {
+            allocations::ScopedCount count;
+            overLong->processBlock (longBlock, midi);
+            if (b > 0)
+                heapCalls += count.count();
+        }
+
+        for (int offset = 0; offset < hostBlock; offset += prepared)
+        {
+            const auto n = juce::jmin (prepared, hostBlock - offset);
+            juce::AudioBuffer<float> view (piece.getArrayOfWritePointers(), 2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                view.copyFrom (ch, 0, input, ch, start + offset, n);
+            inPieces->processBlock (view, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    largestDifference = std::max (largestDifference, std::abs (view.getSample (ch, i) - longBlock.getSample (ch, offset + i)));
+        }
+
+        if (b >= numHostBlocks - 8)
+            peakOfLastBlocks = std::max (peakOfLastBlocks, peakOrNaN (longBlock));
+    }
+
+    EXPECT_TRUE (std::isfinite (peakOfLastBlocks));
+    EXPECT_GT (peakOfLastBlocks, 0.01f);
+    EXPECT_EQ (largestDifference, 0.0f);
+    if (allocations::available)
+        EXPECT_EQ (heapCalls, 0);
+}
+
+// JUCE's VST3 wrapper applies a host's bus activations one at a time: the input bus is on before the output
+// bus is (or the other way round), and the graph is rewired for each of those layouts. Nothing is printed
+// about connections to channels such a layout does not have, and the final wiring is the usual one.
+TEST (HostQuirks, BusesSetUpOneAtATimeLeaveTheLogQuietAndTheWiringWhole)
+{
+    struct Order
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> steps; // input and output channels, 0 for a disabled bus
+    };
+    const Order orders[] = {
+        { "stereo, input first", { { 2, 0 }, { 2, 2 } } },
+        { "stereo, output first", { { 0, 2 }, { 2, 2 } } },
+        { "mono track, input first", { { 1, 0 }, { 1, 2 } } },
+        { "mono, output first", { { 0, 1 }, { 1, 1 } } },
+        { "stereo in, mono out, input first", { { 2, 0 }, { 2, 1 } } },
+    };
+
+    for (const bool prepared : { false, true })
+    {
+        for (const auto& order : orders)
+        {
+            SCOPED_TRACE (juce::String (order.name) + (prepared ? ", prepared" : ", not prepared"));
+            auto processor = std::make_unique<ToneDialProcessor>();
+            if (prepared)
+                processor->prepareToPlay (48000.0, 512);
+
+            CapturedStandardOutput output;
+            for (const auto& [ins, outs] : order.steps)
+                ASSERT_TRUE (processor->setBusesLayout (busesOf (ins, outs)));
+            processor->prepareToPlay (48000.0, 512);
+
+            EXPECT_EQ (output.text.str(), "");
+            const auto& [ins, outs] = order.steps.back();
+            auto reference = makeProcessor (ins, outs);
+            EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));
+        }
+    }
+}
