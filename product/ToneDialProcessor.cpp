@@ -316,8 +316,29 @@ void ToneDialProcessor::refreshReverb()
 //==============================================================================
 void ToneDialProcessor::getChildClassStateInformation (juce::MemoryBlock& destination)
 {
-    if (auto xml = additionalState.createXml())
-        copyXmlToBinary (*xml, destination);
+    const juce::ScopedLock lock (stateLock);
+    destination = childStateMirror.saved;
+}
+
+ToneDialProcessor::ChildStateMirror::ChildStateMirror (ToneDialProcessor& processor) : owner (processor)
+{
+    owner.additionalState.addListener (this);
+    refresh();
+}
+
+ToneDialProcessor::ChildStateMirror::~ChildStateMirror()
+{
+    owner.additionalState.removeListener (this);
+}
+
+void ToneDialProcessor::ChildStateMirror::refresh()
+{
+    juce::MemoryBlock updated;
+    if (auto xml = owner.additionalState.createXml())
+        copyXmlToBinary (*xml, updated);
+
+    const juce::ScopedLock lock (owner.stateLock);
+    saved.swapWith (updated);
 }
 
 void ToneDialProcessor::setChildClassStateInformation (const void* data, int size)

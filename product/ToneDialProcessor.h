@@ -64,5 +64,25 @@ public:
     std::unique_ptr<FXSwitchState<juce::AudioParameterBool, juce::AudioParameterBool, juce::ValueTree>> fxSwitchState;
 
 private:
+    // The saved form of additionalState, rewritten under the state lock whenever the tree changes (the editor
+    // writes it on the message thread), so a state saved on another thread never reads the tree itself.
+    struct ChildStateMirror : public juce::ValueTree::Listener
+    {
+        explicit ChildStateMirror (ToneDialProcessor& processor);
+        ~ChildStateMirror() override;
+        void refresh();
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { refresh(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { refresh(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { refresh(); }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { refresh(); }
+        void valueTreeRedirected (juce::ValueTree&) override { refresh(); }
+
+        ToneDialProcessor& owner;
+        juce::MemoryBlock saved;
+    };
+
+    ChildStateMirror childStateMirror { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneDialProcessor)
 };

@@ -166,6 +166,9 @@ void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
         juce::Logger::writeToLog ("Channel config changed to " + getChannelConfigDisplayString (getChannelConfig()));
         rewireGraph();
     };
+    // The mono input mode and the wiring made for it change as one, so a state saved meanwhile on another
+    // thread records a mode together with the graph wired for it.
+    guiStateUpdateFunctions[monoInputModeId] = [this] (const juce::var&) { rewireGraph(); };
     guiStateUpdateFunctions[meterDecayTimeId] = [this] (const juce::var& value) { setDecayTimeOnMeters ((float) value); };
     guiStateUpdateFunctions[AmpProcessor::ampClipperInId] = [this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting clipper in to " + value.toString());
@@ -313,9 +316,12 @@ void ToneDialProcessorBase::rewireExclusively()
 {
     // Connections change with deferred updates and the rendering order is rebuilt once at the end, so the
     // audio thread never renders a half-wired graph. Module layouts change under suspended processing
-    // (see setNodeBuses), because a module must not change shape in the middle of a block.
+    // (see setNodeBuses), because a module must not change shape in the middle of a block. A state saved
+    // meanwhile waits for the whole rewire.
+    const juce::ScopedLock lock (stateLock);
     ++rewire.depth;
     updateNodeChannelsAndConnections();
+    wiredMono = getIsMono();
 
     if (--rewire.depth > 0)
         return;
@@ -548,6 +554,7 @@ void ToneDialProcessorBase::setNonRealtime (bool isNonRealtime) noexcept
 void ToneDialProcessorBase::releaseResources()
 {
     qv::callOnMessageThread ([this] {
+        const juce::ScopedLock lock (stateLock);
         processingPrepared = false;
         monoGate.reset();
         stereoGate.reset();

@@ -127,6 +127,7 @@ public:
     qv::TreeConnectedLevelMeterProcessor<2> postGateMeter { true, 60.0f };
     std::atomic<double> tempoBpm { 120.0 };
     std::atomic<bool> inputIsSilent { false };
+    // The custom impulse response: its path, samples and rate change together under stateLock.
     juce::String customIrPath;
     juce::AudioFormatManager irFormatManager;
     juce::AudioBuffer<float> customIrBuffer;
@@ -162,6 +163,14 @@ public:
     std::unique_ptr<GuiStateListener> guiStateListener;
     ChannelConfigTimerCallback channelConfigTimer { *this };
 
+protected:
+    // Held by everything that changes what a saved state holds (a rewire of the graph, a restore, a new custom
+    // impulse response, the mono input mode) for the whole change, and by getStateInformation while it writes
+    // the document: hosts save from threads of their own, and a document must show one moment. It is never
+    // held while waiting for the message thread, so a saver on any thread, the message thread or one that
+    // holds the message manager's lock, cannot deadlock on it; the audio thread never takes it.
+    juce::CriticalSection stateLock;
+
 private:
     void fillGuiStateUpdateFunctions();
     // Takes the custom impulse response of a state; a refused one leaves none.
@@ -186,6 +195,8 @@ private:
     } rewire;
 
     bool processingPrepared = false;
+    // The mono input mode the graph is wired for: what a saved state records with that wiring.
+    bool wiredMono = true;
     // Set while the graph still renders an order built for module layouts that have since changed; the
     // audio thread then plays silence instead of waiting.
     std::atomic<bool> awaitingRebuild { false };

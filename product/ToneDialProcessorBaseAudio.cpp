@@ -107,6 +107,7 @@ void ToneDialProcessorBase::prepareToPlay (double sampleRate, int samplesPerBloc
 void ToneDialProcessorBase::prepareExclusively (double sampleRate, int samplesPerBlock)
 {
     juce::Logger::writeToLog ("entering prepareToPlay (base tonedial)");
+    const juce::ScopedLock lock (stateLock);
 
     samplesPerBlock = juce::jmax (1, samplesPerBlock);
     setupSpec (sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) juce::jmax (1, getMaxChannels()));

@@ -119,6 +119,10 @@ void ToneDialProcessorBase::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::Logger::writeToLog ("entering getStateInformation (base tonedial)");
 
+    // Hosts save from threads of their own while the message thread may rewire the graph, restore or take a
+    // new impulse response: the document is written while none of them is half done.
+    const juce::ScopedLock lock (stateLock);
+
     juce::XmlElement root (rootTag);
     root.setAttribute (versionNumberAttr, JucePlugin_VersionString);
 
@@ -126,7 +130,7 @@ void ToneDialProcessorBase::getStateInformation (juce::MemoryBlock& destData)
         root.addChildElement (parameterXml.release());
 
     root.setAttribute (uiWidthAttr, uiWidth.load());
-    root.setAttribute (monoOnAttr, getIsMono() ? 1 : 0);
+    root.setAttribute (monoOnAttr, wiredMono ? 1 : 0);
     root.setAttribute (cabIrValueAttr, cabIrValue.load());
     root.setAttribute (ultraQualityOnAttr, getIsUltraQualityOn() ? 1 : 0);
     root.setAttribute (customIrPathAttr, customIrPath);
@@ -153,6 +157,7 @@ void ToneDialProcessorBase::setStateInformation (const void* data, int sizeInByt
 void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInBytes)
 {
     juce::Logger::writeToLog ("entering setStateInformation at " + juce::Time::getCurrentTime().toISO8601 (true));
+    const juce::ScopedLock lock (stateLock);
 
     // The host gets silence until the whole state is in place, and processing resumes on every path.
     suspendProcessing (true);
@@ -481,6 +486,10 @@ bool ToneDialProcessorBase::setCustomIRPath (juce::StringRef path)
         return false;
     }
 
+    // The file was read without the lock (it may be large); the response, its path and the choice change
+    // together, so a state saved meanwhile holds either the old or the new response with its own path.
+    const juce::ScopedLock lock (stateLock);
+
     if (cabProcessor != nullptr && ! cabProcessor->setExternalImpulseResponse (result.ir.samples, result.ir.sampleRate, false))
     {
         juce::Logger::writeToLog ("Error: the cabinet refused the IR file");
@@ -499,6 +508,7 @@ bool ToneDialProcessorBase::setCustomIRPath (juce::StringRef path)
 
 juce::String ToneDialProcessorBase::getCustomIRPath() const
 {
+    const juce::ScopedLock lock (stateLock);
     return customIrPath;
 }
 
