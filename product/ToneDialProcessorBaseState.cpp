@@ -61,13 +61,16 @@ bool isRegularFileOfAcceptableSize (const juce::String& path)
     return (juce::int64) info.st_size <= qv::CustomIrLimits::maxFileBytes;
 }
 
-bool isRegularFile (const juce::String& path)
+// A user's impulse-response file with every check of a load: a regular file of sane size, read as WAV only
+// (users choose WAV files; nothing else is opened), at most 15 s long.
+qv::CustomIrResult readUserImpulseResponse (const juce::String& path)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return false;
+    if (! isRegularFileOfAcceptableSize (path))
+        return { qv::CustomIrError::loadFailed, "Error: IR file does not exist", {} };
 
-    struct stat info {};
-    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    juce::AudioFormatManager wavOnly;
+    wavOnly.registerFormat (new juce::WavAudioFormat(), true);
+    return qv::readCustomImpulseResponseFile (juce::File (path), wavOnly);
 }
 
 // True when the module keeps its state in the module base's tree, so the base's checked restore applies;
@@ -358,9 +361,7 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
         const auto path = old->getStringAttribute (customIrPathAttr);
         const bool customSelected = root->getIntAttribute (cabIrValueAttr, 0) == customCabinet;
 
-        // The old form knows the response by its path only. It is opened only when the document actually
-        // selects it, so a project cannot make the plug-in read arbitrary files; setCustomIRPath opens
-        // nothing but a regular file of sane size through the WAV reader.
+        // The old form knows the response by its path only; it is read with every check of a user's load.
         if (customSelected)
         {
             if (setCustomIRPath (path))
@@ -373,9 +374,22 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
                 root->setAttribute (cabIrValueAttr, noCabinet);
             }
         }
-        else if (! isRegularFile (path))
+        else
         {
-            root->removeAttribute (customIrPathAttr);
+            // Another cabinet is chosen, but the response stays on offer as "Custom IR": it is embedded so
+            // that choosing it later (also on a machine without the file) plays it, and nothing is loaded
+            // now. A file that cannot be used takes its path along, so nothing offers an absent response.
+            const auto unselected = readUserImpulseResponse (path);
+            if (unselected.ok())
+            {
+                root->setAttribute (customIrWavDataAttr, audioBufferToBase64 (unselected.ir.samples, unselected.ir.sampleRate));
+                root->setAttribute (customIrSampleRateAttr, unselected.ir.sampleRate);
+            }
+            else
+            {
+                juce::Logger::writeToLog ("The unselected custom IR of the old state is dropped: " + unselected.message);
+                root->removeAttribute (customIrPathAttr);
+            }
         }
     }
 
@@ -458,18 +472,7 @@ bool ToneDialProcessorBase::setCustomIRPath (juce::StringRef path)
 
     const juce::String pathText (path);
 
-    if (! isRegularFileOfAcceptableSize (pathText))
-    {
-        juce::Logger::writeToLog ("Error: IR file does not exist");
-        customIrLoadError = true;
-        return false;
-    }
-
-    // Users choose WAV files; nothing else is opened.
-    juce::AudioFormatManager wavOnly;
-    wavOnly.registerFormat (new juce::WavAudioFormat(), true);
-
-    auto result = qv::readCustomImpulseResponseFile (juce::File (pathText), wavOnly);
+    auto result = readUserImpulseResponse (pathText);
     if (! result.ok())
     {
         juce::Logger::writeToLog (result.message);

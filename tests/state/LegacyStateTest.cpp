@@ -102,7 +102,10 @@ TEST (LegacyState, NamedPathsThatAreNoWavFileAreNotLoaded)
     }
 }
 
-TEST (LegacyState, FileIsNotOpenedWhenTheCustomResponseIsNotSelected)
+// The old document chose a built-in cabinet but names a response file: the response is embedded (with every
+// check of a user's load) and the choice kept, so "Custom IR" plays it later, also after a save and reload
+// without the file; nothing is loaded into the cabinet meanwhile. A file that cannot be used leaves no path.
+TEST (LegacyState, UnselectedCustomResponseIsEmbeddedAndTheChoiceKept)
 {
     TempFolder temp;
     const auto irFile = writeWav (temp.folder.getChildFile ("unused.wav"), 48000.0, 1, 4800);
@@ -112,21 +115,46 @@ TEST (LegacyState, FileIsNotOpenedWhenTheCustomResponseIsNotSelected)
     const auto converted = processor->setLegacyStateInformation (legacy.getData(), (int) legacy.getSize());
     ASSERT_NE (converted, nullptr);
     EXPECT_EQ (converted->getIntAttribute ("cabIrValue"), 0);
-    EXPECT_FALSE (converted->hasAttribute ("customIrWavData"));
     EXPECT_EQ (converted->getStringAttribute ("customIrPath"), irFile.getFullPathName());
+    EXPECT_TRUE (converted->getStringAttribute ("customIrWavData").isNotEmpty());
+    EXPECT_EQ (converted->getDoubleAttribute ("customIrSampleRate"), 48000.0);
     EXPECT_EQ (processor->customIrBuffer.getNumSamples(), 0);
-
-    // A path to nothing is dropped.
-    const auto gone = legacyBlob ("legacy-builtin-cab.xml", temp.folder.getChildFile ("nothing.wav").getFullPathName());
-    const auto withoutPath = processor->setLegacyStateInformation (gone.getData(), (int) gone.getSize());
-    ASSERT_NE (withoutPath, nullptr);
-    EXPECT_FALSE (withoutPath->hasAttribute ("customIrPath"));
+    EXPECT_EQ (processor->cabIrValue.load(), 0);
 
     restore (*processor, legacy);
     EXPECT_EQ (processor->cabIrValue.load(), 0);
+    EXPECT_EQ (processor->getCustomIRPath(), irFile.getFullPathName());
+    EXPECT_EQ (processor->customIrBuffer.getNumSamples(), 4800);
+    EXPECT_FALSE (processor->customIrLoadError.load());
     EXPECT_FLOAT_EQ (plainValue (*processor, "Amp-Gain"), 2.5f);
     EXPECT_FLOAT_EQ (plainValue (*processor, "Output-Volume"), -6.0f);
     EXPECT_TRUE (processor->getIsMono());
+
+    // The player picks "Custom IR"; the project is saved and reopened where the file no longer exists.
+    processor->setCabIrValue (CabProcessor::customCab);
+    const auto saved = saveState (*processor);
+    irFile.deleteFile();
+    auto reopened = makePrepared();
+    restore (*reopened, saved);
+    EXPECT_EQ (reopened->cabIrValue.load(), CabProcessor::customCab);
+    EXPECT_EQ (reopened->customIrBuffer.getNumSamples(), 4800);
+    EXPECT_FALSE (reopened->customIrLoadError.load());
+
+    // Paths to nothing, to what is no WAV file and to a response over 15 s are dropped, the choice kept.
+    const auto notAudio = temp.folder.getChildFile ("notes.wav");
+    notAudio.replaceWithText ("this is not audio\n");
+    const auto tooLong = writeWav (temp.folder.getChildFile ("long.wav"), 8000.0, 1, 8000 * 16);
+    for (const auto& path : { temp.folder.getChildFile ("nothing.wav").getFullPathName(), notAudio.getFullPathName(),
+                              tooLong.getFullPathName(), temp.folder.getFullPathName() })
+    {
+        SCOPED_TRACE (path);
+        const auto unusable = legacyBlob ("legacy-builtin-cab.xml", path);
+        const auto withoutPath = processor->setLegacyStateInformation (unusable.getData(), (int) unusable.getSize());
+        ASSERT_NE (withoutPath, nullptr);
+        EXPECT_FALSE (withoutPath->hasAttribute ("customIrPath"));
+        EXPECT_FALSE (withoutPath->hasAttribute ("customIrWavData"));
+        EXPECT_EQ (withoutPath->getIntAttribute ("cabIrValue"), 0);
+    }
 }
 
 TEST (LegacyState, DocumentWithoutResponseConvertsWithMissingValuesAsZero)
