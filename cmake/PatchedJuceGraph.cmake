@@ -19,9 +19,11 @@ if(_tonedial_at EQUAL -1)
 endif()
 string(REPLACE "${_tonedial_graph_line}" "${_tonedial_graph_fix}" _tonedial_graph_text "${_tonedial_graph_text}")
 
-# Timestamps are kept, so unchanged files are not copied again and nothing recompiles needlessly.
+# Timestamps are kept, so unchanged files are not copied again and nothing recompiles needlessly. The files
+# patched here and in PatchedJuceVst3Buffers.cmake are written only when their patched text changes.
 file(COPY "${_tonedial_module_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
-    PATTERN "juce_AudioProcessorGraph.cpp" EXCLUDE)
+    PATTERN "juce_AudioProcessorGraph.cpp" EXCLUDE
+    PATTERN "juce_VST3Common.h" EXCLUDE)
 file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/graph.cpp.in" "${_tonedial_graph_text}")
 configure_file("${CMAKE_BINARY_DIR}/juce_patched/graph.cpp.in" "${_tonedial_module_copy}/${_tonedial_graph_file}" COPYONLY)
 

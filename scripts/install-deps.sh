@@ -13,6 +13,8 @@ packages=(
     xvfb xauth xdg-utils openbox
     fonts-dseg python3-pil
     python3-numpy python3-scipy python3-cairo python3-fonttools
+    # The host tests run the plug-in in Ardour headless (ardour7-lua, the Dummy backend).
+    ardour
 )
 
 missing=()

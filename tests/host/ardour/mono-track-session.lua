@@ -1,0 +1,54 @@
+-- Ardour, headless: a mono guitar track with the plug-in, fed by the Dummy backend's "Sine Wave" input, and a
+-- second track that records the first track's outputs. Prints what was negotiated and the recorded files.
+-- Arguments: the session folder, the session name, the seconds to record.
+local folder, name, seconds = arg[1], arg[2], tonumber (arg[3] or "3")
+io.stdout:setvbuf ("no")
+
+local function fail (message)
+	print ("FAIL " .. message)
+	close_session ()
+	os.exit (1)
+end
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend, "no Dummy backend")
+backend:set_device_name ("Sine Wave")
+backend:set_sample_rate (48000)
+
+local session = create_session (folder, name, 48000)
+assert (session, "no session")
+
+local guitar = Session:new_audio_track (1, 2, nil, 1, "Guitar", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local recorder = Session:new_audio_track (2, 2, nil, 1, "Recorder", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+
+local plugin = ARDOUR.LuaAPI.new_plugin (Session, "Tonedial - RZT 450 Gnarler", ARDOUR.PluginType.VST3, "")
+if plugin:isnil () then fail ("the plug-in was not found") end
+if not guitar:add_processor_by_index (plugin, 0, nil, true) then fail ("the plug-in was not added") end
+
+local insert = plugin:to_insert ()
+print ("PLUGIN_IO in=" .. insert:input_streams ():n_audio () .. " out=" .. insert:output_streams ():n_audio ())
+print ("TRACK_IO in=" .. guitar:n_inputs ():n_audio () .. " out=" .. guitar:n_outputs ():n_audio ())
+
+-- The recorder listens to the guitar track's outputs only.
+recorder:input ():disconnect_all (nil)
+for c = 0, 1 do
+	recorder:input ():audio (c):connect (guitar:output ():audio (c):name ())
+end
+
+-- The guitar track plays what comes in, as a guitarist monitors while playing; the recorder records it.
+guitar:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+recorder:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+Session:maybe_enable_record (false)
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (1000000)
+
+for region in recorder:playlist ():region_list ():iter () do
+	for n = 0, region:to_audioregion ():n_channels () - 1 do
+		print ("RECORDED " .. recorder:name () .. " " .. n .. " " .. region:source (n):to_filesource ():path ())
+	end
+end
+
+Session:save_state ("", false, false, false, false, false)
+close_session ()

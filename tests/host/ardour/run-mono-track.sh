@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Ardour 7 headless with the built bundle on a mono guitar track, as a guitarist first tries it: the Dummy
+# backend's "Sine Wave" input feeds the track, a second track records the track's outputs, and both recorded
+# channels must carry sound. Ardour sets the plug-in up as mono in / stereo out and passes two input channels.
+# Usage: run-mono-track.sh <bundle.vst3>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bundle="$(realpath "$1")"
+seconds=3
+# The recorded sine goes through the amplifier: anything quieter than this on a channel is silence.
+threshold_db=-40
+
+if ! command -v ardour7-lua >/dev/null; then
+    echo "ardour7-lua is missing: install Debian's ardour package (scripts/install-deps.sh)" >&2
+    exit 1
+fi
+scanner=$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null || true)
+if [ -z "$scanner" ]; then
+    echo "Ardour's VST3 scanner is missing (/usr/lib/ardour7/ardour-vst3-scanner)" >&2
+    exit 1
+fi
+
+# Ardour and the plug-in keep their settings and caches under HOME: a home of this run's own.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessik-ardour-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home"
+mkdir -p "$HOME/.vst3"
+ln -s "$bundle" "$HOME/.vst3/$(basename "$bundle")"
+
+# The headless session reads Ardour's plug-in cache only; the scanner writes it, as the GUI would on start.
+LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q "$HOME/.vst3/$(basename "$bundle")"
+
+log="$scratch/ardour.log"
+if ! timeout 300 ardour7-lua "$here/mono-track-session.lua" "$scratch/session" mono "$seconds" >"$log" 2>&1; then
+    cat "$log"
+    echo "Ardour's session run failed" >&2
+    exit 1
+fi
+
+grep -E '^(PLUGIN_IO|TRACK_IO|RECORDED|FAIL)' "$log" || true
+status=0
+
+if ! grep -q '^PLUGIN_IO in=1 out=2$' "$log"; then
+    echo "Ardour did not set the plug-in up as mono in / stereo out" >&2
+    status=1
+fi
+if grep -q 'Adding connection' "$log"; then
+    echo "the plug-in printed connection failures while Ardour set it up:" >&2
+    grep -A1 'Adding connection' "$log" >&2
+    status=1
+fi
+
+mapfile -t recorded < <(sed -n 's/^RECORDED Recorder [0-9]* //p' "$log")
+if [ "${#recorded[@]}" -ne 2 ]; then
+    echo "expected the recorder track to hold two recorded channels, found ${#recorded[@]}" >&2
+    exit 1
+fi
+
+while read -r file channel peak; do
+    echo "recorded $(basename "$file") channel $channel: peak $peak dBFS"
+    if ! awk -v p="$peak" -v t="$threshold_db" 'BEGIN { exit !(p != "inf" && p > t) }'; then
+        echo "$(basename "$file") is silent or not finite (peak $peak dBFS)" >&2
+        status=1
+    fi
+done < <(python3 "$here/wav_peak.py" "${recorded[@]}")
+
+exit $status

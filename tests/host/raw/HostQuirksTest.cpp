@@ -1,0 +1,215 @@
+// The built bundle driven through the bare VST3 interfaces as hosts really drive it: channel counts other than
+// the negotiated arrangement (Ardour, on a mono track, sets mono in / stereo out and then passes two input
+// channels), shared buffers, buses activated one at a time.
+#include "RawVst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int numBlocks = 60;
+constexpr int measuredBlocks = 20;
+constexpr float guardValue = 7.0f;
+constexpr float staleOutput = 0.5f;
+
+struct Case
+{
+    const char* name;
+    int arrangementIn, arrangementOut; // the negotiated buses (1 mono, 2 stereo)
+    int hostIn, hostOut;               // the channel counts passed in every process call
+    bool inPlace;                      // output channels share the input channels' memory
+};
+
+std::ostream& operator<< (std::ostream& stream, const Case& c)
+{
+    return stream << c.name;
+}
+
+const Case cases[] = {
+    { "MonoToMono", 1, 1, 1, 1, false },
+    { "MonoToMonoInPlace", 1, 1, 1, 1, true },
+    { "MonoToStereo", 1, 2, 1, 2, false },
+    { "MonoToStereoInPlace", 1, 2, 1, 2, true },
+    { "StereoToMono", 2, 1, 2, 1, false },
+    { "StereoToMonoInPlace", 2, 1, 2, 1, true },
+    { "StereoToStereo", 2, 2, 2, 2, false },
+    { "StereoToStereoInPlace", 2, 2, 2, 2, true },
+    // Ardour's mono track: two input channels on the mono input bus.
+    { "TwoChannelsOnMonoInputInPlace", 1, 2, 2, 2, true },
+    { "TwoChannelsOnMonoInput", 1, 2, 2, 2, false },
+    { "TwoChannelsOnMonoBusesInPlace", 1, 1, 2, 2, true },
+    { "OneChannelOnStereoInput", 2, 2, 1, 2, false },
+    { "OneChannelOnStereoOutput", 2, 2, 2, 1, false },
+    { "OneChannelOnEachStereoBusInPlace", 2, 2, 1, 1, true },
+};
+
+std::string bundlePath()
+{
+    // The binary sits in <bundle>.vst3/Contents/x86_64-linux; hosts are handed the bundle folder.
+    return std::filesystem::path (TONEDIAL_VST3_BINARY_DIR).parent_path().parent_path().string();
+}
+
+// The bundle is entered once for the whole program, as hosts keep a module loaded while they use it.
+rawhost::Bundle& bundle()
+{
+    static rawhost::Bundle loaded (bundlePath());
+    return loaded;
+}
+
+class ChannelCounts : public testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+// Whatever the host passes, the channels of the negotiated output bus that it passed carry the processed
+// guitar, channels beyond the arrangement are cleared, and nothing is written past the channels it passed.
+TEST_P (ChannelCounts, EveryOutputChannelOfTheArrangementSounds)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
+
+    rawhost::Plugin plugin (bundle().createComponent());
+    ASSERT_TRUE (plugin.isValid());
+    ASSERT_TRUE (plugin.setArrangement (c.arrangementIn, c.arrangementOut));
+    ASSERT_TRUE (plugin.start (sampleRate, blockSize));
+
+    // Each pointer array has one more entry than the host announces, pointing at a guard buffer: a plug-in
+    // that reads or writes past the announced channels meets it.
+    std::vector<std::vector<float>> inputMemory ((size_t) c.hostIn, std::vector<float> (blockSize));
+    std::vector<std::vector<float>> outputMemory ((size_t) c.hostOut, std::vector<float> (blockSize));
+    std::vector<float> guard (blockSize, guardValue);
+
+    std::vector<float*> inputs, outputs;
+    for (auto& channel : inputMemory)
+        inputs.push_back (channel.data());
+    for (int ch = 0; ch < c.hostOut; ++ch)
+        outputs.push_back (c.inPlace && ch < c.hostIn ? inputMemory[(size_t) ch].data() : outputMemory[(size_t) ch].data());
+    inputs.push_back (guard.data());
+    outputs.push_back (guard.data());
+
+    std::vector<float> peaks ((size_t) c.hostOut, 0.0f);
+    bool allFinite = true;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        // A guitar-like tone on the first input channel only; any further host channel is silent, so a
+        // plug-in that read the wrong channel would play silence.
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto t = (double) (block * blockSize + i) / sampleRate;
+            inputMemory[0][(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * t) + 0.1 * std::sin (2.0 * M_PI * 392.0 * t));
+        }
+        for (size_t ch = 1; ch < inputMemory.size(); ++ch)
+            std::fill (inputMemory[ch].begin(), inputMemory[ch].end(), 0.0f);
+        for (size_t ch = 0; ch < outputMemory.size(); ++ch)
+            if (! c.inPlace || (int) ch >= c.hostIn)
+                std::fill (outputMemory[ch].begin(), outputMemory[ch].end(), staleOutput);
+
+        ASSERT_EQ (plugin.process (inputs.data(), c.hostIn, outputs.data(), c.hostOut, blockSize), Steinberg::kResultOk);
+
+        for (int ch = 0; ch < c.hostOut; ++ch)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = outputs[(size_t) ch][i];
+                allFinite = allFinite && std::isfinite (sample);
+                if (block >= numBlocks - measuredBlocks)
+                    peaks[(size_t) ch] = std::max (peaks[(size_t) ch], std::abs (sample));
+            }
+        }
+    }
+
+    EXPECT_TRUE (allFinite);
+    for (int ch = 0; ch < c.hostOut; ++ch)
+    {
+        if (ch < c.arrangementOut)
+            EXPECT_GT (peaks[(size_t) ch], 0.01f) << "output channel " << ch << " is silent";
+        else
+            EXPECT_EQ (peaks[(size_t) ch], 0.0f) << "output channel " << ch << " lies beyond the arrangement";
+    }
+
+    EXPECT_TRUE (std::all_of (guard.begin(), guard.end(), [] (float s) { return s == guardValue; }))
+        << "written past the channels the host passed";
+}
+
+INSTANTIATE_TEST_SUITE_P (Vst3Host, ChannelCounts, testing::ValuesIn (cases),
+                          [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+
+namespace
+{
+// Collects what the process writes to its standard output (the plug-in's own prints included) while it lives.
+class CapturedStandardOutput
+{
+public:
+    CapturedStandardOutput() : file (std::tmpfile())
+    {
+        std::fflush (stdout);
+        saved = ::dup (STDOUT_FILENO);
+        ::dup2 (::fileno (file), STDOUT_FILENO);
+    }
+
+    ~CapturedStandardOutput()
+    {
+        restore();
+        std::fclose (file);
+    }
+
+    std::string text()
+    {
+        restore();
+        std::string result;
+        std::rewind (file);
+        for (int c; (c = std::fgetc (file)) != EOF;)
+            result += (char) c;
+        return result;
+    }
+
+private:
+    void restore()
+    {
+        if (saved < 0)
+            return;
+        std::cout.flush();
+        std::fflush (stdout);
+        ::dup2 (saved, STDOUT_FILENO);
+        ::close (saved);
+        saved = -1;
+    }
+
+    std::FILE* file;
+    int saved = -1;
+};
+} // namespace
+
+// A host activates the buses one at a time, and the plug-in rewires for each step: whichever comes first,
+// nothing is printed about connections, and the plug-in sounds afterwards.
+TEST (BusActivation, EitherOrderLeavesTheLogQuiet)
+{
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
+
+    for (const bool outputFirst : { false, true })
+    {
+        for (const auto& [ins, outs] : { std::pair { 1, 2 }, std::pair { 2, 2 }, std::pair { 1, 1 } })
+        {
+            SCOPED_TRACE (std::to_string (ins) + " in, " + std::to_string (outs) + " out, " + (outputFirst ? "output" : "input") + " bus first");
+            CapturedStandardOutput output;
+            {
+                rawhost::Plugin plugin (bundle().createComponent());
+                ASSERT_TRUE (plugin.isValid());
+                ASSERT_TRUE (plugin.setArrangement (ins, outs));
+                ASSERT_TRUE (plugin.start (sampleRate, blockSize, Steinberg::Vst::kRealtime, outputFirst));
+            }
+            EXPECT_EQ (output.text().find ("Adding connection"), std::string::npos) << output.text();
+        }
+    }
+}
+

@@ -1,0 +1,184 @@
+#include "RawVst3Host.h"
+
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+
+using namespace Steinberg;
+
+namespace rawhost
+{
+namespace
+{
+using ModuleEntryFunction = bool (*) (void*);
+using ModuleExitFunction = bool (*)();
+using GetFactoryFunction = IPluginFactory* (*) ();
+
+std::string findModuleBinary (const std::string& bundlePath)
+{
+    namespace fs = std::filesystem;
+    const auto folder = fs::path (bundlePath) / "Contents" / "x86_64-linux";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator (folder, error))
+        if (entry.path().extension() == ".so")
+            return entry.path().string();
+    return {};
+}
+
+Vst::SpeakerArrangement arrangementFor (int channels)
+{
+    return channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+}
+} // namespace
+
+Bundle::Bundle (const std::string& bundlePath)
+{
+    const auto binary = findModuleBinary (bundlePath);
+    if (binary.empty())
+    {
+        lastError = "no module binary in " + bundlePath;
+        return;
+    }
+
+    library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        lastError = dlerror();
+        return;
+    }
+
+    auto entry = reinterpret_cast<ModuleEntryFunction> (dlsym (library, "ModuleEntry"));
+    auto getFactory = reinterpret_cast<GetFactoryFunction> (dlsym (library, "GetPluginFactory"));
+    if (entry == nullptr || getFactory == nullptr || ! entry (library))
+    {
+        lastError = "the module does not enter";
+        return;
+    }
+
+    factory = getFactory();
+    if (factory == nullptr)
+        lastError = "no plug-in factory";
+}
+
+Bundle::~Bundle()
+{
+    if (factory != nullptr)
+        factory->release();
+
+    if (library != nullptr)
+    {
+        if (auto exit = reinterpret_cast<ModuleExitFunction> (dlsym (library, "ModuleExit")))
+            exit();
+        dlclose (library);
+    }
+}
+
+Vst::IComponent* Bundle::createComponent()
+{
+    if (factory == nullptr)
+        return nullptr;
+
+    for (int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        PClassInfo info {};
+        if (factory->getClassInfo (i, &info) != kResultOk || std::strcmp (info.category, kVstAudioEffectClass) != 0)
+            continue;
+
+        Vst::IComponent* component = nullptr;
+        if (factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk
+            || component == nullptr)
+            continue;
+
+        if (component->initialize (nullptr) == kResultOk)
+            return component;
+
+        component->release();
+    }
+
+    lastError = "no audio effect class could be created";
+    return nullptr;
+}
+
+//==============================================================================
+Plugin::Plugin (Vst::IComponent* componentToUse) : component (componentToUse)
+{
+    if (component != nullptr)
+        component->queryInterface (Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+}
+
+Plugin::~Plugin()
+{
+    stop();
+
+    if (processor != nullptr)
+        processor->release();
+
+    if (component != nullptr)
+    {
+        component->terminate();
+        component->release();
+    }
+}
+
+bool Plugin::setArrangement (int inputChannels, int outputChannels)
+{
+    auto in = arrangementFor (inputChannels);
+    auto out = arrangementFor (outputChannels);
+    return processor->setBusArrangements (&in, 1, &out, 1) == kResultTrue;
+}
+
+bool Plugin::start (double sampleRate, int maxBlockSize, Vst::ProcessModes mode, bool outputBusFirst)
+{
+    const Vst::BusDirection order[] = { outputBusFirst ? Vst::kOutput : Vst::kInput, outputBusFirst ? Vst::kInput : Vst::kOutput };
+    for (const auto direction : order)
+        if (component->activateBus (Vst::kAudio, direction, 0, true) != kResultOk)
+            return false;
+
+    Vst::ProcessSetup setup {};
+    setup.processMode = mode;
+    setup.symbolicSampleSize = Vst::kSample32;
+    setup.maxSamplesPerBlock = maxBlockSize;
+    setup.sampleRate = sampleRate;
+
+    if (processor->setupProcessing (setup) != kResultOk || component->setActive (true) != kResultOk)
+        return false;
+
+    processor->setProcessing (true);
+    processMode = mode;
+    started = true;
+    return true;
+}
+
+void Plugin::stop()
+{
+    if (! started)
+        return;
+
+    processor->setProcessing (false);
+    component->setActive (false);
+    started = false;
+}
+
+tresult Plugin::process (float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples)
+{
+    Vst::AudioBusBuffers inputBus;
+    inputBus.numChannels = numInputs;
+    inputBus.channelBuffers32 = inputs;
+
+    Vst::AudioBusBuffers outputBus;
+    outputBus.numChannels = numOutputs;
+    outputBus.channelBuffers32 = outputs;
+
+    Vst::ProcessData data;
+    data.processMode = processMode;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    return processor->process (data);
+}
+} // namespace rawhost
