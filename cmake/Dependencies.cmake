@@ -2,6 +2,7 @@
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceGraph.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Buffers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3LongBlocks.cmake)
 find_package(nlohmann_json 3 CONFIG REQUIRED)
 find_package(xtl CONFIG REQUIRED)
 find_package(xsimd CONFIG REQUIRED)

@@ -1,6 +1,6 @@
 // The built bundle driven through the bare VST3 interfaces as hosts really drive it: channel counts other than
 // the negotiated arrangement (Ardour, on a mono track, sets mono in / stereo out and then passes two input
-// channels), shared buffers, buses activated one at a time.
+// channels), shared buffers, buses activated one at a time, blocks longer than the announced maximum.
 #include "RawVst3Host.h"
 
 #include <gtest/gtest.h>
@@ -213,3 +213,63 @@ TEST (BusActivation, EitherOrderLeavesTheLogQuiet)
     }
 }
 
+// A host that passes more samples than the maximum it set up: each such block is processed as the same samples
+// passed in blocks of the maximum would be, and nothing is written past the host's buffers.
+TEST (LongBlocks, AreProcessedLikeTheSameSamplesInBlocksOfTheMaximum)
+{
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
+
+    rawhost::Plugin overLong (bundle().createComponent()), inPieces (bundle().createComponent());
+    for (auto* plugin : { &overLong, &inPieces })
+    {
+        ASSERT_TRUE (plugin->isValid());
+        ASSERT_TRUE (plugin->setArrangement (1, 2));
+        ASSERT_TRUE (plugin->start (sampleRate, blockSize));
+    }
+
+    constexpr int guardLength = 64;
+    const int hostBlocks[] = { 1000, blockSize, 2560, 7, blockSize + 1, 4 * blockSize };
+    int position = 0;
+    float largestDifference = 0.0f, peak = 0.0f;
+
+    for (int round = 0; round < 6; ++round)
+    {
+        for (const auto n : hostBlocks)
+        {
+            // Host buffers of exactly n samples, with a guard behind each.
+            std::vector<float> input ((size_t) (n + guardLength), guardValue), left (input), right (input);
+            std::vector<float> pieceInput ((size_t) blockSize), pieceLeft ((size_t) blockSize), pieceRight ((size_t) blockSize);
+            for (int i = 0; i < n; ++i)
+                input[(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * (double) (position + i) / sampleRate));
+
+            float* ins[] = { input.data() };
+            float* outs[] = { left.data(), right.data() };
+            ASSERT_EQ (overLong.process (ins, 1, outs, 2, n), Steinberg::kResultOk);
+
+            for (int offset = 0; offset < n; offset += blockSize)
+            {
+                const auto length = std::min (blockSize, n - offset);
+                std::copy_n (input.begin() + offset, length, pieceInput.begin());
+                float* pieceIns[] = { pieceInput.data() };
+                float* pieceOuts[] = { pieceLeft.data(), pieceRight.data() };
+                ASSERT_EQ (inPieces.process (pieceIns, 1, pieceOuts, 2, length), Steinberg::kResultOk);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    largestDifference = std::max ({ largestDifference, std::abs (pieceLeft[(size_t) i] - left[(size_t) (offset + i)]),
+                                                    std::abs (pieceRight[(size_t) i] - right[(size_t) (offset + i)]) });
+                    peak = std::max (peak, std::abs (left[(size_t) (offset + i)]));
+                }
+            }
+
+            for (const auto* buffer : { &input, &left, &right })
+                ASSERT_TRUE (std::all_of (buffer->begin() + n, buffer->end(), [] (float s) { return s == guardValue; }))
+                    << "written past a host buffer of " << n << " samples";
+            position += n;
+        }
+    }
+
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_EQ (largestDifference, 0.0f);
+}
