@@ -440,6 +440,11 @@ void ToneDialProcessorBase::setNodeBuses (NodePtr& node, int numInputChannels, i
     if (node == nullptr)
         return;
 
+    // The graph's audio input has no inputs of its own: every rebuild of the rendering order gives it none
+    // again, so asking for one would count as a layout change at every rewire and suspend processing.
+    if (node == inputNode)
+        numInputChannels = 0;
+
     auto* module = node->getProcessor();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (channelSetFor (numInputChannels));

@@ -5,6 +5,7 @@
 #include "dsp/amp/AmpProcessor.h"
 
 #include <sstream>
+#include <thread>
 
 using namespace producttest;
 
@@ -166,4 +167,41 @@ TEST (HostQuirks, BusesSetUpOneAtATimeLeaveTheLogQuietAndTheWiringWhole)
             EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));
         }
     }
+}
+
+// The channel-configuration timer and the gui state rewire the graph also when the wiring stays as it is. Such
+// a rewire changes no module's layout, so processing is never suspended for it: the audio thread, which
+// meanwhile processes as JUCE's wrappers do (under the callback lock, silence while suspended), never meets
+// a suspended block.
+TEST (HostQuirks, RewiresThatChangeNothingNeverSuspendProcessing)
+{
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, suspendedBlocks { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            fillGuitarLike (block, 0, 48000.0);
+            const juce::ScopedLock lock (processor->getCallbackLock());
+            if (processor->isSuspended())
+                ++suspendedBlocks;
+            else
+                processor->processBlock (block, midi);
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        processor->rewireGraph();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    stop.store (true);
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (suspendedBlocks.load(), 0) << "of " << blocks.load() << " blocks";
 }
