@@ -18,6 +18,10 @@ backend:set_sample_rate (48000)
 local session = create_session (folder, name, 48000)
 assert (session, "no session")
 
+-- Every connection is made here: Ardour's automatic connections are made on a thread of their own and could
+-- reach the recorder after it was connected to the guitar track only.
+ARDOUR.config ():set_input_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
+
 local guitar = Session:new_audio_track (1, 2, nil, 1, "Guitar", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 local recorder = Session:new_audio_track (2, 2, nil, 1, "Recorder", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 
@@ -29,7 +33,12 @@ local insert = plugin:to_insert ()
 print ("PLUGIN_IO in=" .. insert:input_streams ():n_audio () .. " out=" .. insert:output_streams ():n_audio ())
 print ("TRACK_IO in=" .. guitar:n_inputs ():n_audio () .. " out=" .. guitar:n_outputs ():n_audio ())
 
--- The recorder listens to the guitar track's outputs only.
+-- The guitar track takes the first capture port's sine (its frequency is chosen at random by the backend);
+-- the recorder listens to the guitar track's outputs only.
+local capture = "system:capture_1"
+guitar:input ():disconnect_all (nil)
+guitar:input ():audio (0):connect (capture)
+print ("INPUT " .. capture .. " " .. Session:engine ():get_pretty_name_by_name (capture))
 recorder:input ():disconnect_all (nil)
 for c = 0, 1 do
 	recorder:input ():audio (c):connect (guitar:output ():audio (c):name ())
@@ -41,6 +50,14 @@ recorder:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup
 Session:maybe_enable_record (false)
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
+-- What was recorded must have come through the plug-in: the recorder's inputs hear nothing else.
+for c = 0, 1 do
+	local port = recorder:input ():audio (c)
+	for d = 0, 1 do
+		if port:connected_to (guitar:output ():audio (d):name ()) ~= (c == d) then fail ("the recorder's inputs are not wired to the guitar track's outputs") end
+	end
+	if port:connected_to (capture) then fail ("the recorder hears the capture port") end
+end
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep (1000000)
 

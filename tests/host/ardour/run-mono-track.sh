@@ -7,8 +7,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bundle="$(realpath "$1")"
 seconds=3
-# The recorded sine goes through the amplifier: anything quieter than this on a channel is silence.
-threshold_db=-40
+# The backend picks the sine's frequency at random (20 Hz to 9.6 kHz, at -18 dBFS): the lowest come out of
+# amplifier and cabinet near -40 dBFS, while a plug-in handed a blank input records about -156 dBFS.
+# Anything quieter than this on a channel counts as silence.
+threshold_db=-80
 
 if ! command -v ardour7-lua >/dev/null; then
     echo "ardour7-lua is missing: install Debian's ardour package (scripts/install-deps.sh)" >&2
@@ -37,7 +39,7 @@ if ! timeout 300 ardour7-lua "$here/mono-track-session.lua" "$scratch/session" m
     exit 1
 fi
 
-grep -E '^(PLUGIN_IO|TRACK_IO|RECORDED|FAIL)' "$log" || true
+grep -E '^(INPUT|PLUGIN_IO|TRACK_IO|RECORDED|FAIL)' "$log" || true
 status=0
 
 if ! grep -q '^PLUGIN_IO in=1 out=2$' "$log"; then
