@@ -141,7 +141,8 @@ public:
         }
 
         setLookAndFeel (&baseLookAndFeel);
-        veil.setAlpha (0.85f);
+        // The veil's own darkness: an opacity on the component would multiply it (0.85 x 0.8 = 68 %).
+        veil.alpha = 0.85f;
         veil.repaint();
 
         initEditor();

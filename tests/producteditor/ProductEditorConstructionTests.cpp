@@ -31,7 +31,32 @@ TEST (ProductEditorConstruction, TheProductConfigBuildsTheTwoSwitchFace)
     EXPECT_EQ (&editor.getLookAndFeel(), &editor.baseLookAndFeel);
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor.baseLookAndFeel);
     EXPECT_EQ (editor.findColour (juce::ResizableWindow::backgroundColourId), juce::Colours::black);
-    EXPECT_NEAR (editor.veil.getAlpha(), 0.85f, 1.0f / 255.0f); // kept in 8 bits
+}
+
+TEST (ProductEditorConstruction, TheVeilDarkensTheFaceByEightyFivePercent)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    // A corner of the face that no popup covers.
+    const juce::Rectangle<int> corner { 4, 4, 40, 40 };
+    const auto before = editor.createComponentSnapshot (corner, true, 1.0f);
+
+    TessikEditorBase::openPopupWindow (editor.couldNotReadFilePopup);
+    ASSERT_TRUE (editor.veil.isVisible());
+    EXPECT_EQ (editor.veil.getAlpha(), 1.0f) << "the darkness is the veil's own, not a second factor on it";
+    const auto after = editor.createComponentSnapshot (corner, true, 1.0f);
+
+    double litBefore = 0.0, litAfter = 0.0;
+    for (int y = 0; y < corner.getHeight(); ++y)
+        for (int x = 0; x < corner.getWidth(); ++x)
+        {
+            const auto a = before.getPixelAt (x, y), b = after.getPixelAt (x, y);
+            litBefore += a.getRed() + a.getGreen() + a.getBlue();
+            litAfter += b.getRed() + b.getGreen() + b.getBlue();
+        }
+    ASSERT_GT (litBefore, 0.0) << "the face under the veil is not black";
+    // 15 % of the light comes through, within the rounding of 8-bit channels.
+    EXPECT_NEAR (litAfter / litBefore, 0.15, 0.01);
 }
 
 TEST (ProductEditorConstruction, FiftyThreeSizesWithoutTheTwoOddOnes)
