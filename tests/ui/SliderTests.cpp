@@ -1,3 +1,4 @@
+#include "modules/QV_core/ui/AccessibleHelp.h"
 #include "modules/QV_core/ui/ImageAssets.h"
 #include "modules/QV_core/ui/Sliders.h"
 #include "UiTestHelpers.h"
@@ -170,4 +171,23 @@ TEST (CaptionLabels, TakeTheirNameAndJustification)
     EXPECT_EQ (in.getName(), "Input Gain");
     EXPECT_EQ (in.getText(), "IN");
     EXPECT_EQ (in.getJustificationType(), juce::Justification::centredRight);
+}
+
+TEST (NamedSliders, AreAnnouncedByTheirName)
+{
+    juce::LookAndFeel_V4 look;
+    FloatPrecisionHorizontalSlider plain ("Threshold");
+    PopupLabelSlider popup ("Gate Threshold");
+    GenericKnob knob (look, "Pan");
+    for (juce::Slider* slider : std::initializer_list<juce::Slider*> { &plain, &popup, &knob })
+    {
+        EXPECT_EQ (slider->getTitle(), slider->getName());
+        // What a screen reader is told: the kit's slider handler speaks the title.
+        EXPECT_EQ (qv::makeSliderHandler (*slider)->getTitle(), slider->getName());
+    }
+    EXPECT_EQ (knob.getTitle(), "Pan");
+
+    // An unnamed slider has no title until its owner gives it one.
+    FloatPrecisionHorizontalSlider unnamed;
+    EXPECT_TRUE (unnamed.getTitle().isEmpty());
 }

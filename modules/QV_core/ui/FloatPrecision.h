@@ -161,8 +161,10 @@ private:
 class FloatPrecisionHorizontalSlider : public qv::FloatPrecisionSliderBase
 {
 public:
+    /** A named slider is also announced by its name until its owner gives it a title of its own. */
     explicit FloatPrecisionHorizontalSlider (const juce::String& nameOfComponent = {}) : FloatPrecisionSliderBase (nameOfComponent)
     {
+        setTitle (nameOfComponent);
         setSliderStyle (juce::Slider::LinearHorizontal);
         setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     }

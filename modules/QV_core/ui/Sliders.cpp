@@ -2,10 +2,7 @@
 
 #include "modules/QV_core/ui/ImageAssets.h"
 
-PopupLabelSlider::PopupLabelSlider (juce::String name) : PopupLabelSliderBase (name)
-{
-    setTitle (name);
-}
+PopupLabelSlider::PopupLabelSlider (juce::String name) : PopupLabelSliderBase (name) {}
 
 GenericKnob::GenericKnob (juce::LookAndFeel_V4& knobLook, juce::String name) : PopupLabelSlider (std::move (name))
 {
