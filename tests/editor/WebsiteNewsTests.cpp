@@ -42,17 +42,57 @@ TEST (WebsiteNews, TheParserAcceptsOnlyAWholeStoreVersion)
     ASSERT_NE (good.state, nullptr);
     EXPECT_EQ (good.state->storeVersion, 8);
     EXPECT_EQ (good.state->url.toString (false), "https://example.com/x");
-    EXPECT_NE (WebsiteNews::parseNewsDocument ("{\"storeVersion\": -3}").state, nullptr);
 
     for (const char* bad : { "", "garbage", "[8]", "8", "{}", "{\"storeVersion\": \"8\"}", "{\"storeVersion\": 8.5}",
-                             "{\"storeVersion\": true}", "{\"storeVersion\": null}", "{\"storeVersion\": 99999999999}",
-                             "{\"storeVersion\": [8]}", "{\"version\": 8}", "{\"storeVersion\": 8" })
+                             "{\"storeVersion\": true}", "{\"storeVersion\": null}", "{\"storeVersion\": [8]}",
+                             "{\"version\": 8}", "{\"storeVersion\": 8" })
         EXPECT_EQ (WebsiteNews::parseNewsDocument (bad).state, nullptr) << bad;
 
     // A url that is not text is simply not carried.
     const auto odd = WebsiteNews::parseNewsDocument ("{\"storeVersion\": 2, \"url\": {\"x\": 1}}");
     ASSERT_NE (odd.state, nullptr);
     EXPECT_TRUE (odd.state->url.isEmpty());
+}
+
+TEST (WebsiteNews, StoreVersionsOutsideZeroToTheLargestIntAreRefused)
+{
+    struct Case
+    {
+        const char* number;
+        int expected; // -1: refused
+    };
+    for (const auto& c : {
+             Case { "0", 0 },
+             Case { "-0", 0 },
+             Case { "2147483647", 2147483647 },
+             Case { "2147483648", -1 },
+             Case { "-1", -1 },
+             Case { "-3", -1 },
+             Case { "-2147483648", -1 },
+             Case { "99999999999", -1 },
+             // 2^64 + 8 and the smallest 64-bit integer: a reader that wraps them gives 8 and, through the
+             // magnitude of the latter, undefined behaviour
+             Case { "18446744073709551624", -1 },
+             Case { "18446744073709551615", -1 },
+             Case { "-9223372036854775808", -1 },
+             Case { "-9223372036854775809", -1 },
+             Case { "9223372036854775807", -1 },
+             Case { "4294967304", -1 }, // 2^32 + 8
+             Case { "100000000000000000000000000000000000000000000000000000000000000000000000000008", -1 },
+             Case { "8.0", -1 },
+             Case { "8e0", -1 },
+             Case { "1E400", -1 },
+             Case { "-1e-400", -1 },
+         })
+    {
+        const auto news = WebsiteNews::parseNewsDocument (juce::String ("{\"storeVersion\": ") + c.number + "}");
+        if (c.expected < 0)
+            EXPECT_EQ (news.state, nullptr) << c.number;
+        else if (news.state == nullptr)
+            ADD_FAILURE() << c.number << " refused";
+        else
+            EXPECT_EQ (news.state->storeVersion, c.expected) << c.number;
+    }
 }
 
 TEST (WebsiteNews, AResultIsHandedOverOnceAndAnUnreadyOneStaysPending)

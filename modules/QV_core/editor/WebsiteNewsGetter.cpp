@@ -1,29 +1,57 @@
 #include "WebsiteNewsGetter.h"
 
 #include <chrono>
-#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "modules/QV_core/editor/MakerLinks.h"
 
 namespace WebsiteNews
 {
+namespace
+{
+std::optional<int> storeVersionOf (const nlohmann::json& value)
+{
+    // Integers only: JSON's 8.5, 1e3, "8" and true are no version, and neither is a number beyond 64 bits,
+    // which the parser keeps as a float rather than wrapping it.
+    if (value.is_number_unsigned())
+    {
+        const auto v = value.get<std::uint64_t>();
+        if (v <= (std::uint64_t) maxStoreVersion)
+            return (int) v;
+    }
+    else if (value.is_number_integer())
+    {
+        const auto v = value.get<std::int64_t>();
+        if (v >= 0 && v <= maxStoreVersion)
+            return (int) v;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 WebsiteNewsInfo parseNewsDocument (const juce::String& text)
 {
+    // JUCE's reader wraps a long run of digits round 64 bits (18446744073709551624 reads as 8), by a signed
+    // overflow at that; this parser keeps every number as the document wrote it.
     WebsiteNewsInfo info;
-    juce::var document;
-    if (juce::JSON::parse (text, document).failed() || ! document.isObject())
+    const auto document = nlohmann::json::parse (text.toStdString(), nullptr, false);
+    if (document.is_discarded() || ! document.is_object())
         return info;
 
-    const auto version = document.getProperty ("storeVersion", {});
-    // A whole number only: JSON's 8.5, "8", true or a huge number would all turn into some int otherwise.
-    const bool whole = version.isInt() || (version.isInt64() && std::abs ((juce::int64) version) <= std::numeric_limits<int>::max());
-    if (! whole)
+    const auto version = document.find ("storeVersion");
+    if (version == document.end())
+        return info;
+    const auto number = storeVersionOf (*version);
+    if (! number.has_value())
         return info;
 
     info.state = std::make_unique<WebsiteState>();
-    info.state->storeVersion = (int) version;
-    if (const auto address = document.getProperty ("url", {}); address.isString())
-        info.state->url = juce::URL (address.toString());
+    info.state->storeVersion = *number;
+    if (const auto address = document.find ("url"); address != document.end() && address->is_string())
+        info.state->url = juce::URL (juce::String::fromUTF8 (address->get_ref<const std::string&>().c_str()));
     return info;
 }
 } // namespace WebsiteNews

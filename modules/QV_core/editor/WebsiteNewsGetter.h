@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <cstdint>
 #include <future>
 #include <memory>
 
@@ -21,8 +22,11 @@ struct WebsiteNewsInfo
     std::unique_ptr<WebsiteState> state;
 };
 
+/** The largest store version a document may give: what the settings store keeps as an int. */
+constexpr std::int64_t maxStoreVersion = 2147483647;
+
 /** Reads a news document ({"storeVersion": 8, "url": "..."}): a JSON object whose "storeVersion" is a whole
-    number; anything else gives a result without state. */
+    number from 0 to maxStoreVersion, written as an integer; anything else gives a result without state. */
 WebsiteNewsInfo parseNewsDocument (const juce::String& text);
 } // namespace WebsiteNews
 
