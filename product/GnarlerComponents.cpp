@@ -336,6 +336,13 @@ BackPanelComponent::BackPanelComponent (ToneDialProcessor& processorToUse)
         theLabels[i]->numDecimals = 0;
         theLabels[i]->trimTrailingZero = false;
     }
+    // The keys step by what the popups read: a hundredth of the 0 to 100 knobs per arrow and a printed mark
+    // per page; the delay time by 10 ms (5 with shift, its finest) and 100 ms; the note one value at a time, a
+    // page from one straight note to the next (1/16, 1/8, 1/4, 1/2, 1/1).
+    for (auto* knob : { &reverbLevelKnob, &reverbSizeKnob, &delayFeedbackKnob, &delayLevelKnob })
+        knob->keySteps = { 1.0, 1.0, 10.0 };
+    delayTimeKnob.keySteps = { 5.0, 10.0, 100.0 };
+    delayNoteKnob.keySteps = { 1.0, 1.0, 3.0 };
     delayTimeLabel.valueSuffix = " ms";
     delayNoteLabel.valueFormatter = [] (float value, int) { return gnarler::noteName ((int) value); };
 

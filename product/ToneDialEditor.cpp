@@ -96,6 +96,8 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
     panValueLabel.numDecimals = 1;
     panValueLabel.trimTrailingZero = false;
     panKnob.valueLabel = &panValueLabel;
+    // -100 to 100: a hundredth of the way per arrow, a tenth per page.
+    panKnob.keySteps = { 1.0, 2.0, 20.0 };
     panAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (valueTreeState, "pan", panKnob);
     panValueLabel.valueFormatter = [] (float value, int) { return panText (value); };
 

@@ -710,6 +710,8 @@ public:
         addChildComponent (knobValueLabel);
         mainKnob.valueLabel = &knobValueLabel;
         mainKnob.setMouseDragSensitivity (600);
+        // By the face's 0 to 10 scale: a tenth per arrow, a hundredth with shift, a numbered mark per page.
+        mainKnob.keySteps = { 0.01, 0.1, 1.0 };
         for (auto* label : { &knobValueLabel, &inputValueLabel, &outputValueLabel })
         {
             label->numDecimals = 1;

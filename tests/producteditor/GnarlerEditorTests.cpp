@@ -277,6 +277,83 @@ TEST (GnarlerPan, ShownOnlyInMonoToStereoWithItsDirectionTexts)
     EXPECT_EQ (f.editor->panValueLabel.valueText, juce::String (12.0f) + ">");
 }
 
+TEST (GnarlerKeyboard, ArrowsShiftAndPageKeysStepEachKnobByItsScale)
+{
+    Fixture f (2);
+    auto& e = *f.editor;
+    auto& b = e.backPanel;
+    f.showBack (true);
+
+    const juce::KeyPress up (juce::KeyPress::upKey), right (juce::KeyPress::rightKey), down (juce::KeyPress::downKey),
+        left (juce::KeyPress::leftKey), pageUp (juce::KeyPress::pageUpKey), pageDown (juce::KeyPress::pageDownKey),
+        shiftUp (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0),
+        shiftLeft (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0),
+        ctrlUp (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0);
+
+    struct Case
+    {
+        juce::Component* knob;
+        const char* id;
+        double start, fine, normal, coarse;
+        double clockwise; // +1: up the value; the pan knob runs from +100 down to -100
+    };
+    for (const auto& c : { Case { &e.mainKnob, "Amp-Gain", 4.0, 0.01, 0.1, 1.0, 1.0 },
+                           Case { &b.reverbLevelKnob, "reverb", 35.0, 1.0, 1.0, 10.0, 1.0 },
+                           Case { &b.reverbSizeKnob, "reverbSize", 35.0, 1.0, 1.0, 10.0, 1.0 },
+                           Case { &b.delayTimeKnob, "Delay-Time", 340.0, 5.0, 10.0, 100.0, 1.0 },
+                           Case { &b.delayNoteKnob, "Delay-Note", 4.0, 1.0, 1.0, 3.0, 1.0 },
+                           Case { &b.delayFeedbackKnob, "Delay-Feedback", 35.0, 1.0, 1.0, 10.0, 1.0 },
+                           Case { &b.delayLevelKnob, "Delay-Level", 35.0, 1.0, 1.0, 10.0, 1.0 },
+                           Case { &e.panKnob, "pan", 0.0, 1.0, 2.0, 20.0, -1.0 } })
+    {
+        SCOPED_TRACE (c.id);
+        auto& param = parameter (f.processor(), c.id);
+        const auto plain = [&param] { return (double) param.convertFrom0to1 (param.getValue()); };
+        setPlain (f.processor(), c.id, (float) c.start);
+        pumpMessages (20);
+        ASSERT_NEAR (plain(), c.start, 1e-3);
+
+        struct Press
+        {
+            const juce::KeyPress* key;
+            double turn; // in steps of the kind the key asks for
+            double Case::*step;
+        };
+        auto expected = c.start;
+        for (const auto& press : { Press { &up, 1, &Case::normal }, Press { &right, 1, &Case::normal }, Press { &shiftUp, 1, &Case::fine },
+                                   Press { &pageUp, 1, &Case::coarse }, Press { &down, -1, &Case::normal },
+                                   Press { &left, -1, &Case::normal }, Press { &shiftLeft, -1, &Case::fine },
+                                   Press { &pageDown, -1, &Case::coarse }, Press { &pageDown, -1, &Case::coarse } })
+        {
+            EXPECT_TRUE (c.knob->keyPressed (*press.key)) << press.key->getTextDescription();
+            expected += c.clockwise * press.turn * c.*(press.step);
+            EXPECT_NEAR (plain(), expected, 1e-3) << press.key->getTextDescription();
+        }
+
+        // Keys the knob leaves to the window change nothing.
+        EXPECT_FALSE (c.knob->keyPressed (ctrlUp));
+        EXPECT_NEAR (plain(), expected, 1e-3);
+    }
+
+    // The drive knob crosses its scale in a hundred presses, or ten pages.
+    auto& gain = parameter (f.processor(), "Amp-Gain");
+    setPlain (f.processor(), "Amp-Gain", 0.0f);
+    pumpMessages (20);
+    for (int i = 0; i < 100; ++i)
+        e.mainKnob.keyPressed (up);
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 10.0f, 1e-3f);
+    for (int i = 0; i < 10; ++i)
+        e.mainKnob.keyPressed (pageDown);
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 0.0f, 1e-3f);
+    // Past the ends the keys stop there.
+    e.mainKnob.keyPressed (pageDown);
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 0.0f, 1e-3f);
+
+    // Home, End and Delete keep their places.
+    e.mainKnob.keyPressed (juce::KeyPress (juce::KeyPress::endKey));
+    EXPECT_NEAR (gain.convertFrom0to1 (gain.getValue()), 10.0f, 1e-3f);
+}
+
 TEST (GnarlerFxSwitch, FollowsTheEffectsAndRestoresTheRememberedOnes)
 {
     Fixture f;

@@ -95,7 +95,10 @@ bool MainKnob::usesScaledFrames (double scale) const
 
 bool MainKnob::keyPressed (const juce::KeyPress& key)
 {
-    juce::Slider::keyPressed (key);
+    if (! keySteps.isSet())
+        juce::Slider::keyPressed (key);
+    else if (qv::stepByKey (*this, keySteps, key))
+        return true;
 
     const auto mods = key.getModifiers();
     if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())

@@ -7,6 +7,7 @@
 
 #include "modules/QV_core/ui/FilmStrip.h"
 #include "modules/QV_core/ui/ImageAssetComponent.h"
+#include "modules/QV_core/ui/KeySteps.h"
 #include "modules/QV_core/ui/ValuePopup.h"
 
 /** One frame of a knob's film strip: "<prefix><frame, at least 3 digits after the prefix's own>_png"
@@ -25,13 +26,17 @@ public:
     /** Called last on every value change. */
     std::function<void()> onValueChangeExtra = [] {};
 
+    /** The arrows' and page keys' steps, by the knob's printed scale; its owner sets them. */
+    qv::KeySteps keySteps;
+
 private:
     void onValueChangeExtraHook() override { onValueChangeExtra(); }
 };
 
 /** A photographed knob: one pre-rendered frame per position, the frame chosen from the value's
-    proportion of the range (so skew moves the frames too). The keys set the value directly: Delete the
-    double-click value, Home and End the ends, Page Up and Down one interval.
+    proportion of the range (so skew moves the frames too). The keys set the value directly: the arrows and
+    page keys by keySteps when set (else the arrows JUCE's way and the page keys one interval), Delete the
+    double-click value, Home and End the ends.
 
     The frames are not all held decoded: normalImages has one entry per frame, filled with the decoded
     frame (shared through the image cache) only when the knob draws decoded frames (a retina display, or

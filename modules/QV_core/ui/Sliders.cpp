@@ -18,6 +18,13 @@ void GenericKnob::placeValueLabel()
                       (float) getY() + floatBounds.getHeight() * knobLabelYFactor);
 }
 
+bool GenericKnob::keyPressed (const juce::KeyPress& key)
+{
+    if (keySteps.isSet())
+        return qv::stepByKey (*this, keySteps, key);
+    return juce::Slider::keyPressed (key);
+}
+
 HorizontalFader::HorizontalFader()
     : handleImage (getImageFromAssets ("FaderHandle")), hoverHandleImage (getImageFromAssets ("FaderHoverHandle"))
 {

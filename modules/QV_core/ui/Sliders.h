@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "modules/QV_core/ui/KeySteps.h"
 #include "modules/QV_core/ui/ValuePopup.h"
 
 /** A horizontal slider with the kit's value popup above it: shown after 1000 ms of hovering, on a
@@ -25,9 +26,12 @@ public:
     GenericKnob (juce::LookAndFeel_V4& lookAndFeel, juce::String name);
 
     void placeValueLabel() override;
+    /** The arrows and page keys by keySteps when set, else JUCE's arrows. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     float knobLabelXFactor = 0.53f;
     float knobLabelYFactor = 0.12f;
+    qv::KeySteps keySteps;
 };
 
 /** A fader drawn as a square handle picture over the background's track; the handle lights while the
