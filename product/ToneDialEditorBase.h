@@ -857,8 +857,9 @@ public:
     }
 
     /** Asks the processor for the impulse response at `path` and mirrors the result; keepItemList leaves
-        the drop-down's items as they are (the popup is open). */
-    void loadExternalIR (const juce::String& path, bool keepItemList)
+        the drop-down's items as they are (the popup is open). True when `path` is the custom impulse response
+        afterwards, false when the processor refused it. */
+    bool loadExternalIR (const juce::String& path, bool keepItemList)
     {
         juce::Logger::writeToLog ("Loading external IR (base editor): " + path);
         const juce::File current (productProcessor.getCustomIRPath());
@@ -872,32 +873,33 @@ public:
         {
             loaded = productProcessor.setCustomIRPath (path);
             if (! loaded)
-                refusedIrPath = path;
+                refusedIrNames.addIfNotAlreadyThere (juce::File (path).getFileName());
         }
         if (folderChanged)
             fetchIRNamesInDirectory();
         if (! keepItemList)
             setupCabIrComboBox();
         if (! loaded && differs)
-            return;
+            return false;
 
         showCabinetChoice (tonedial::customCabinet);
         productProcessor.setCabIrValue (tonedial::customCabinet);
         irComboBox.setSelectedId (getSubmenuIdForIR(), juce::dontSendNotification);
         customIrItem.customIrButton.setButtonText (juce::File (path).getFileName());
         customIrItem.customIrButton.setToggleState (true, juce::dontSendNotification);
+        return true;
     }
 
     /** Shows the first error the processor raised while loading a user's impulse response, once. */
     void checkCustomIRErrors()
     {
+        // The refused files are named (the processor itself still holds the previous one); a refusal the
+        // editor did not ask for (a restored state) names the processor's file.
+        const auto refused = refusedIrNames.joinIntoString (", ");
         juce::String message;
         if (productProcessor.customIrLoadError.load())
-        {
-            // The refused file is named; the processor itself still holds the previous one.
-            const auto refused = refusedIrPath.isNotEmpty() ? refusedIrPath : productProcessor.getCustomIRPath();
-            message = "Unable to load external IR: " + juce::File (refused).getFileName();
-        }
+            message = "Unable to load external IR: "
+                      + (refused.isNotEmpty() ? refused : juce::File (productProcessor.getCustomIRPath()).getFileName());
         else if (productProcessor.customIrReadError.load())
             message = "Couldn't read file";
         else if (productProcessor.customIrTooLongError.load())
@@ -906,10 +908,12 @@ public:
             message = "File holds no sound";
         else
             return;
+        if (refused.isNotEmpty() && ! productProcessor.customIrLoadError.load())
+            message << ": " << refused;
 
         showCustomIrErrorPopup (message);
         productProcessor.resetNeedsToDisplayCustomIrError();
-        refusedIrPath.clear();
+        refusedIrNames.clear();
     }
 
     void showCustomIrErrorPopup (const juce::String& message)
@@ -986,16 +990,24 @@ public:
         loadExternalIR (picked.getFullPathName(), false);
     }
 
-    /** Steps to the next or previous WAV file of the folder, wrapping at both ends; the popup stays open. */
+    /** Steps to the next or previous WAV file of the folder, wrapping at both ends; the popup stays open. A
+        file the processor refuses is stepped past to the following one (the error popup names it), else the
+        arrow would stop on it for good: the row still shows the file before it, so the next press would try
+        the same file again. Round the whole folder the arrow comes back to the file it started from. */
     void stepThroughFolder (bool forward)
     {
         const auto n = irFileNames.size();
         if (n == 0)
             return;
         updateCabMenuComponents (&cabMenu.loadIrButton);
-        const auto i = irFileNames.indexOf (customIrItem.customIrButton.getButtonText());
-        const auto k = forward ? (i + 1) % n : (i + n - 1) % n;
-        loadExternalIR (customIrFolder + juce::File::getSeparatorString() + irFileNames[k], true);
+        auto i = irFileNames.indexOf (customIrItem.customIrButton.getButtonText());
+        for (int tried = 0; tried < n; ++tried)
+        {
+            const auto k = forward ? (i + 1) % n : (i + n - 1) % n;
+            if (loadExternalIR (customIrFolder + juce::File::getSeparatorString() + irFileNames[k], true))
+                return;
+            i = k;
+        }
     }
 
     void irComboBoxChanged (int id)
@@ -1060,8 +1072,8 @@ public:
     CustomIrDropdownItem<Colours> customIrItem { "CUSTOM IR" };
     bool customIrFileExists = false;
     bool irListNeedsRebuild = false;
-    /** The file the processor last refused, named by the error popup. */
-    juce::String refusedIrPath;
+    /** The files the processor refused since the error popup last showed, named by it. */
+    juce::StringArray refusedIrNames;
     static constexpr int firstFolderItemId = 4;
     MenuButton<Colours> menuButton;
     MainKnob mainKnob { "DialWithRef0", 126 };

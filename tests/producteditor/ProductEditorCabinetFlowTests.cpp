@@ -105,7 +105,7 @@ TEST (CabinetFlows, APickedFileLoadsOrShowsWhyNot)
     }
 
     for (const auto& c : { Case { flac, true, nullptr }, Case { notAudio, true, nullptr }, Case { fifo, true, nullptr },
-                           Case { tooLong, false, "File too long" }, Case { silent, false, "File holds no sound" } })
+                           Case { tooLong, false, "File too long: long.wav" }, Case { silent, false, "File holds no sound: silent.wav" } })
     {
         SCOPED_TRACE (c.pick.getFileName().toStdString());
         setup.chooser->pick = c.pick;
@@ -201,6 +201,66 @@ TEST (CabinetFlows, ArrowsStepThroughTheFolderAndWrap)
         EXPECT_EQ (setup.loadedName(), c.loaded) << c.shown << (c.next ? " next" : " previous");
         EXPECT_EQ (row.customIrButton.getButtonText(), c.loaded);
         EXPECT_TRUE (editor.cabMenu.loadIrButton.getToggleState());
+    }
+}
+
+TEST (CabinetFlows, ArrowsStepPastFilesThatFailAndNameThem)
+{
+    // b.wav is no audio and d.wav is too long; the arrows go round a, c and e and never stop on a bad file.
+    CustomIrSetup setup ({ "a.wav", "c.wav", "e.wav" }, "a.wav");
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+    auto& row = editor.customIrItem;
+    setup.files["b.wav"].replaceWithText ("not audio");
+    statetest::writeWav (setup.files["d.wav"], 8000.0, 1, 16 * 8000);
+    editor.fetchIRNamesInDirectory();
+    ASSERT_EQ (editor.irFileNames, juce::StringArray ({ "a.wav", "b.wav", "c.wav", "d.wav", "e.wav" }));
+
+    struct Case
+    {
+        bool next;
+        const char* loaded;
+        const char* message; // the popup on the next tick, or null
+    };
+    for (const auto& c : { Case { true, "c.wav", "Unable to load external IR: b.wav" }, Case { true, "e.wav", "File too long: d.wav" },
+                           Case { true, "a.wav", nullptr }, Case { false, "e.wav", nullptr },
+                           Case { false, "c.wav", "File too long: d.wav" }, Case { false, "a.wav", "Unable to load external IR: b.wav" },
+                           // the same press again: the arrow does not stick
+                           Case { false, "e.wav", nullptr } })
+    {
+        const auto before = row.customIrButton.getButtonText();
+        SCOPED_TRACE ((before + (c.next ? " next" : " previous")).toStdString());
+        (c.next ? row.nextButton : row.previousButton).triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (setup.loadedName(), c.loaded);
+        EXPECT_EQ (row.customIrButton.getButtonText(), c.loaded);
+        EXPECT_EQ (processor.cabIrValue.load(), 2);
+
+        editor.timerCallback();
+        EXPECT_EQ (editor.couldNotReadFilePopup.isVisible(), c.message != nullptr);
+        if (c.message != nullptr)
+            EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), c.message);
+        EXPECT_FALSE (anyErrorRaised (processor));
+        editor.onVeilClicked();
+    }
+
+    // Every other file bad: the arrow goes round the folder, names them all and keeps the file it had.
+    statetest::writeWav (setup.files["c.wav"], 8000.0, 1, 16 * 8000);
+    setup.files["e.wav"].replaceWithText ("not audio either");
+    setup.files["a.wav"].deleteFile();
+    for (auto* arrow : { &row.nextButton, &row.previousButton })
+    {
+        arrow->triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (setup.loadedName(), "e.wav") << "still the last good one";
+        EXPECT_EQ (row.customIrButton.getButtonText(), "e.wav");
+        editor.timerCallback();
+        EXPECT_TRUE (editor.couldNotReadFilePopup.isVisible());
+        const auto text = editor.couldNotReadFilePopup.messageLabel.getText();
+        for (const char* name : { "a.wav", "b.wav", "c.wav", "d.wav" })
+            EXPECT_TRUE (text.contains (name)) << text;
+        EXPECT_FALSE (text.contains ("e.wav")) << text;
+        editor.onVeilClicked();
     }
 }
 
