@@ -332,7 +332,9 @@ public:
         const auto hm = 0.053f * H, wm = 1.0732f * hm;
         menuButton.setBoundsFloat (0.957f * W - wm / 2.0f, by - hm / 2.0f, wm, hm);
 
-        const auto mw = 0.179f * W, mh = 0.0032f * H, a = 0.365f * mh;
+        // A meter bar is 0.6 % of the height (3.5 pixels at 810 x 580): a stereo pair fills the rail's meter
+        // slot, a mono bar sits in its middle.
+        const auto mw = 0.179f * W, mh = meterHeightShare * H, a = 0.365f * mh;
         const auto stereoLeftY = (float) ((double) my - 2.0 * (double) a - 0.465 * (double) mh);
         const auto rightY = (float) ((double) my + (double) a + 0.165 * (double) mh);
         inputMeterL.setBoundsFloat (inX, inputIsStereo ? stereoLeftY : my - a, mw, mh);
@@ -368,6 +370,8 @@ public:
 
     float getButtonCenterY() const override { return getMeterCenterY() - 0.005f * (float) getHeight(); }
     virtual float getMeterCenterY() const { return 0.948f * (float) getHeight(); }
+    /** The height of one meter bar as a share of the editor's height. */
+    static constexpr float meterHeightShare = 0.006f;
     virtual float getInputMeterX() const { return 0.1097f * (float) getWidth(); }
     virtual float getOutputMeterX() const { return 0.362f * (float) getWidth(); }
 

@@ -144,3 +144,44 @@ TEST (GnarlerRealArt, TheMainKnobIsDrawnFromItsScaledFrames)
     }
     EXPECT_LT (scaled, roughness (direct, knob));
 }
+
+// The IN and OUT meters read at the plug-in's start size: where a bar is lit it is at least three pixels high
+// and clearly brighter than the same place unlit; written as build/gnarler_meters_810.png.
+TEST (GnarlerRealArt, TheMetersReadAtTheStartSize)
+{
+    ProcessorUnderTest plugin;
+    setChannelConfig (*plugin, 1);
+    ToneDialEditor editor (*plugin);
+    ASSERT_EQ (editor.getWidth(), 810);
+    auto& gui = plugin.processor->guiState;
+    gui.setProperty (TessikProcessorBase::numInputChannelsId, 2, nullptr);
+    gui.setProperty (TessikProcessorBase::monoInputModeId, false, nullptr);
+    gui.setProperty (TessikProcessorBase::numOutputChannelsId, 2, nullptr);
+    ASSERT_TRUE (editor.inputMeterR.isVisible() && editor.outputMeterR.isVisible());
+    pumpMessages (20);
+
+    const auto quiet = snapshotOf (editor);
+    editor.setMeterLevels (0.5f, 0.5f, 0.5f, 0.5f, 0.0f); // -6 dB: 86 % of the track
+    const auto loud = snapshotOf (editor);
+    const juce::Rectangle<int> rail { 0, 520, 420, 60 };
+    writePng (loud.getClippedImage (rail).rescaled (rail.getWidth() * 3, rail.getHeight() * 3, juce::Graphics::lowResamplingQuality),
+              "gnarler_meters_810.png");
+
+    for (auto* meter : { &editor.inputMeterL, &editor.inputMeterR, &editor.outputMeterL, &editor.outputMeterR })
+    {
+        // A column a fifth along the bar, clear of the fader's handle.
+        const auto bounds = meter->getBoundsInParent();
+        const int x = bounds.getX() + bounds.getWidth() / 5;
+        int litRows = 0;
+        float brightest = 0.0f;
+        for (int y = bounds.getY() - 3; y < bounds.getBottom() + 3; ++y)
+        {
+            const auto rise = loud.getPixelAt (x, y).getBrightness() - quiet.getPixelAt (x, y).getBrightness();
+            brightest = juce::jmax (brightest, rise);
+            if (rise > 0.4f)
+                ++litRows;
+        }
+        EXPECT_GE (litRows, 3) << meter->getName() << " at y " << bounds.getY();
+        EXPECT_GT (brightest, 0.5f) << meter->getName();
+    }
+}

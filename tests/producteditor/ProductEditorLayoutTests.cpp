@@ -35,10 +35,10 @@ TEST (ProductEditorLayout, TheDesignCanvasPlacesTheFlatControls)
     expectRect (placedRect (editor.cabMenuButton, editor.cabMenuButton), 2154.87f, 1610.11f, 88.56f, 82.30f, "cab button");
     expectRect (placedRect (editor.irComboBox, editor.irComboBox), 2154.87f, 1610.11f, 88.56f, 82.30f, "combobox");
     expectRect (placedRect (editor.menuButton, editor.menuButton), 2276.02f, 1605.15f, 98.97f, 92.22f, "menu button");
-    expectRect (placedRect (editor.inputMeterL, editor.inputMeterL), 133.65f, 1654.18f, 434.97f, 5.568f, "input meter L");
-    expectRect (placedRect (editor.inputMeterR, editor.inputMeterR), 133.65f, 1663.78f, 434.97f, 5.568f, "input meter R");
-    expectRect (placedRect (editor.outputMeterL, editor.outputMeterL), 741.15f, 1654.18f, 434.97f, 5.568f, "output meter L");
-    expectRect (placedRect (editor.outputMeterR, editor.outputMeterR), 741.15f, 1663.78f, 434.97f, 5.568f, "output meter R");
+    expectRect (placedRect (editor.inputMeterL, editor.inputMeterL), 133.65f, 1648.35f, 434.97f, 10.44f, "input meter L");
+    expectRect (placedRect (editor.inputMeterR, editor.inputMeterR), 133.65f, 1666.36f, 434.97f, 10.44f, "input meter R");
+    expectRect (placedRect (editor.outputMeterL, editor.outputMeterL), 741.15f, 1648.35f, 434.97f, 10.44f, "output meter L");
+    expectRect (placedRect (editor.outputMeterR, editor.outputMeterR), 741.15f, 1666.36f, 434.97f, 10.44f, "output meter R");
     expectRect (placedRect (editor.inputLabel, editor.inputLabel), -27.52f, 1636.03f, 148.77f, 49.59f, "IN label");
     expectRect (placedRect (editor.outputLabel, editor.outputLabel), 579.98f, 1636.03f, 148.77f, 49.59f, "OUT label");
     expectRect (placedRect (editor.inputFader, editor.inputFader), 117.64f, 1638.91f, 432.19f, 60.90f, "input fader");
@@ -67,8 +67,8 @@ TEST (ProductEditorLayout, TheDesignCanvasPlacesTheFlatControls)
     plugin.processor->guiState.setProperty (TessikProcessorBase::numOutputChannelsId, 1, nullptr);
     EXPECT_FALSE (editor.inputMeterR.isVisible());
     EXPECT_FALSE (editor.outputMeterR.isVisible());
-    EXPECT_NEAR (placedRect (editor.inputMeterL, editor.inputMeterL).getY(), 1658.80f, 0.02f);
-    EXPECT_NEAR (placedRect (editor.outputMeterL, editor.outputMeterL).getY(), 1660.83f - 0.5f * 5.568f, 0.02f);
+    EXPECT_NEAR (placedRect (editor.inputMeterL, editor.inputMeterL).getY(), 1657.02f, 0.02f);
+    EXPECT_NEAR (placedRect (editor.outputMeterL, editor.outputMeterL).getY(), 1660.83f - 0.5f * 10.44f, 0.02f);
 }
 
 TEST (ProductEditorLayout, ResamplingRunsOnlyWhenWidthOrRetinaChanged)

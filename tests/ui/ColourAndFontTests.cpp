@@ -8,8 +8,8 @@ TEST (ColourSchemes, ProductWidgetsShareOneTonedialTableWhilePlainColorsKeepTheF
 {
     juce::SharedResourcePointer<TonedialColors> first, second;
     EXPECT_EQ (&*first, &*second);
-    EXPECT_EQ ((*first)[16].getARGB(), 0xFF9E9E9Eu);
-    EXPECT_EQ ((*second)[16].getARGB(), 0xFF9E9E9Eu);
+    EXPECT_EQ ((*first)[16].getARGB(), 0xFFE3DCCBu);
+    EXPECT_EQ ((*second)[16].getARGB(), 0xFFE3DCCBu);
     EXPECT_EQ ((*first)[14].getARGB(), 0xFF444444u);
     EXPECT_EQ ((*first)[76].getARGB(), 0xFFB4B4B4u);
 
@@ -66,7 +66,7 @@ TEST (ColourSchemes, ATableIsBuiltAfreshOnceItsLastHolderIsGone)
         EXPECT_EQ ((*later)[16], juce::Colours::red);
     }
     juce::SharedResourcePointer<TonedialColors> next;
-    EXPECT_EQ ((*next)[16].getARGB(), 0xFF9E9E9Eu);
+    EXPECT_EQ ((*next)[16].getARGB(), 0xFFE3DCCBu);
 }
 
 namespace

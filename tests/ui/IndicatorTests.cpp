@@ -6,7 +6,7 @@
 
 namespace
 {
-const juce::Colour track (0xFF444444), inactiveTrack (0xFF2A2A2A), bar (0xFF9E9E9E), clip (0xFFE43131);
+const juce::Colour track (0xFF444444), inactiveTrack (0xFF2A2A2A), bar (0xFFE3DCCB), clip (0xFFE43131);
 
 juce::Image flat (juce::Colour c)
 {

@@ -49,14 +49,15 @@ struct Colors : ColourTable<80>
     }
 };
 
-/** This product's scheme: the family's with slightly lighter greys in three places. */
+/** This product's scheme: the family's with a lighter grey for the meters' track and the captions, and the
+    meters' bar in the ivory of the panels' printing, so that a level reads on the dark rail. */
 struct TonedialColors : Colors
 {
     TonedialColors()
     {
         entries[14] = juce::Colour (0xFF444444);
         entries[76] = juce::Colour (0xFFB4B4B4);
-        entries[16] = juce::Colour (0xFF9E9E9E);
+        entries[16] = juce::Colour (0xFFE3DCCB);
     }
 };
 
