@@ -435,6 +435,57 @@ TEST_F (RecorderStrip, PlacementFollowsTheEditorSize)
     }
 }
 
+TEST_F (RecorderStrip, NothingOverlapsInTheRecordingPopupsAndTheAboutWindowAtAnyEditorSize)
+{
+    editor.setVisible (true);
+    editor.aboutWindow.titleLabel.setText ("Tonedial - RZT 450 Gnarler", juce::dontSendNotification);
+    editor.burgerMenu.aboutButton.onClick();
+    ASSERT_TRUE (editor.aboutWindow.isVisible());
+    // What each visible part of a popup draws on its body, in the popup's coordinates: the logo, a label's text
+    // (as wide as it needs, at most the label), the field and the buttons.
+    const auto drawnParts = [] (QVPopupWindow& popup) {
+        std::vector<std::pair<juce::String, juce::Rectangle<float>>> parts { { "logo", popup.logoArea() } };
+        for (auto* child : popup.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            auto area = child->getBoundsInParent().toFloat();
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+            {
+                const auto font = label->getFont();
+                const auto textWidth = juce::jmin (area.getWidth(), font.getStringWidthFloat (label->getText()));
+                area = area.withSizeKeepingCentre (textWidth, font.getHeight());
+                // The whole text fits: it is neither squeezed nor cut short.
+                const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth();
+                EXPECT_LE (font.getStringWidthFloat (label->getText()), (float) room) << label->getText();
+            }
+            parts.emplace_back (child->getName(), area);
+        }
+        return parts;
+    };
+
+    for (int k = 6; k <= 60; ++k)
+    {
+        editor.setSize (81 * k, 58 * k);
+        SCOPED_TRACE (editor.getBounds().toString());
+        for (QVPopupWindow* popup : { static_cast<QVPopupWindow*> (&editor.recordingPopup), static_cast<QVPopupWindow*> (&editor.confirmDeletePopup),
+                                      static_cast<QVPopupWindow*> (&editor.aboutWindow) })
+        {
+            SCOPED_TRACE (popup == &editor.aboutWindow ? "about" : (popup == &editor.recordingPopup ? "save" : "confirm"));
+            const auto body = popup->localFloatBounds.reduced (popup->margin);
+            const auto parts = drawnParts (*popup);
+            ASSERT_GE (parts.size(), 4u);
+            for (size_t i = 0; i < parts.size(); ++i)
+            {
+                EXPECT_TRUE (body.contains (parts[i].second)) << parts[i].first << " leaves the body";
+                EXPECT_GT (parts[i].second.getHeight(), 0.0f) << parts[i].first;
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    EXPECT_FALSE (parts[i].second.intersects (parts[j].second)) << parts[i].first << " overlaps " << parts[j].first;
+            }
+        }
+    }
+}
+
 TEST_F (RecorderStrip, SnapshotWithTheSavePopupOpen)
 {
     editor.setSize (1215, 870);

@@ -185,3 +185,45 @@ TEST (GnarlerRealArt, TheMetersReadAtTheStartSize)
         EXPECT_GT (brightest, 0.5f) << meter->getName();
     }
 }
+
+// The standalone window's "Save recording" popup and the question before a take is deleted, and the about
+// window, on the product's pictures at the app's start size and at the full design size, written as
+// build/gnarler_recording_popups_<width>.png and gnarler_about_<width>.png: the logo stands clear of the texts.
+TEST (GnarlerRealArt, TheRecordingPopupsAtTwoSizes)
+{
+    ProcessorUnderTest app (true);
+    ToneDialEditor editor (*app);
+    for (int width : { 972, 2430 })
+    {
+        editor.setSizeWithW ((float) width);
+        ASSERT_EQ (editor.getWidth(), width);
+        TessikEditorBase::openPopupWindow (editor.recordingPopup);
+        pumpMessages (20);
+        const auto save = snapshotOf (editor);
+        editor.recordingPopup.deleteRecordingClicked();
+        pumpMessages (20);
+        ASSERT_TRUE (editor.confirmDeletePopup.isVisible());
+        const auto confirm = snapshotOf (editor);
+
+        // Both pictures side by side, each cut to the save popup's area.
+        const auto area = editor.recordingPopup.getBoundsInParent();
+        juce::Image pair (juce::Image::RGB, 2 * area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (pair);
+            g.drawImageAt (save.getClippedImage (area), 0, 0);
+            g.drawImageAt (confirm.getClippedImage (area), area.getWidth(), 0);
+        }
+        writePng (pair, "gnarler_recording_popups_" + juce::String (width) + ".png");
+
+        editor.confirmDeletePopup.cancelClicked();
+        TessikEditorBase::closePopupWindow (editor.recordingPopup);
+        pumpMessages (20);
+
+        editor.burgerMenu.aboutButton.onClick();
+        pumpMessages (20);
+        ASSERT_TRUE (editor.aboutWindow.isVisible());
+        writePng (snapshotOf (editor).getClippedImage (editor.aboutWindow.getBoundsInParent()), "gnarler_about_" + juce::String (width) + ".png");
+        TessikEditorBase::closePopupWindow (editor.aboutWindow);
+        pumpMessages (20);
+    }
+}

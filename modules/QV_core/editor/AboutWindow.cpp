@@ -85,3 +85,14 @@ void QVAboutWindow::placeComponents()
     const float c = 0.05f * h;
     linkButton.setBoundsFloat (cx - 3.5f * c, y0 + 0.74f * h - c / 2.0f, 7.0f * c, c);
 }
+
+juce::Rectangle<float> QVAboutWindow::logoArea() const
+{
+    // From 7 % of the height down to a gap of 3.5 % above the title's letters (centred at 39 %, 7.2 % high).
+    const auto b = localFloatBounds;
+    const auto top = b.getY() + 0.07f * b.getHeight();
+    const auto bottom = b.getY() + (0.39f - 0.036f - 0.035f) * b.getHeight();
+    const auto height = juce::jmax (0.0f, bottom - top);
+    const auto width = height / 1.088f;
+    return { b.getCentreX() - width / 2.0f, top, width, height };
+}

@@ -32,6 +32,9 @@ public:
     void gotoSite();
 
     void placeComponents() override;
+    /** Centred above the title: in the frame's corner the maker's name under the emblem runs into the title on
+        large windows. */
+    juce::Rectangle<float> logoArea() const override;
     void paintOverChildren (juce::Graphics&) override {}
 
     HalcyraCentredLabel titleLabel { "title", {} };

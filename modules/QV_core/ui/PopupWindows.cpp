@@ -123,10 +123,14 @@ void QVPopupWindow::paint (juce::Graphics& g)
     g.fillRoundedRectangle (bodyRect, cornerRadius);
 
     if (drawLogo)
-    {
-        const auto width = 0.69f * 0.38f * referenceHeight() * (smallLogo ? 0.89f : 1.0f);
-        g.drawImage (logo, { bounds.getX() + margin, bounds.getY() + margin, width, 1.088f * width }, juce::RectanglePlacement::stretchToFit);
-    }
+        g.drawImage (logo, logoArea(), juce::RectanglePlacement::stretchToFit);
+}
+
+juce::Rectangle<float> QVPopupWindow::logoArea() const
+{
+    const auto bounds = localFloatBounds;
+    const auto width = 0.69f * 0.38f * referenceHeight() * (smallLogo ? 0.89f : 1.0f);
+    return { bounds.getX() + margin, bounds.getY() + margin, width, 1.088f * width };
 }
 
 //==============================================================================

@@ -67,6 +67,11 @@ public:
     /** Hides the popup and tells the owner, as every way of closing it does. */
     void closeWindow();
 
+    /** Where the logo is drawn, in the popup's own coordinates: its top-left corner, 0.69 x 0.38 of the
+        editor's height wide (0.89 of that when smallLogo) and 1.088 times as high. A popup whose own
+        children would lie under it puts it elsewhere. */
+    virtual juce::Rectangle<float> logoArea() const;
+
     std::function<void()> onWindowClose = [] {};
     std::function<void()> onWindowOpen = [] {};
 

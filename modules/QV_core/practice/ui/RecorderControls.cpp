@@ -9,6 +9,22 @@ void styleTitle (HalcyraCentredLabel& title, const PopupColors& colours)
     title.setColour (juce::Label::textColourId, colours[25]);
     title.setInterceptsMouseClicks (false, false);
 }
+
+/** The logo centred over a popup's title, from 9 % of the popup's height down to a gap of 4 % above the title
+    whose centre lies at titleCentre and whose height is titleHeight (both shares of the popup's height). So low,
+    the save popup's logo stays wholly under the question popup laid over it. */
+juce::Rectangle<float> logoAboveTitle (juce::Rectangle<float> area, float titleCentre, float titleHeight)
+{
+    const auto h = area.getHeight();
+    const auto top = area.getY() + 0.09f * h;
+    const auto bottom = area.getY() + (titleCentre - titleHeight / 2.0f - 0.04f) * h;
+    const auto height = juce::jmax (0.0f, bottom - top);
+    const auto width = height / 1.088f;
+    return { area.getCentreX() - width / 2.0f, top, width, height };
+}
+
+constexpr float saveTitleCentre = 0.37f, saveTitleHeight = 0.055f;
+constexpr float confirmTitleCentre = 0.4f, confirmTitleHeight = 0.065f;
 } // namespace
 
 //==============================================================================
@@ -85,8 +101,8 @@ void RecordingPopupWindow::placeComponents()
     const auto y = area.getY();
     const auto h = area.getHeight();
 
-    qv::centreOn (titleLabel, cx, y + 0.37f * h, 0.8f * area.getWidth(), 0.055f * h);
-    titleLabel.setFont ((*fonts)[1].withHeight (0.055f * h));
+    qv::centreOn (titleLabel, cx, y + saveTitleCentre * h, 0.8f * area.getWidth(), saveTitleHeight * h);
+    titleLabel.setFont ((*fonts)[1].withHeight (saveTitleHeight * h));
 
     // In the gap between the title and the name, so it is read before the name is confirmed again.
     qv::centreOn (problemLabel, cx, y + 0.45f * h, 0.9f * area.getWidth(), 0.045f * h);
@@ -97,6 +113,11 @@ void RecordingPopupWindow::placeComponents()
 
     qv::centreOn (saveButton, cx - 0.53f * buttonWidth, y + 0.675f * h, buttonWidth, buttonHeight);
     qv::centreOn (dontSaveButton, cx + 0.53f * buttonWidth, y + 0.675f * h, buttonWidth, buttonHeight);
+}
+
+juce::Rectangle<float> RecordingPopupWindow::logoArea() const
+{
+    return logoAboveTitle (localFloatBounds, saveTitleCentre, saveTitleHeight);
 }
 
 //==============================================================================
@@ -126,10 +147,15 @@ void ConfirmDeleteRecordingPopupWindow::placeComponents()
     const auto y = area.getY();
     const auto h = area.getHeight();
 
-    qv::centreOn (titleLabel, cx, y + 0.4f * h, 0.8f * area.getWidth(), 0.065f * h);
-    titleLabel.setFont ((*fonts)[1].withHeight (0.065f * h));
+    qv::centreOn (titleLabel, cx, y + confirmTitleCentre * h, 0.8f * area.getWidth(), confirmTitleHeight * h);
+    titleLabel.setFont ((*fonts)[1].withHeight (confirmTitleHeight * h));
     qv::centreOn (confirmButton, cx - 0.53f * buttonWidth, y + 0.65f * h, buttonWidth, buttonHeight);
     qv::centreOn (cancelButton, cx + 0.53f * buttonWidth, y + 0.65f * h, buttonWidth, buttonHeight);
+}
+
+juce::Rectangle<float> ConfirmDeleteRecordingPopupWindow::logoArea() const
+{
+    return logoAboveTitle (localFloatBounds, confirmTitleCentre, confirmTitleHeight);
 }
 
 //==============================================================================

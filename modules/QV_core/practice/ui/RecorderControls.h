@@ -28,6 +28,8 @@ public:
 
     void addComponents() override;
     void placeComponents() override;
+    /** Centred above the title: in the frame's corner it would lie under the file name field. */
+    juce::Rectangle<float> logoArea() const override;
 
     /** Proposes "riff_", the local date and time and "_" as the name, with change notification. */
     void createDefaultFileName();
@@ -69,6 +71,8 @@ public:
 
     void addComponents() override;
     void placeComponents() override;
+    /** Centred above the question: in the frame's corner it would lie under it. */
+    juce::Rectangle<float> logoArea() const override;
 
     // Its own open and close steps (dimming the save popup behind it), in place of the frame's.
     std::function<void()> onWindowClose = [] {};
