@@ -112,11 +112,14 @@ def build(cv, st, fonts):
     # knobs: identical plates wherever one strip is used
     legends = {("dial1", 0): "LEVEL", ("dial1", 1): "SIZE", ("dial2", 0): "TIME", ("dial3", 0): "FEEDBACK",
                ("dial3", 1): "LEVEL"}
+    # The scale speaks as the knob's value popup does: 0 to 100 for the levels, the size and the feedback. The
+    # time knob reads milliseconds or, synced, note values, so its scale carries no numbers.
+    ends = {"dial1": ("0", "100"), "dial2": None, "dial3": ("0", "100")}
     for strip, places in KNOBS.items():
         for i in range(len(places)):
             cx, cy = knob_centre(strip, i)
             parts.scale_ticks(L, cv, cx, cy, 112, 128, 11, 300, INK, width=3.0, major_every=1)
-            for j, t in ((0, "0"), (10, "10")):
+            for j, t in zip((0, 10), ends[strip] or ()):
                 a = math.radians(-150 + 30 * j)
                 parts.print_ink(L, cv, shapes.fill_text(medium, t, cx + 146 * math.sin(a), cy - 146 * math.cos(a), 20),
                                 INK)

@@ -184,8 +184,9 @@ def build(cv, st, fonts):
     if st.knob is not None:
         parts.skirted_knob(L, cv, cx, cy, st.knob, FACE_TOP)
 
-    parts.print_ink(L, cv, shapes.fill_text(medium, "TESSIK AUDIO", 1215, 1408, 30, tracking=0.42), INK)
-    parts.print_ink(L, cv, shapes.fill_text(regular, "hand-wired neural tone", 1215, 1448, 20, tracking=0.2),
+    # the maker's name and tagline sit clear above the printed border (its bottom line runs at y 1452)
+    parts.print_ink(L, cv, shapes.fill_text(medium, "TESSIK AUDIO", 1215, 1384, 30, tracking=0.42), INK)
+    parts.print_ink(L, cv, shapes.fill_text(regular, "hand-wired neural tone", 1215, 1420, 20, tracking=0.2),
                     (0.35, 0.30, 0.26))
 
     rail(L, cv)
