@@ -441,6 +441,8 @@ TEST_F (RecorderStrip, NothingOverlapsInTheRecordingPopupsAndTheAboutWindowAtAny
     editor.aboutWindow.titleLabel.setText ("Tonedial - RZT 450 Gnarler", juce::dontSendNotification);
     editor.burgerMenu.aboutButton.onClick();
     ASSERT_TRUE (editor.aboutWindow.isVisible());
+    // The longest of the save popup's red lines, between its title and the name.
+    editor.recordingPopup.showProblem (RecorderTexts::stoppedWriteFailed);
     // What each visible part of a popup draws on its body, in the popup's coordinates: the logo, a label's text
     // (as wide as it needs, at most the label), the field and the buttons.
     const auto drawnParts = [] (QVPopupWindow& popup) {
@@ -474,7 +476,7 @@ TEST_F (RecorderStrip, NothingOverlapsInTheRecordingPopupsAndTheAboutWindowAtAny
             SCOPED_TRACE (popup == &editor.aboutWindow ? "about" : (popup == &editor.recordingPopup ? "save" : "confirm"));
             const auto body = popup->localFloatBounds.reduced (popup->margin);
             const auto parts = drawnParts (*popup);
-            ASSERT_GE (parts.size(), 4u);
+            ASSERT_GE (parts.size(), popup == &editor.recordingPopup ? 6u : 4u);
             for (size_t i = 0; i < parts.size(); ++i)
             {
                 EXPECT_TRUE (body.contains (parts[i].second)) << parts[i].first << " leaves the body";

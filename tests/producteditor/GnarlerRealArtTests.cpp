@@ -198,6 +198,7 @@ TEST (GnarlerRealArt, TheRecordingPopupsAtTwoSizes)
         editor.setSizeWithW ((float) width);
         ASSERT_EQ (editor.getWidth(), width);
         TessikEditorBase::openPopupWindow (editor.recordingPopup);
+        editor.recordingPopup.showProblem (RecorderTexts::stoppedWriteFailed);
         pumpMessages (20);
         const auto save = snapshotOf (editor);
         editor.recordingPopup.deleteRecordingClicked();
