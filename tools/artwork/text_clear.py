@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Fails when anything crosses a text of the face or the back panel.
+"""Fails when anything crosses a text of the face, the back panel or the tuner.
 
     text_clear.py --fonts DIR
 
@@ -9,6 +9,10 @@ that lies on a panel: printed lines, ticks and boxes, screws, lamp bezels, toggl
 down, the knobs with their pointers swept round, the chrome trims. A text and anything else (another text
 included) may not come closer than CLEARANCE design pixels. Plates, cloth and tolex are what texts are
 printed on and are not counted.
+
+The tuner's body is built the same way; there the lamps, the note letter, the in-tune arrow, the mute key and
+the reference pitch are pictures the display lays on the body at their places, and the edges of the window and
+of its lip count as lines.
 """
 import argparse
 import math
@@ -27,6 +31,7 @@ import make_artwork  # noqa: E402
 import parts  # noqa: E402
 import relief  # noqa: E402
 import shapes  # noqa: E402
+import tuner  # noqa: E402
 
 S = 0.5            # output pixels per design pixel
 CLEARANCE = 3.0    # design pixels kept free round every text
@@ -110,9 +115,9 @@ def restore(saved):
         setattr(module, name, fn)
 
 
-def crossings(rec):
+def crossings(rec, scale):
     """Pairs (text, other) closer than the clearance."""
-    grow = max(1, int(math.ceil(CLEARANCE * S)))
+    grow = max(1, int(math.ceil(CLEARANCE * scale)))
     found = []
     texts = [(i, label, m) for i, (kind, label, m) in enumerate(rec.items) if kind == "text"]
     for i, label, m in texts:
@@ -134,8 +139,66 @@ def check(name, build):
         build(cv)
     finally:
         restore(saved)
+    return report(name, rec, S)
+
+
+def edge(mask, width):
+    """The rim of a filled mask, `width` pixels each side of its outline."""
+    inside = mask > 0.5
+    return ndimage.binary_dilation(inside, iterations=width) & ~ndimage.binary_erosion(inside, iterations=width)
+
+
+def check_tuner(fonts):
+    rec = Recorder()
+    saved = instrument(rec)
+    windows = []  # filled shapes the legends are printed on or in: only their outlines count
+
+    original_fill_rrect = shapes.fill_rrect
+
+    def fill_rrect(*a, **k):
+        draw = original_fill_rrect(*a, **k)
+        draw.window = True
+        return draw
+
+    class RecordingCanvas(parts.Canvas):
+        def mask(self, draw):
+            m = super().mask(draw)
+            text = getattr(draw, "text", None)
+            if getattr(draw, "window", False):
+                windows.append(m)
+            else:
+                rec.add("text" if text else "part", text or "printed line", m)
+            return m
+
+    def patch(module, name, fn):
+        saved.setdefault((module, name), getattr(module, name))
+        setattr(module, name, fn)
+    patch(shapes, "fill_rrect", fill_rrect)
+    patch(parts, "Canvas", RecordingCanvas)
+    patch(parts, "engrave", lambda L, cv, draw, *a, **k: cv.mask(draw))
+    patch(relief, "shade", lambda L: np.zeros(L.height.shape + (3,), np.float32))
+    patch(tuner, "_brushed", lambda h, w, seed: np.zeros((h, w), np.float32))
+    try:
+        tuner.build_body(fonts)
+    finally:
+        restore(saved)
+
+    w, h = tuner.BODY_W, tuner.BODY_H
+    cv = parts.Canvas(0, 0, w, h, 1.0, full=(w, h))
+    for m in windows:
+        rec.add("part", "window edge", edge(m, 1).astype(np.float32))
+    for j in range(len(tuner.LAMP_NAMES)):
+        x, y, lw, lh = tuner.lamp_rect(j)
+        rec.add("part", "lamp", rect(cv, x, y, lw, lh))
+    for label, r in (("note letter", tuner.NOTE_RECT), ("in-tune arrow", tuner.ARROW_RECT),
+                     ("mute key", tuner.MUTE_RECT), ("reference pitch", tuner.PITCH_RECT)):
+        rec.add("part", label, rect(cv, *r))
+    return report("tuner", rec, 1.0)
+
+
+def report(name, rec, scale):
     texts = sum(1 for kind, _, _ in rec.items if kind == "text")
-    problems = crossings(rec)
+    problems = crossings(rec, scale)
     for label, other, overlap in problems:
         print(f"text_clear: {name}: '{label}' is crossed by {other} ({overlap} px)")
     print(f"text_clear: {name}: {texts} texts, {len(rec.items) - texts} other items, {len(problems)} crossings")
@@ -150,6 +213,7 @@ def main():
     knobs = {key: 0.0 for key in make_artwork.back_rest_angles()}
     ok = check("face", lambda cv: front.build(cv, front.State(knob=0.0), f))
     ok &= check("back", lambda cv: back.build(cv, back.State(sync=1, pingpong=1, angles=knobs, pingpong_disabled=True), f))
+    ok &= check_tuner(f)
     if not ok:
         sys.exit(1)
 
