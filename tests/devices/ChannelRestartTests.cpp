@@ -6,6 +6,7 @@
 #include "modules/QV_core/editor/TessikEditorBase.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
 
+#include "common/NullProcessor.h"
 #include "common/ScratchSpace.h"
 
 using namespace devicetest;
@@ -171,29 +172,13 @@ TEST (ChannelRestarts, TheLimitsAreTheLargestLayoutTheProcessorAccepts)
     }
 
     // A processor with a single mono output and no input.
-    struct MonoSource : juce::AudioProcessor
+    struct MonoSource : tessiktest::NullProcessor
     {
-        MonoSource() : AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::mono())) {}
+        MonoSource() : NullProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::mono())) {}
         bool isBusesLayoutSupported (const BusesLayout& layout) const override
         {
             return layout.getMainOutputChannelSet() == juce::AudioChannelSet::mono();
         }
-        const juce::String getName() const override { return "Mono source"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     } source;
 
     const auto largest = juce::TessikStandalonePluginHolder::getLargestSupportedChannels (source);
