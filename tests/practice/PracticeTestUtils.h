@@ -15,9 +15,8 @@ namespace practice_test
     /** A folder of this process's own, removed with its content at the end of the test. */
     using ScratchFolder = scratch::Folder;
 
-    /** Paces a test's audio thread as a sound card would: half the recorder's FIFO may go in at once, then
-        real time. Feeding much faster than real time loses samples whenever a loaded machine (ctest -j)
-        keeps the disk thread waiting longer than the FIFO lasts. */
+    /** Paces a test's audio thread as a sound card would: a third of a second may go in at once, then real
+        time, so that the disk thread meets a take as it would in the app, even on a loaded machine (ctest -j). */
     class AudioClock
     {
     public:
@@ -26,13 +25,14 @@ namespace practice_test
         /** Waits until the block that starts at sample `samplesFedSoFar` is due. */
         void waitForBlockAt (juce::int64 samplesFedSoFar) const
         {
-            const auto due = (double) (samplesFedSoFar - Recorder::fifoSizeSamples / 2) / rate;
+            const auto due = (double) (samplesFedSoFar - leadFrames) / rate;
             if (due > 0.0)
                 std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
                                                            std::chrono::duration<double> (due)));
         }
 
     private:
+        static constexpr juce::int64 leadFrames = 16384;
         double rate;
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     };

@@ -49,9 +49,10 @@ void RecordingManager::readSettingsFrom (SettingsManager& store)
 
 juce::Result RecordingManager::startRecording()
 {
-    const auto started = recorder != nullptr
-                             ? recorder->startRecording (tempFile, false)
-                             : juce::Result::fail ("Recording is only available in the standalone application.");
+    // Starting would wait for the disk to finish the last take, with the interface frozen meanwhile.
+    const auto started = recorder == nullptr ? juce::Result::fail ("Recording is only available in the standalone application.")
+                         : recorder->isFinishingTake() ? juce::Result::fail ("The last take is still being written to the disk.")
+                                                        : recorder->startRecording (tempFile, false);
 
     takeDidNotStart = started.failed();
     if (takeDidNotStart && recorder != nullptr)
@@ -70,6 +71,34 @@ juce::Result RecordingManager::stopRecording()
         diskWasFull = recorder->lastFailureWasDiskFull();
 
     return stopped;
+}
+
+void RecordingManager::stopRecordingInBackground()
+{
+    if (recorder != nullptr)
+        recorder->stopRecordingInBackground();
+}
+
+bool RecordingManager::isFinishingTake()
+{
+    return recorder != nullptr && recorder->isFinishingTake();
+}
+
+bool RecordingManager::waitForTakeToFinish (int timeoutMs)
+{
+    return recorder == nullptr || recorder->waitForTakeToFinish (timeoutMs);
+}
+
+juce::Result RecordingManager::getFinishedTakeResult()
+{
+    if (recorder == nullptr || isFinishingTake())
+        return juce::Result::ok();
+
+    const auto& result = recorder->getLastTakeResult();
+    if (result.failed())
+        diskWasFull = recorder->lastFailureWasDiskFull();
+
+    return result;
 }
 
 juce::File RecordingManager::getRecordingFolder() const
@@ -100,6 +129,10 @@ juce::Result RecordingManager::saveToFile (juce::StringRef name)
     // The temporary file still holds the take before: saving it under the new name would pass it off as this one.
     if (takeDidNotStart)
         return juce::Result::fail ("The last take did not start, so there is no recording to save.");
+
+    // Copied now, it would be cut short; the popup waits for it.
+    if (isFinishingTake())
+        return juce::Result::fail ("The take is still being written to the disk.");
 
     if (! tempFile.existsAsFile())
         return juce::Result::fail ("There is no recording to save.");

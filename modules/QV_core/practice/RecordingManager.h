@@ -49,11 +49,23 @@ public:
     void readSettingsFrom (SettingsManager& store);
     Recorder* getRecorder() const noexcept                  { return recorder; }
 
-    /** Starts a take on the temporary file; fails when no recorder is set up or the take cannot start. A take
-        that did not start leaves nothing to save, whatever an older take left in the temporary file. */
+    /** Starts a take on the temporary file; fails when no recorder is set up, the last take's file is still
+        being finished, or the take cannot start. A take that did not start leaves nothing to save, whatever an
+        older take left in the temporary file. */
     juce::Result startRecording();
-    /** Ends the take; fails when it could not be written completely (the temporary file keeps what could). */
+    /** Ends the take and waits for its file; fails when it could not be written completely (the temporary file
+        keeps what could). */
     juce::Result stopRecording();
+    /** Ends the take at once; its file is finished in the background (see isFinishingTake). */
+    void stopRecordingInBackground();
+    /** True while the stopped take's file is still being finished: it cannot be saved yet. */
+    bool isFinishingTake();
+    /** Waits at most timeoutMs for the stopped take's file; true once it is finished. */
+    bool waitForTakeToFinish (int timeoutMs);
+    /** Once finished: ok, or why the take could not be written completely. */
+    juce::Result getFinishedTakeResult();
+    /** Once finished: seconds of the take the disk was too slow for, silent in the file. */
+    double getSecondsLostInTake() const noexcept           { return recorder != nullptr ? recorder->getSecondsLostInLastTake() : 0.0; }
     /** True once the running take can no longer be written: it should be stopped. */
     bool takeHasFailed() const noexcept                     { return recorder != nullptr && recorder->hasTakeFailed(); }
 
