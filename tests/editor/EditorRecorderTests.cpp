@@ -9,6 +9,7 @@
 #include "EditorTestHelpers.h"
 #include "common/FakeAudioDevice.h"
 #include "common/SmallDisk.h"
+#include "common/StallingStream.h"
 #include "modules/QV_core/platform/SafeOpener.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
 
@@ -85,6 +86,8 @@ struct RecorderStrip : testing::Test
     Scratch scratch;
     juce::String folderSetting;
     LogCapture log;
+    // Put between the recorder and its file by the tests of a slow disk.
+    std::shared_ptr<scratch::DiskStall> stall = std::make_shared<scratch::DiskStall>();
 
     void SetUp() override
     {
@@ -96,7 +99,11 @@ struct RecorderStrip : testing::Test
         editor.setSize (972, 696);
     }
 
-    void TearDown() override { app.processor->recorder.stopRecording(); }
+    void TearDown() override
+    {
+        stall->release();
+        app.processor->recorder.stopRecording();
+    }
 
     // The recorder strip in one of the four states of a take.
     struct State
@@ -134,7 +141,48 @@ struct RecorderStrip : testing::Test
         EXPECT_TRUE (app.processor->recorder.isRecording());
         editor.stopRecordingButton.onClick();
         expectState (askingForAName);
+        EXPECT_TRUE (waitForTheTakeFile());
         pumpMessages(); // the proposal's change notice enables "Save"
+    }
+
+    // Until the save popup no longer waits for the stopped take's file (true), or ten seconds passed (false).
+    bool waitForTheTakeFile()
+    {
+        for (int i = 0; i < 400 && editor.recordingPopup.isWaitingForTake(); ++i)
+            pumpMessages (25);
+        return ! editor.recordingPopup.isWaitingForTake();
+    }
+
+    // Feeds seconds of the test take, in blocks of 10 ms and one channel, as the audio thread would.
+    juce::int64 fed = 0;
+    void feed (double seconds)
+    {
+        juce::AudioBuffer<float> block (1, 441);
+        for (int i = 0; i < 441; ++i)
+            block.setSample (0, i, (float) (i % 100) / 200.0f);
+        for (int b = 0; b < (int) std::lround (seconds * 100.0); ++b)
+        {
+            app.processor->recorder.addSamples (block.getArrayOfReadPointers(), 1, 441);
+            fed += 441;
+        }
+    }
+
+    // Puts the stalling stream between the recorder and its file, starts a take, feeds half a second and
+    // stalls the disk: from then on the recording thread is held.
+    void startATakeAndStallTheDisk()
+    {
+        app.processor->recorder.setStreamMaker (scratch::DiskStall::streamsBehind (stall));
+        editor.startRecordingButton.onClick();
+        expectState (recording);
+        feed (0.5);
+        stall->stall();
+        feed (0.01);
+        ASSERT_TRUE (stall->waitUntilAWriteIsHeld()) << "the recording thread never wrote";
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> readerOf (const juce::File& file)
+    {
+        return std::unique_ptr<juce::AudioFormatReader> (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
     }
 
     bool folderBlinks() const { return editor.recordingFolderButton.blinkOn && editor.recordingFolderButton.isTimerRunning(); }
@@ -287,6 +335,7 @@ TEST_F (RecorderStrip, ADiskThatFillsDuringATakeEndsItAndOffersWhatWasKept)
     }
 
     // The strip stopped on its own and says why; the save popup offers what reached the disk.
+    ASSERT_TRUE (waitForTheTakeFile());
     expectState (askingForAName);
     EXPECT_FALSE (app.processor->recorder.isRecording());
     EXPECT_TRUE (editor.recordingPopup.problemLabel.isVisible());
@@ -328,6 +377,7 @@ TEST_F (RecorderStrip, ASaveOntoAFullDiskSaysSoAndSavesOnceThereIsRoom)
         juce::Thread::sleep (2);
     }
     editor.stopRecordingButton.onClick();
+    ASSERT_TRUE (waitForTheTakeFile());
     pumpMessages();
     EXPECT_FALSE (editor.recordingPopup.problemLabel.isVisible());
 
@@ -345,6 +395,104 @@ TEST_F (RecorderStrip, ASaveOntoAFullDiskSaysSoAndSavesOnceThereIsRoom)
         juce::WavAudioFormat().createReaderFor (editor.recordingManager.getLastSavedFile().createInputStream().release(), true));
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->lengthInSamples, 44100);
+}
+
+TEST_F (RecorderStrip, StoppingOnAStalledDiskOpensThePopupAtOnceAndTheSaveWaitsForTheTake)
+{
+    ASSERT_NO_FATAL_FAILURE (startATakeAndStallTheDisk());
+    feed (1.0);
+
+    // The disk is still held: the click returns because nothing waits for it.
+    editor.stopRecordingButton.onClick();
+    expectState (askingForAName);
+    EXPECT_FALSE (app.processor->recorder.isRecording());
+    auto& popup = editor.recordingPopup;
+    EXPECT_TRUE (popup.isWaitingForTake());
+    EXPECT_TRUE (popup.problemLabel.isVisible());
+    EXPECT_EQ (popup.problemLabel.getText(), "Waiting for the disk to finish the take...");
+    pumpMessages(); // the proposal's change notice
+
+    // Neither "Save" nor Return saves a take whose file is not finished; the name is kept meanwhile.
+    EXPECT_FALSE (popup.saveButton.isEnabled());
+    popup.fileNameEditor.setText ("slow disk", true);
+    pumpMessages();
+    EXPECT_FALSE (popup.saveButton.isEnabled());
+    popup.fileNameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    popup.saveButton.onClick();
+    pumpMessages();
+    EXPECT_TRUE (popup.isVisible());
+    EXPECT_FALSE (scratch.folder.getChildFile ("takes").exists());
+    EXPECT_TRUE (editor.recordingManager.isFinishingTake());
+
+    stall->release();
+    ASSERT_TRUE (waitForTheTakeFile());
+    expectState (askingForAName);
+    EXPECT_TRUE (popup.saveButton.isEnabled());
+    EXPECT_FALSE (popup.problemLabel.isVisible()) << popup.problemLabel.getText();
+    EXPECT_EQ (popup.fileNameEditor.getText(), "slow disk");
+
+    popup.saveButton.onClick();
+    expectState (idle);
+    EXPECT_TRUE (folderBlinks());
+    const auto saved = readerOf (scratch.folder.getChildFile ("takes").getChildFile ("slow disk.wav"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->lengthInSamples, fed);
+    EXPECT_FALSE (log.contains ("Recording lost")) << log.lines.joinIntoString ("\n");
+}
+
+TEST_F (RecorderStrip, ATakeLongerThanTheDiskStallsForSaysHowMuchWasLostAndKeepsItsLength)
+{
+    ASSERT_NO_FATAL_FAILURE (startATakeAndStallTheDisk());
+    // More than the recorder can hold while the disk is held, up to the stop.
+    feed (8.0);
+    editor.stopRecordingButton.onClick();
+    stall->release();
+    ASSERT_TRUE (waitForTheTakeFile());
+    expectState (askingForAName);
+
+    // Two and a half seconds or so did not fit; the player is told how much, as the log is.
+    const auto lost = app.processor->recorder.getSecondsLostInLastTake();
+    EXPECT_GE (lost, 8.0 - (Recorder::stallSecondsWithoutLoss + Recorder::fifoMarginSeconds));
+    EXPECT_LE (lost, 8.0 - Recorder::stallSecondsWithoutLoss);
+    auto& popup = editor.recordingPopup;
+    EXPECT_TRUE (popup.problemLabel.isVisible());
+    EXPECT_EQ (popup.problemLabel.getText(), RecorderTexts::lostToSlowDisk (lost));
+    EXPECT_TRUE (log.contains ("Recording lost")) << log.lines.joinIntoString ("\n");
+
+    // Saved, it lasts as long as the take did: silence where the disk lost it.
+    pumpMessages();
+    popup.saveButton.onClick();
+    expectState (idle);
+    const auto saved = readerOf (editor.recordingManager.getLastSavedFile());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->lengthInSamples, fed);
+
+    // The next take's popup starts without it.
+    recordAndStop();
+    EXPECT_FALSE (popup.problemLabel.isVisible());
+}
+
+TEST_F (RecorderStrip, ATakeDiscardedBeforeItsFileIsFinishedHoldsTheNextOneBackUntilItIs)
+{
+    ASSERT_NO_FATAL_FAILURE (startATakeAndStallTheDisk());
+    editor.stopRecordingButton.onClick();
+    ASSERT_TRUE (editor.recordingPopup.isWaitingForTake());
+
+    editor.recordingPopup.dontSaveButton.onClick();
+    expectState (askingToDiscard);
+    editor.confirmDeletePopup.confirmButton.onClick();
+    EXPECT_FALSE (editor.recordingPopup.isVisible());
+    EXPECT_FALSE (editor.getGuiMode (TessikEditorBase::recordingPopupOpen));
+    // A new take would have to wait for the disk with the interface frozen.
+    EXPECT_FALSE (editor.startRecordingButton.isEnabled());
+    EXPECT_TRUE (editor.recordingManager.startRecording().failed());
+
+    stall->release();
+    ASSERT_TRUE (waitForTheTakeFile());
+    expectState (idle);
+    recordAndStop();
+    editor.recordingPopup.saveButton.onClick();
+    expectState (idle);
 }
 
 TEST_F (RecorderStrip, TheFolderButtonAsksTheOpenerForTheFolderTakesGoTo)
@@ -441,8 +589,18 @@ TEST_F (RecorderStrip, NothingOverlapsInTheRecordingPopupsAndTheAboutWindowAtAny
     editor.aboutWindow.titleLabel.setText ("Tonedial - RZT 450 Gnarler", juce::dontSendNotification);
     editor.burgerMenu.aboutButton.onClick();
     ASSERT_TRUE (editor.aboutWindow.isVisible());
-    // The longest of the save popup's red lines, between its title and the name.
-    editor.recordingPopup.showProblem (RecorderTexts::stoppedWriteFailed);
+    // The longest of the save popup's lines between its title and the name (a loss of minutes would be longer
+    // than any disk stalls for).
+    {
+        const auto font = editor.recordingPopup.problemLabel.getFont();
+        juce::String longest;
+        for (const auto& text : { juce::String (RecorderTexts::stoppedDiskFull), juce::String (RecorderTexts::stoppedWriteFailed),
+                                  juce::String (RecorderTexts::notSavedDiskFull), juce::String (RecorderTexts::notSaved),
+                                  juce::String (RecorderTexts::waitingForDisk), RecorderTexts::lostToSlowDisk (999.9) })
+            if (font.getStringWidthFloat (text) > font.getStringWidthFloat (longest))
+                longest = text;
+        editor.recordingPopup.showProblem (longest);
+    }
     // What each visible part of a popup draws on its body, in the popup's coordinates: the logo, a label's text
     // (as wide as it needs, at most the label), the field and the buttons.
     const auto drawnParts = [] (QVPopupWindow& popup) {
@@ -543,6 +701,23 @@ TEST_F (RecorderStrip, SnapshotsOfAFailedSaveAndOfATakeThatCouldNotStart)
     const auto failed = snapshot ("editor_recorder_not_saved.png");
     const auto line = editor.recordingPopup.problemLabel.getBoundsInParent() + editor.recordingPopup.getPosition();
     EXPECT_TRUE (showsRed (failed, line));
+
+    // The take the disk was too slow for says so in the same red line; while its file is being finished, a
+    // light note stands there instead.
+    editor.recordingPopup.showProblem (RecorderTexts::lostToSlowDisk (1.2));
+    EXPECT_TRUE (showsRed (snapshot ("editor_recorder_lost.png"), line));
+    editor.recordingPopup.setWaitingForTake (true);
+    const auto waiting = snapshot ("editor_recorder_waiting.png");
+    EXPECT_FALSE (showsRed (waiting, line));
+    auto lightInLine = 0;
+    for (int y = line.getY(); y < line.getBottom(); ++y)
+        for (int x = line.getX(); x < line.getRight(); ++x)
+            lightInLine += waiting.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+    EXPECT_GT (lightInLine, 50);
+    EXPECT_FALSE (editor.recordingPopup.saveButton.isEnabled());
+    editor.recordingPopup.setWaitingForTake (false);
+    EXPECT_FALSE (editor.recordingPopup.problemLabel.isVisible());
+    EXPECT_TRUE (editor.recordingPopup.saveButton.isEnabled());
     // Between the title and the name, overlapping neither.
     EXPECT_GT (line.getY(), (editor.recordingPopup.titleLabel.getBoundsInParent() + editor.recordingPopup.getPosition()).getBottom());
     EXPECT_LT (line.getBottom(), (editor.recordingPopup.fileNameEditor.getBoundsInParent() + editor.recordingPopup.getPosition()).getY());
@@ -574,6 +749,21 @@ TEST (RecordingPopups, TheProposalIsTheDateAndTimeInTheCLocale)
     morning.tm_hour = 0;
     morning.tm_min = 5;
     EXPECT_EQ (RecordingPopupWindow::makeDefaultFileName (morning), "riff_2024_05_09_12-05AM_");
+}
+
+TEST (RecordingPopups, TheLossIsSaidInTenthsOfASecondAndNeverAsNothing)
+{
+    struct Case
+    {
+        double seconds;
+        const char* text;
+    };
+    for (const auto& c : { Case { 1.2, "1.2 s of this take were lost: the disk was too slow" },
+                           Case { 1.3333, "1.3 s of this take were lost: the disk was too slow" },
+                           Case { 2.96, "3.0 s of this take were lost: the disk was too slow" },
+                           Case { 0.01, "0.1 s of this take were lost: the disk was too slow" },
+                           Case { 125.25, "125.3 s of this take were lost: the disk was too slow" } })
+        EXPECT_EQ (RecorderTexts::lostToSlowDisk (c.seconds), c.text) << c.seconds;
 }
 
 TEST (RecordingPopups, SaveNeedsANameFromTheButtonAndFromReturn)
@@ -780,6 +970,9 @@ TEST (RecorderEndToEnd, TakesSavedFromTheStandaloneLandInTheRecordingFolderWhate
                 editor.stopRecordingButton.triggerClick();
                 pumpMessages();
                 ASSERT_TRUE (editor.recordingPopup.isVisible());
+                for (int i = 0; i < 400 && editor.recordingPopup.isWaitingForTake(); ++i)
+                    pumpMessages (25);
+                ASSERT_FALSE (editor.recordingPopup.isWaitingForTake());
 
                 auto& field = editor.recordingPopup.fileNameEditor;
                 // Typed over the proposal.

@@ -152,6 +152,8 @@ public:
     void addRecorderPopupWindow();
     /** Ends the running take (the stop button, or a take the disk stopped taking) and asks what to do with it. */
     void endTake();
+    /** The stopped take's file is complete: the save popup says what went wrong, if anything, and may save it. */
+    void takeFinished();
     /** The folder button's action: shows the recording folder in the desktop's file browser. */
     void openRecordingFolder();
     void addMetronomeComponents();
@@ -178,7 +180,7 @@ public:
     RecordingPopupWindow recordingPopup;
     ConfirmDeleteRecordingPopupWindow confirmDeletePopup;
     UnidialInfoPopupWindow recordingNotStartedPopup { RecorderTexts::notStarted };
-    /** Watches a running take for a disk that stopped taking it. */
+    /** Watches a running take for a disk that stopped taking it, and a stopped one until its file is finished. */
     struct TakeWatch : juce::Timer
     {
         ~TakeWatch() override { stopTimer(); }

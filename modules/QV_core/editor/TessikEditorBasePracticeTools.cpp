@@ -7,6 +7,10 @@ namespace
 {
 using qv::applyTexts;
 using qv::centreOn;
+
+// How long the stop button waits for the take's file before the save popup opens without it: a healthy disk
+// finishes well within this, so the popup opens ready; a stalled one holds the interface no longer than this.
+constexpr int takeFinishWaitMs = 50;
 } // namespace
 
 //==============================================================================
@@ -43,8 +47,15 @@ void TessikEditorBase::addRecorderComponents()
 
     stopRecordingButton.onClick = [this] { endTake(); };
 
-    // A take the disk stops taking ends on its own, with what reached the disk kept for the save popup.
     takeWatch.onTick = [this] {
+        if (recordingPopup.isWaitingForTake())
+        {
+            if (! recordingManager.isFinishingTake())
+                takeFinished();
+            return;
+        }
+
+        // A take the disk stops taking ends on its own, with what reached the disk kept for the save popup.
         if (recordingManager.takeHasFailed())
             endTake();
     };
@@ -55,7 +66,10 @@ void TessikEditorBase::addRecorderComponents()
 void TessikEditorBase::endTake()
 {
     takeWatch.stopTimer();
-    const auto stopped = recordingManager.stopRecording();
+    // The audio stops going into the take at once; its file is finished on the recording thread, which a
+    // stalled disk may keep busy for seconds.
+    recordingManager.stopRecordingInBackground();
+    const auto finished = recordingManager.waitForTakeToFinish (takeFinishWaitMs);
     startRecordingButton.setEnabled (false);
     stopRecordingButton.setEnabled (false);
     openPopupWindow (recordingPopup);
@@ -63,12 +77,37 @@ void TessikEditorBase::endTake()
     stopRecordingButton.setVisible (false);
     recordingIndicator.stopBlinking();
 
-    if (stopped.failed())
+    if (finished)
     {
-        juce::Logger::writeToLog ("Recording stopped early: " + stopped.getErrorMessage());
+        takeFinished();
+        return;
+    }
+
+    // The player may type a name meanwhile; saving waits for the file.
+    recordingPopup.setWaitingForTake (true);
+    takeWatch.startTimerHz (20);
+}
+
+void TessikEditorBase::takeFinished()
+{
+    takeWatch.stopTimer();
+    recordingPopup.setWaitingForTake (false);
+
+    if (const auto result = recordingManager.getFinishedTakeResult(); result.failed())
+    {
+        juce::Logger::writeToLog ("Recording stopped early: " + result.getErrorMessage());
         recordingPopup.showProblem (recordingManager.lastFailureWasDiskFull() ? RecorderTexts::stoppedDiskFull
                                                                               : RecorderTexts::stoppedWriteFailed);
     }
+    else if (const auto lost = recordingManager.getSecondsLostInTake(); lost > 0.0)
+    {
+        juce::Logger::writeToLog ("Recording lost " + juce::String (lost, 3) + " s of the take, silent in the file: the disk was too slow");
+        recordingPopup.showProblem (RecorderTexts::lostToSlowDisk (lost));
+    }
+
+    // Thrown away before its file was finished: the next take may start now.
+    if (! recordingPopup.isVisible())
+        startRecordingButton.setEnabled (true);
 }
 
 void TessikEditorBase::openRecordingFolder()
@@ -129,7 +168,8 @@ void TessikEditorBase::addRecorderPopupWindow()
         confirmDeletePopup.onWindowClose();
         recordingPopup.setVisible (false);
         recordingPopup.onWindowClose();
-        startRecordingButton.setEnabled (true);
+        // A take whose file is still being finished holds the next one back until it is.
+        startRecordingButton.setEnabled (! recordingPopup.isWaitingForTake());
     };
     confirmDeletePopup.cancelClicked = [this] {
         confirmDeletePopup.setVisible (false);

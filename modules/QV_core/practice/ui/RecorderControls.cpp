@@ -1,5 +1,6 @@
 #include "RecorderControls.h"
 
+#include <cmath>
 #include <locale.h>
 
 namespace
@@ -23,9 +24,18 @@ juce::Rectangle<float> logoAboveTitle (juce::Rectangle<float> area, float titleC
     return { area.getCentreX() - width / 2.0f, top, width, height };
 }
 
+constexpr size_t problemColour = 26, noteColour = 1;
+
 constexpr float saveTitleCentre = 0.37f, saveTitleHeight = 0.055f;
 constexpr float confirmTitleCentre = 0.4f, confirmTitleHeight = 0.065f;
 } // namespace
+
+//==============================================================================
+juce::String RecorderTexts::lostToSlowDisk (double seconds)
+{
+    const auto tenths = juce::jmax (1.0, std::round (seconds * 10.0));
+    return juce::String (tenths / 10.0, 1) + " s of this take were lost: the disk was too slow";
+}
 
 //==============================================================================
 RecordingPopupWindow::RecordingPopupWindow()
@@ -47,7 +57,7 @@ void RecordingPopupWindow::addComponents()
 {
     styleTitle (titleLabel, *colours);
     addAndMakeVisible (titleLabel);
-    problemLabel.setColour (juce::Label::textColourId, (*colours)[26]);
+    problemLabel.setColour (juce::Label::textColourId, (*colours)[problemColour]);
     problemLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (problemLabel);
 
@@ -56,9 +66,9 @@ void RecordingPopupWindow::addComponents()
 
     fileNameEditor.setLookAndFeel (&textEditorLookAndFeel);
     fileNameEditor.setTextToShowWhenEmpty ("File Name", juce::Colour (120, 120, 120));
-    fileNameEditor.onTextChange = [this] { saveButton.setEnabled (fileNameEditor.getText().isNotEmpty()); };
+    fileNameEditor.onTextChange = [this] { updateSaveButton(); };
     fileNameEditor.onReturnKey = [this] { saveIfNamed(); };
-    saveButton.setEnabled (fileNameEditor.getText().isNotEmpty());
+    updateSaveButton();
 
     addAndMakeVisible (saveButton);
     addAndMakeVisible (dontSaveButton);
@@ -67,8 +77,13 @@ void RecordingPopupWindow::addComponents()
 
 void RecordingPopupWindow::saveIfNamed()
 {
-    if (fileNameEditor.getText().isNotEmpty())
+    if (! waitingForTake && fileNameEditor.getText().isNotEmpty())
         saveRecordingClicked (fileNameEditor.getText());
+}
+
+void RecordingPopupWindow::updateSaveButton()
+{
+    saveButton.setEnabled (! waitingForTake && fileNameEditor.getText().isNotEmpty());
 }
 
 juce::String RecordingPopupWindow::makeDefaultFileName (const std::tm& localTime)
@@ -90,8 +105,19 @@ void RecordingPopupWindow::createDefaultFileName()
 
 void RecordingPopupWindow::showProblem (const juce::String& text)
 {
+    problemLabel.setColour (juce::Label::textColourId, (*colours)[problemColour]);
     problemLabel.setText (text, juce::dontSendNotification);
     problemLabel.setVisible (text.isNotEmpty());
+}
+
+void RecordingPopupWindow::setWaitingForTake (bool shouldWait)
+{
+    waitingForTake = shouldWait;
+    // Not a problem yet: the disk is only slow, so the note is not in red.
+    problemLabel.setColour (juce::Label::textColourId, (*colours)[shouldWait ? noteColour : problemColour]);
+    problemLabel.setText (shouldWait ? juce::String (RecorderTexts::waitingForDisk) : juce::String(), juce::dontSendNotification);
+    problemLabel.setVisible (shouldWait);
+    updateSaveButton();
 }
 
 void RecordingPopupWindow::placeComponents()

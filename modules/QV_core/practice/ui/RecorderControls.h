@@ -16,6 +16,9 @@ inline constexpr const char* stoppedDiskFull = "Recording stopped: the disk is f
 inline constexpr const char* stoppedWriteFailed = "Recording stopped: it could not be written";
 inline constexpr const char* notSavedDiskFull = "Not saved: the disk is full";
 inline constexpr const char* notSaved = "Not saved: the file could not be written";
+inline constexpr const char* waitingForDisk = "Waiting for the disk to finish the take...";
+/** E.g. "1.2 s of this take were lost: the disk was too slow"; never "0.0 s" for a loss too short to show. */
+juce::String lostToSlowDisk (double seconds);
 } // namespace RecorderTexts
 
 /** "Save recording": asks for a file name after a take. It knows nothing about files: the owner decides
@@ -36,6 +39,11 @@ public:
 
     /** Shows text (in red, under the title) until the next call; an empty text hides the line. */
     void showProblem (const juce::String& text);
+
+    /** While the take's file is still being finished: a note in the problem line's place, and nothing is saved,
+        neither by "Save" nor by Return. Cleared, the line is hidden and "Save" follows the name again. */
+    void setWaitingForTake (bool shouldWait);
+    bool isWaitingForTake() const noexcept { return waitingForTake; }
 
     /** The proposal for this local time, e.g. "riff_2024_05_09_03-07PM_"; the AM/PM text is the C locale's
         whatever the user's locale is. */
@@ -61,6 +69,9 @@ public:
 
 private:
     void saveIfNamed();
+    void updateSaveButton();
+
+    bool waitingForTake = false;
 };
 
 /** Asks before a take is thrown away; only its own buttons close it. */
