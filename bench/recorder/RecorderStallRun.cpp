@@ -88,6 +88,7 @@ void run (const Case& c, const juce::File& folder, const char* mountPoint)
     const int blockSize = 512;
     const auto totalFrames = (juce::int64) std::llround (c.takeSeconds * c.rate);
     auto frozeOk = true;
+    double freezeMs = 0.0; // freezing first syncs the file system: the stall starts once that is done
     double stopHeldMs = -1.0, waitingStopHeldMs = -1.0;
     const auto start = Clock::now();
     const auto at = [start] (double seconds) { return start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds)); };
@@ -95,7 +96,9 @@ void run (const Case& c, const juce::File& folder, const char* mountPoint)
     // Freezing syncs the file system first, which takes a while: not on the audio thread.
     std::thread control ([&] {
         std::this_thread::sleep_until (at (c.stallStart));
+        const auto freezeStart = Clock::now();
         frozeOk = freezer.freeze();
+        freezeMs = msSince (freezeStart);
         if (c.stopWhileFrozen)
             return;
         std::this_thread::sleep_until (at (c.stallStart + c.stallSeconds));
@@ -179,10 +182,10 @@ void run (const Case& c, const juce::File& folder, const char* mountPoint)
         }
     }
 
-    std::printf ("%6.0f Hz %d ch, %4.1f s take, disk frozen %4.1f s from %4.1f s%s: froze %s; lost %lld frames (%.3f s, %lld before the stop); "
+    std::printf ("%6.0f Hz %d ch, %4.1f s take, disk frozen %4.1f s from %4.1f s%s: froze %s (in %.0f ms); lost %lld frames (%.3f s, %lld before the stop); "
                  "file %lld of %lld frames; gap at %.3f s; frames out of place %lld\n",
                  c.rate, c.channels, c.takeSeconds, c.stallSeconds, c.stallStart, c.stopWhileFrozen ? " until after the stop" : "",
-                 frozeOk ? "yes" : "NO", (long long) lost, (double) lost / c.rate, (long long) lostBeforeStop, (long long) length,
+                 frozeOk ? "yes" : "NO", freezeMs, (long long) lost, (double) lost / c.rate, (long long) lostBeforeStop, (long long) length,
                  (long long) fed, lost > 0 ? (double) gapStart / c.rate : 0.0, (long long) misplaced);
 
     if (c.stopWhileFrozen)
