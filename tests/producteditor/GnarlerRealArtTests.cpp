@@ -228,3 +228,83 @@ TEST (GnarlerRealArt, TheRecordingPopupsAtTwoSizes)
         pumpMessages (20);
     }
 }
+
+namespace
+{
+/** Groups of neighbouring columns with a light pixel in the rows from `top` to `bottom` of `area`: the letters
+    of a light text on the dark popup body. */
+int inkedColumnRuns (const juce::Image& image, juce::Rectangle<int> area, int top, int bottom)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int x = juce::jmax (0, area.getX()); x < juce::jmin (image.getWidth(), area.getRight()); ++x)
+    {
+        bool inked = false;
+        for (int y = juce::jmax (0, top); y < juce::jmin (image.getHeight(), bottom) && ! inked; ++y)
+            inked = image.getPixelAt (x, y).getBrightness() > 0.45f;
+        runs += inked && ! inRun ? 1 : 0;
+        inRun = inked;
+    }
+    return runs;
+}
+} // namespace
+
+// The maker's name under the emblem of the recording popups and the about window ("TESSIK AUDIO", eleven
+// letters apart from each other) is drawn with every letter or not at all. At the app's start size it was a
+// few pixels high and lost its I's ("TESS K AUD O"). Each popup is placed at every window size as the editor
+// places it and drawn alone.
+TEST (GnarlerRealArt, ThePopupEmblemsNameHasAllItsLettersOrIsLeftOut)
+{
+    struct Shown
+    {
+        const char* name;
+        QVPopupWindow* popup;
+        float width, height; // shares of the editor's width and height
+    };
+    RecordingPopupWindow save;
+    ConfirmDeleteRecordingPopupWindow confirm;
+    QVAboutWindow about;
+    const Shown popups[] = { { "save", &save, 0.68f, 0.55f }, { "confirm", &confirm, 0.85f * 0.68f, 0.85f * 0.55f },
+                             { "about", &about, 0.69f, 0.67f } };
+
+    int withName = 0, withoutName = 0;
+    for (int width = 486; width <= 4860; width += 81)
+    {
+        const auto height = width * 58 / 81;
+        juce::Component editorStandIn;
+        editorStandIn.setSize (width, height);
+        for (const auto& shown : popups)
+        {
+            auto popupWidth = shown.width * (float) width;
+            if (shown.popup == &about) // the editors' popup width rule: at least 800 wide, when 90 % allows
+                popupWidth = 0.9f * (float) width < 800.0f ? 0.9f * (float) width : juce::jmax (popupWidth, 800.0f);
+            editorStandIn.addAndMakeVisible (*shown.popup);
+            shown.popup->setBoundsFloat (0.0f, 0.0f, popupWidth, shown.height * (float) height);
+            const auto picture = shown.popup->createComponentSnapshot (shown.popup->getLocalBounds(), true, 1.0f);
+            editorStandIn.removeChildComponent (shown.popup);
+
+            const auto logo = shown.popup->logoArea();
+            const auto picturePart = [&logo] (int row) { return logo.getY() + logo.getHeight() * (float) row / 496.0f; };
+            // The name's rows in the 456 x 496 picture are 457 to 485; the ring ends at row 401.
+            const auto runs = inkedColumnRuns (picture, logo.getSmallestIntegerContainer(), (int) std::floor (picturePart (455)),
+                                               (int) std::ceil (picturePart (488)));
+            const auto ring = inkedColumnRuns (picture, logo.getSmallestIntegerContainer(), (int) picturePart (40),
+                                               (int) picturePart (380));
+            EXPECT_GT (ring, 0) << shown.name << " at " << width << ": the emblem itself is drawn";
+
+            if (QVPopupWindow::logoCaptionFits (logo, 1.0f))
+            {
+                EXPECT_EQ (runs, 11) << shown.name << " at " << width << ": a letter of TESSIK AUDIO is missing";
+                ++withName;
+            }
+            else
+            {
+                EXPECT_EQ (runs, 0) << shown.name << " at " << width << ": an illegible name is drawn";
+                ++withoutName;
+            }
+        }
+    }
+    // Both ways are exercised: the small windows leave the name out, the large ones show it.
+    EXPECT_GT (withName, 0);
+    EXPECT_GT (withoutName, 0);
+}
