@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ProductEditorTestHelpers.h"
+#include "common/ScratchSpace.h"
 #include "product/ToneDialEditor.h"
+#include "state/StateTestHelpers.h"
 
 using namespace producteditortest;
 
@@ -307,4 +309,49 @@ TEST (GnarlerRealArt, ThePopupEmblemsNameHasAllItsLettersOrIsLeftOut)
     // Both ways are exercised: the small windows leave the name out, the large ones show it.
     EXPECT_GT (withName, 0);
     EXPECT_GT (withoutName, 0);
+}
+
+// The message that names a refused impulse response, after the drop-down's arrow stepped onto it, on the
+// product's pictures at the app's start size and at the full design size: it stands alone, the drop-down
+// closed, with its OK button whole. Written as build/gnarler_cabinet_error_<width>.png.
+TEST (GnarlerRealArt, TheCabinetErrorIsNotCoveredByTheDropDown)
+{
+    scratch::Folder temp;
+    const auto first = statetest::writeWav (temp.folder.getChildFile ("a.wav"), 8000.0, 1, 800);
+    ASSERT_TRUE (temp.folder.getChildFile ("b.wav").replaceWithText ("not a wave file"));
+    statetest::writeWav (temp.folder.getChildFile ("c.wav"), 8000.0, 1, 800);
+
+    ProcessorUnderTest app (true);
+    ASSERT_TRUE (app.processor->setCustomIRPath (first.getFullPathName()));
+    ToneDialEditor editor (*app);
+    editor.setTopLeftPosition (20, 20);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.toFront (true); // JUCE closes the menus of a window without the focus
+
+    for (int width : { 972, 2430 })
+    {
+        editor.setSizeWithW ((float) width);
+        pumpMessages (50);
+        editor.irComboBox.openPopup();
+        for (int i = 0; i < 100 && ! editor.customIrItem.isShowing(); ++i)
+            pumpMessages (10);
+        ASSERT_TRUE (editor.customIrItem.isShowing());
+
+        editor.customIrItem.nextButton.onClick(); // steps past b.wav to c.wav
+        editor.timerCallback();
+        pumpMessages (50);
+        ASSERT_TRUE (editor.couldNotReadFilePopup.isVisible());
+        EXPECT_FALSE (editor.irComboBox.isPopupActive()) << width;
+        for (auto* child : editor.getChildren())
+            EXPECT_FALSE (child->getName() == "menu" && child->isVisible()) << width << ": a menu over the message";
+
+        writePng (snapshotOf (editor), "gnarler_cabinet_error_" + juce::String (width) + ".png");
+        editor.couldNotReadFilePopup.okButton.onClick();
+        editor.loadExternalIR (first.getFullPathName(), false);
+        pumpMessages (20);
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
+    editor.removeFromDesktop();
 }
