@@ -39,14 +39,14 @@ double roughness (const juce::Image& image, juce::Rectangle<int> area)
 }
 } // namespace
 
-// The product window with the product's pictures, front and back, at the plug-in's start size and at the
-// full design size, written as build/gnarler_<side>_<width>.png for people to look at.
-TEST (GnarlerRealArt, FrontAndBackAtTwoSizes)
+// The product window with the product's pictures, front and back, at the plug-in's start size, the app's
+// start size and the full design size, written as build/gnarler_<side>_<width>.png for people to look at.
+TEST (GnarlerRealArt, FrontAndBackAtThreeSizes)
 {
     ProcessorUnderTest plugin;
     setChannelConfig (*plugin, 2);
     ToneDialEditor editor (*plugin);
-    for (int width : { 810, 2430 })
+    for (int width : { 810, 972, 2430 })
     {
         editor.setSizeWithW ((float) width);
         ASSERT_EQ (editor.getWidth(), width);
