@@ -215,3 +215,55 @@ TEST (StandaloneAppUnderAWindowManager, AResizeFromOutsideSettlesWithTheBannerAn
         EXPECT_TRUE (screen.contains (run.frameBounds())) << c.width << ": " << run.frameBounds().toString();
     }
 }
+
+// Maximised, the window keeps the screen's size while the editor stops at its largest size that fits: the
+// editor is centred on the face's black below the banner, not left in the top-left corner on the window's
+// grey. Written as build/test-snapshots/standalone-openbox-maximised.png.
+TEST (StandaloneAppUnderAWindowManager, MaximisedTheEditorIsCentredOnBlack)
+{
+    Desktop desktop;
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+    AppRun run (desktop, home);
+    ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+
+    maximiseThroughWindowManager (desktop.display, run.window);
+    const auto bounds = settledBoundsOf (desktop.display, run.window,
+                                         [] (juce::Rectangle<int> b) { return b.getWidth() > 1250 && b.getHeight() > 950; });
+    ASSERT_GT (bounds.getWidth(), 1250) << "openbox did not maximise the window";
+
+    // The largest editor the 1280 x 1024 screen holds, and its banner.
+    const int editorWidth = 1215, editorHeight = 870, banner = (int) (editorHeight * 0.04);
+    const auto expectedX = (bounds.getWidth() - editorWidth) / 2;
+    const auto expectedY = banner + (bounds.getHeight() - banner - editorHeight) / 2;
+    const auto black = juce::Colour (0, 0, 0);
+
+    // The app lays out and paints after the window manager's resize: until the margins read black.
+    auto image = grab (desktop.display, run.window);
+    const auto marginsBlack = [&] (const juce::Image& i)
+    {
+        return i.getPixelAt (expectedX / 2, bounds.getHeight() / 2) == black
+               && i.getPixelAt (bounds.getWidth() - 1 - expectedX / 2, bounds.getHeight() / 2) == black
+               && i.getPixelAt (bounds.getWidth() / 2, bounds.getHeight() - 1 - (bounds.getHeight() - expectedY - editorHeight) / 2) == black;
+    };
+    for (const auto until = juce::Time::getMillisecondCounter() + 10000; ! marginsBlack (image) && juce::Time::getMillisecondCounter() < until;)
+    {
+        juce::Thread::sleep (200);
+        image = grab (desktop.display, run.window);
+    }
+    savePicture (image, "standalone-openbox-maximised");
+    EXPECT_TRUE (marginsBlack (image)) << "the margins round the editor are not the face's black";
+    EXPECT_EQ (bannerRows (image), banner);
+
+    // The face starts where the margins end, on all four sides.
+    const auto row = expectedY + editorHeight / 2, column = expectedX + editorWidth / 2;
+    EXPECT_EQ (image.getPixelAt (expectedX - 1, row), black);
+    EXPECT_NE (image.getPixelAt (expectedX, row), black) << "left edge";
+    EXPECT_EQ (image.getPixelAt (expectedX + editorWidth, row), black);
+    EXPECT_NE (image.getPixelAt (expectedX + editorWidth - 1, row), black) << "right edge";
+    EXPECT_EQ (image.getPixelAt (column, expectedY + editorHeight), black);
+    EXPECT_NE (image.getPixelAt (column, expectedY + editorHeight - 1), black) << "bottom edge";
+
+    // It stays so: the window is not asked to shrink again and again.
+    EXPECT_EQ (settledBoundsOf (desktop.display, run.window), bounds);
+}
