@@ -216,6 +216,52 @@ TEST (StandaloneAppUnderAWindowManager, AResizeFromOutsideSettlesWithTheBannerAn
     }
 }
 
+// The same stored position gives the same place at every start, to the pixel: one that fits is kept exactly,
+// the corner (0, 0) included, and one off the screen is brought back to one place. The window came back one
+// pixel (the frame's border) and a title bar's height apart from one start to the next, as the window manager
+// or the app won the race to place it, and (0, 0) came back at (-1, 0).
+TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEveryStart)
+{
+    Desktop desktop;
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+    }
+
+    struct Case
+    {
+        juce::Point<int> stored;
+        bool fits; // the whole frame fits on the screen there
+    };
+    const Case cases[] = { { { 0, 0 }, true },      { { 120, 90 }, true },        { { 1, 1 }, true },
+                           { { 100, 1000 }, false }, { { -3000, -200 }, false }, { { 5000, 4000 }, false } };
+
+    for (const auto& c : cases)
+    {
+        std::optional<juce::Point<int>> first;
+        for (int start = 1; start <= 3; ++start)
+        {
+            storePosition (home.settingsFile(), c.stored);
+            AppRun run (desktop, home);
+            ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+            const auto frame = run.frameBounds();
+            EXPECT_TRUE (screen.contains (frame)) << c.stored.toString() << " -> " << frame.toString();
+            if (c.fits)
+                EXPECT_EQ (frame.getPosition(), c.stored) << "start " << start;
+            if (! first)
+                first = frame.getPosition();
+            EXPECT_EQ (frame.getPosition(), *first) << c.stored.toString() << ", start " << start;
+
+            EXPECT_EQ (run.close(), 0);
+            EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (frame.getPosition()))
+                << c.stored.toString() << ": the place it closed at is stored";
+        }
+    }
+}
+
 // Maximised, the window keeps the screen's size while the editor stops at its largest size that fits: the
 // editor is centred on the face's black below the banner, not left in the top-left corner on the window's
 // grey. Written as build/test-snapshots/standalone-openbox-maximised.png.

@@ -78,6 +78,19 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
     if (holder->processor != nullptr)
         if (auto* editor = holder->processor->getActiveEditor())
             setResizable (editor->isResizable(), false);
+
+    // A window manager frames the window within moments of its showing; without one there is no frame to wait
+    // for, so the watch gives up after a few seconds.
+    frameWatch.onTick = [this] { keepFrameOnScreen(); };
+    frameWatch.ticksLeft = 100;
+    frameWatch.startTimer (50);
+}
+
+void TessikStandaloneFilterWindow::FrameWatch::timerCallback()
+{
+    if (--ticksLeft <= 0)
+        stopTimer();
+    onTick();
 }
 
 TessikStandaloneFilterWindow::~TessikStandaloneFilterWindow()
@@ -173,7 +186,13 @@ Point<int> TessikStandaloneFilterWindow::positionOnScreen (Rectangle<int> frame,
 
 void TessikStandaloneFilterWindow::keepFrameOnScreen()
 {
-    if (! frameCheckPending || ! isOnDesktop())
+    if (! frameCheckPending)
+    {
+        frameWatch.stopTimer();
+        return;
+    }
+
+    if (! isOnDesktop() || ! isShowing())
         return;
 
     const auto* peer = getPeer();
@@ -182,15 +201,21 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     if (! known || (known->getTopAndBottom() == 0 && known->getLeftAndRight() == 0))
         return;
 
-    // Judged by the position asked for, not by the bounds seen meanwhile: while the window manager reparents
-    // the window those are briefly the origin, and "correcting" that would pin the window to the corner.
     frameCheckPending = false;
-    const auto frame =
-        known->addedTo (getBounds().withPosition (requestedFramePosition + Point<int> (known->getLeft(), known->getTop())));
+    frameWatch.stopTimer();
+
+    // Where the frame belongs follows from the position asked for alone, never from the bounds seen meanwhile
+    // (while the window manager reparents the window those are briefly the origin). Where the frame is, the
+    // window manager decides, and it places a new window by rules of its own (openbox lets the frame's border
+    // hang off the screen, and takes a position asked for before the frame was known as the window's rather
+    // than the frame's): whatever it chose, the frame is moved to where it belongs, so the same stored
+    // position gives the same place at every start.
+    const auto offset = Point<int> (known->getLeft(), known->getTop());
+    const auto frame = known->addedTo (getBounds().withPosition (requestedFramePosition + offset));
     const auto wanted = positionOnScreen (frame, userAreas());
 
-    if (wanted != frame.getPosition())
-        setTopLeftPosition (wanted + Point<int> (known->getLeft(), known->getTop()));
+    if (wanted != getFramePosition())
+        setTopLeftPosition (wanted + offset);
 }
 
 void TessikStandaloneFilterWindow::closeButtonPressed()

@@ -111,8 +111,18 @@ private:
     // The frame's size is known only once the window manager has framed the window: the position is checked
     // once more then.
     bool frameCheckPending = true;
-    // Where the frame was asked to go at construction: the window manager puts it there.
+    // Where the frame was asked to go at construction.
     Point<int> requestedFramePosition;
+
+    // The window manager may announce the frame's size after its last move of the window (JUCE then learns it
+    // without being told that anything moved): the check is also made on a short watch until it is done.
+    struct FrameWatch : public Timer
+    {
+        std::function<void()> onTick;
+        int ticksLeft = 0;
+        void timerCallback() override;
+    };
+    FrameWatch frameWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikStandaloneFilterWindow)
 };
