@@ -922,6 +922,11 @@ public:
 
     void showCustomIrErrorPopup (const juce::String& message)
     {
+        // The drop-down may still be open (an arrow stepped onto a refused file): it is a window over the
+        // face and would cover the message and its OK button. It closes first and does not come back by
+        // itself when the pointer leaves the arrow.
+        customIrItem.prevNextPressed = false;
+        hideIrPopup();
         couldNotReadFilePopup.messageLabel.setText (message, juce::dontSendNotification);
         openPopupWindow (couldNotReadFilePopup);
         placeComponents();
@@ -957,9 +962,10 @@ public:
             irComboBox.hidePopup();
             setupCabIrComboBox();
             irComboBox.setSelectedId (getSubmenuIdForIR(), juce::dontSendNotification);
-            // Reopened with the new name in the row, unless the window has closed meanwhile.
+            // Reopened with the new name in the row, unless the window has closed or an error popup has opened
+            // meanwhile (the drop-down would cover it).
             juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ToneDialEditorBase> (this)] {
-                if (safeThis != nullptr)
+                if (safeThis != nullptr && ! safeThis->couldNotReadFilePopup.isVisible())
                     safeThis->irComboBox.openPopup();
             });
         };

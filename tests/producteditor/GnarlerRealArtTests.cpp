@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ProductEditorTestHelpers.h"
+#include "common/ScratchSpace.h"
 #include "product/ToneDialEditor.h"
+#include "state/StateTestHelpers.h"
 
 using namespace producteditortest;
 
@@ -37,14 +39,14 @@ double roughness (const juce::Image& image, juce::Rectangle<int> area)
 }
 } // namespace
 
-// The product window with the product's pictures, front and back, at the plug-in's start size and at the
-// full design size, written as build/gnarler_<side>_<width>.png for people to look at.
-TEST (GnarlerRealArt, FrontAndBackAtTwoSizes)
+// The product window with the product's pictures, front and back, at the plug-in's start size, the app's
+// start size and the full design size, written as build/gnarler_<side>_<width>.png for people to look at.
+TEST (GnarlerRealArt, FrontAndBackAtThreeSizes)
 {
     ProcessorUnderTest plugin;
     setChannelConfig (*plugin, 2);
     ToneDialEditor editor (*plugin);
-    for (int width : { 810, 2430 })
+    for (int width : { 810, 972, 2430 })
     {
         editor.setSizeWithW ((float) width);
         ASSERT_EQ (editor.getWidth(), width);
@@ -227,4 +229,129 @@ TEST (GnarlerRealArt, TheRecordingPopupsAtTwoSizes)
         TessikEditorBase::closePopupWindow (editor.aboutWindow);
         pumpMessages (20);
     }
+}
+
+namespace
+{
+/** Groups of neighbouring columns with a light pixel in the rows from `top` to `bottom` of `area`: the letters
+    of a light text on the dark popup body. */
+int inkedColumnRuns (const juce::Image& image, juce::Rectangle<int> area, int top, int bottom)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (int x = juce::jmax (0, area.getX()); x < juce::jmin (image.getWidth(), area.getRight()); ++x)
+    {
+        bool inked = false;
+        for (int y = juce::jmax (0, top); y < juce::jmin (image.getHeight(), bottom) && ! inked; ++y)
+            inked = image.getPixelAt (x, y).getBrightness() > 0.45f;
+        runs += inked && ! inRun ? 1 : 0;
+        inRun = inked;
+    }
+    return runs;
+}
+} // namespace
+
+// The maker's name under the emblem of the recording popups and the about window ("TESSIK AUDIO", eleven
+// letters apart from each other) is drawn with every letter or not at all. At the app's start size it was a
+// few pixels high and lost its I's ("TESS K AUD O"). Each popup is placed at every window size as the editor
+// places it and drawn alone.
+TEST (GnarlerRealArt, ThePopupEmblemsNameHasAllItsLettersOrIsLeftOut)
+{
+    struct Shown
+    {
+        const char* name;
+        QVPopupWindow* popup;
+        float width, height; // shares of the editor's width and height
+    };
+    RecordingPopupWindow save;
+    ConfirmDeleteRecordingPopupWindow confirm;
+    QVAboutWindow about;
+    const Shown popups[] = { { "save", &save, 0.68f, 0.55f }, { "confirm", &confirm, 0.85f * 0.68f, 0.85f * 0.55f },
+                             { "about", &about, 0.69f, 0.67f } };
+
+    int withName = 0, withoutName = 0;
+    for (int width = 486; width <= 4860; width += 81)
+    {
+        const auto height = width * 58 / 81;
+        juce::Component editorStandIn;
+        editorStandIn.setSize (width, height);
+        for (const auto& shown : popups)
+        {
+            auto popupWidth = shown.width * (float) width;
+            if (shown.popup == &about) // the editors' popup width rule: at least 800 wide, when 90 % allows
+                popupWidth = 0.9f * (float) width < 800.0f ? 0.9f * (float) width : juce::jmax (popupWidth, 800.0f);
+            editorStandIn.addAndMakeVisible (*shown.popup);
+            shown.popup->setBoundsFloat (0.0f, 0.0f, popupWidth, shown.height * (float) height);
+            const auto picture = shown.popup->createComponentSnapshot (shown.popup->getLocalBounds(), true, 1.0f);
+            editorStandIn.removeChildComponent (shown.popup);
+
+            const auto logo = shown.popup->logoArea();
+            const auto picturePart = [&logo] (int row) { return logo.getY() + logo.getHeight() * (float) row / 496.0f; };
+            // The name's rows in the 456 x 496 picture are 457 to 485; the ring ends at row 401.
+            const auto runs = inkedColumnRuns (picture, logo.getSmallestIntegerContainer(), (int) std::floor (picturePart (455)),
+                                               (int) std::ceil (picturePart (488)));
+            const auto ring = inkedColumnRuns (picture, logo.getSmallestIntegerContainer(), (int) picturePart (40),
+                                               (int) picturePart (380));
+            EXPECT_GT (ring, 0) << shown.name << " at " << width << ": the emblem itself is drawn";
+
+            if (QVPopupWindow::logoCaptionFits (logo, 1.0f))
+            {
+                EXPECT_EQ (runs, 11) << shown.name << " at " << width << ": a letter of TESSIK AUDIO is missing";
+                ++withName;
+            }
+            else
+            {
+                EXPECT_EQ (runs, 0) << shown.name << " at " << width << ": an illegible name is drawn";
+                ++withoutName;
+            }
+        }
+    }
+    // Both ways are exercised: the small windows leave the name out, the large ones show it.
+    EXPECT_GT (withName, 0);
+    EXPECT_GT (withoutName, 0);
+}
+
+// The message that names a refused impulse response, after the drop-down's arrow stepped onto it, on the
+// product's pictures at the app's start size and at the full design size: it stands alone, the drop-down
+// closed, with its OK button whole. Written as build/gnarler_cabinet_error_<width>.png.
+TEST (GnarlerRealArt, TheCabinetErrorIsNotCoveredByTheDropDown)
+{
+    scratch::Folder temp;
+    const auto first = statetest::writeWav (temp.folder.getChildFile ("a.wav"), 8000.0, 1, 800);
+    ASSERT_TRUE (temp.folder.getChildFile ("b.wav").replaceWithText ("not a wave file"));
+    statetest::writeWav (temp.folder.getChildFile ("c.wav"), 8000.0, 1, 800);
+
+    ProcessorUnderTest app (true);
+    ASSERT_TRUE (app.processor->setCustomIRPath (first.getFullPathName()));
+    ToneDialEditor editor (*app);
+    editor.setTopLeftPosition (20, 20);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.toFront (true); // JUCE closes the menus of a window without the focus
+
+    for (int width : { 972, 2430 })
+    {
+        editor.setSizeWithW ((float) width);
+        pumpMessages (50);
+        editor.irComboBox.openPopup();
+        for (int i = 0; i < 100 && ! editor.customIrItem.isShowing(); ++i)
+            pumpMessages (10);
+        ASSERT_TRUE (editor.customIrItem.isShowing());
+
+        editor.customIrItem.nextButton.onClick(); // steps past b.wav to c.wav
+        editor.timerCallback();
+        pumpMessages (50);
+        ASSERT_TRUE (editor.couldNotReadFilePopup.isVisible());
+        EXPECT_FALSE (editor.irComboBox.isPopupActive()) << width;
+        for (auto* child : editor.getChildren())
+            EXPECT_FALSE (child->getName() == "menu" && child->isVisible()) << width << ": a menu over the message";
+
+        writePng (snapshotOf (editor), "gnarler_cabinet_error_" + juce::String (width) + ".png");
+        editor.couldNotReadFilePopup.okButton.onClick();
+        editor.loadExternalIR (first.getFullPathName(), false);
+        pumpMessages (20);
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
+    editor.removeFromDesktop();
 }

@@ -241,3 +241,32 @@ TEST (CabinetDropDownWindow, AnArrowStepsAndThePopupReopensWhenThePointerLeaves)
     EXPECT_TRUE (editor.cabMenu.loadIrButton.getToggleState());
     EXPECT_EQ (editor.cabMenuButton.cabValue, 2);
 }
+
+// An arrow that steps onto a file the processor refuses keeps the drop-down open; the message that names
+// the file must not open underneath it (the menu, a window over the face, covered its OK button), nor must
+// the drop-down come back over the message once the pointer leaves the arrow.
+TEST (CabinetDropDownWindow, TheErrorOfARefusedFileComesOverTheDropDown)
+{
+    CabinetOnDesktop desktop;
+    auto& editor = *desktop.editor;
+    // Between a.wav and c.wav, a file no audio reader takes.
+    ASSERT_TRUE (desktop.files["b.wav"].replaceWithText ("not a wave file"));
+    desktop.openDropDown();
+
+    desktop.clickOn (editor.customIrItem.nextButton);
+    pumpMessages (50);
+    EXPECT_EQ (desktop.loadedName(), "c.wav") << "stepped past the refused file";
+    editor.timerCallback(); // the tick that reports the refusal
+    ASSERT_TRUE (editor.couldNotReadFilePopup.isVisible());
+    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR: b.wav");
+    EXPECT_TRUE (desktop.waitForMenus (0)) << "the drop-down still covers the message";
+    EXPECT_FALSE (editor.irComboBox.isPopupActive());
+
+    // The pointer leaves the arrow for the message's OK button: nothing opens over it, and it closes the message.
+    desktop.mouseTo (editor.couldNotReadFilePopup.okButton.getScreenBounds().getCentre());
+    pumpMessages (200);
+    EXPECT_TRUE (desktop.openMenus().empty()) << "the drop-down came back over the message";
+    desktop.clickOn (editor.couldNotReadFilePopup.okButton);
+    pumpMessages (50);
+    EXPECT_FALSE (editor.couldNotReadFilePopup.isVisible()) << "the OK button was reached";
+}

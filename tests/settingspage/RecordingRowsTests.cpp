@@ -72,7 +72,7 @@ TEST (RecordingFolderRow, FirstRunCreatesAndStoresTheDefaultFolder)
     }
 }
 
-TEST (RecordingFolderRow, AChosenFolderIsStoredAsChosenAndShownUpperCased)
+TEST (RecordingFolderRow, AChosenFolderIsStoredAndShownAsChosen)
 {
     QVSettingsComponent page (true, true);
     auto& row = folderRow (page);
@@ -85,7 +85,8 @@ TEST (RecordingFolderRow, AChosenFolderIsStoredAsChosenAndShownUpperCased)
 
     row.folderChosen (juce::URL (chosen));
     EXPECT_EQ (store().getStringSettingFor (REC_FOLDER_DIR), chosen.getFullPathName());
-    EXPECT_EQ (row.directoryLabel.getText(), chosen.getFullPathName().toUpperCase());
+    // Mixed case on purpose: a label in capitals would name another folder on a case-sensitive file system.
+    EXPECT_EQ (row.directoryLabel.getText(), chosen.getFullPathName());
 
     // The recording manager saves into what the row stored.
     RecordingManager manager;
@@ -140,7 +141,7 @@ TEST (RecordingFolderRow, WithoutANativeDialogTheChooserIsAWindowInWhichAFolderI
 
     EXPECT_EQ (openChooserWindow(), nullptr) << "the chooser closes";
     EXPECT_EQ (store().getStringSettingFor (REC_FOLDER_DIR), target.getFullPathName());
-    EXPECT_EQ (row.directoryLabel.getText(), target.getFullPathName().toUpperCase());
+    EXPECT_EQ (row.directoryLabel.getText(), target.getFullPathName());
 
     RecordingManager manager;
     manager.readSettingsFrom (store());

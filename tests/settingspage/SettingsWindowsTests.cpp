@@ -138,6 +138,10 @@ TEST (SettingsPictures, PageTabbedWindowAndPreferencesWindow)
     EXPECT_EQ (inOut.getPixelAt (900, 650), juce::Colour (0xFF27282B)) << "the page's body";
     uitest::keepPicture (inOut, "settings_window_inout");
 
+    // A folder chosen whose name mixes capitals and small letters: the row shows its path as it is.
+    auto& folderRow = *dynamic_cast<QVLocationSelectorComponent*> (window.settingsComponent.getRecordingSection()->findSetting ("Save to:"));
+    folderRow.folderChosen (juce::URL (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("My Takes")));
+
     click (window.tabbedComponent.settingsTab);
     const auto settings = uitest::paintToImage (window);
     uitest::keepPicture (settings, "settings_window_settings");

@@ -388,6 +388,13 @@ void moveResizeThroughWindowManager (Display* display, Window window, int x, int
     sendToRoot (display, window, "_NET_MOVERESIZE_WINDOW", { flags, x, y, w, h });
 }
 
+void maximiseThroughWindowManager (Display* display, Window window, bool maximise)
+{
+    sendToRoot (display, window, "_NET_WM_STATE",
+                { maximise ? 1L : 0L, (long) XInternAtom (display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                  (long) XInternAtom (display, "_NET_WM_STATE_MAXIMIZED_HORZ", False), 2 });
+}
+
 juce::Rectangle<int> screenBoundsOf (Display* display, Window window)
 {
     XWindowAttributes attributes {};

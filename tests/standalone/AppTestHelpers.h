@@ -84,6 +84,9 @@ int closeThroughWindowManager (Display* display, Window window, pid_t pid);
 // Asks the window manager to move the window's frame to (x, y) and give the window the size w x h.
 void moveResizeThroughWindowManager (Display* display, Window window, int x, int y, int w, int h);
 
+// Asks the window manager to maximise the window (or to restore it), as its maximise button does.
+void maximiseThroughWindowManager (Display* display, Window window, bool maximise = true);
+
 // Where the window (inside its frame) lies on the screen.
 juce::Rectangle<int> screenBoundsOf (Display* display, Window window);
 

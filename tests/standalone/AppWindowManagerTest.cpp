@@ -215,3 +215,101 @@ TEST (StandaloneAppUnderAWindowManager, AResizeFromOutsideSettlesWithTheBannerAn
         EXPECT_TRUE (screen.contains (run.frameBounds())) << c.width << ": " << run.frameBounds().toString();
     }
 }
+
+// The same stored position gives the same place at every start, to the pixel: one that fits is kept exactly,
+// the corner (0, 0) included, and one off the screen is brought back to one place. The window came back one
+// pixel (the frame's border) and a title bar's height apart from one start to the next, as the window manager
+// or the app won the race to place it, and (0, 0) came back at (-1, 0).
+TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEveryStart)
+{
+    Desktop desktop;
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+    }
+
+    struct Case
+    {
+        juce::Point<int> stored;
+        bool fits; // the whole frame fits on the screen there
+    };
+    const Case cases[] = { { { 0, 0 }, true },      { { 120, 90 }, true },        { { 1, 1 }, true },
+                           { { 100, 1000 }, false }, { { -3000, -200 }, false }, { { 5000, 4000 }, false } };
+
+    for (const auto& c : cases)
+    {
+        std::optional<juce::Point<int>> first;
+        for (int start = 1; start <= 3; ++start)
+        {
+            storePosition (home.settingsFile(), c.stored);
+            AppRun run (desktop, home);
+            ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+            const auto frame = run.frameBounds();
+            EXPECT_TRUE (screen.contains (frame)) << c.stored.toString() << " -> " << frame.toString();
+            if (c.fits)
+                EXPECT_EQ (frame.getPosition(), c.stored) << "start " << start;
+            if (! first)
+                first = frame.getPosition();
+            EXPECT_EQ (frame.getPosition(), *first) << c.stored.toString() << ", start " << start;
+
+            EXPECT_EQ (run.close(), 0);
+            EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (frame.getPosition()))
+                << c.stored.toString() << ": the place it closed at is stored";
+        }
+    }
+}
+
+// Maximised, the window keeps the screen's size while the editor stops at its largest size that fits: the
+// editor is centred on the face's black below the banner, not left in the top-left corner on the window's
+// grey. Written as build/test-snapshots/standalone-openbox-maximised.png.
+TEST (StandaloneAppUnderAWindowManager, MaximisedTheEditorIsCentredOnBlack)
+{
+    Desktop desktop;
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+    AppRun run (desktop, home);
+    ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+
+    maximiseThroughWindowManager (desktop.display, run.window);
+    const auto bounds = settledBoundsOf (desktop.display, run.window,
+                                         [] (juce::Rectangle<int> b) { return b.getWidth() > 1250 && b.getHeight() > 950; });
+    ASSERT_GT (bounds.getWidth(), 1250) << "openbox did not maximise the window";
+
+    // The largest editor the 1280 x 1024 screen holds, and its banner.
+    const int editorWidth = 1215, editorHeight = 870, banner = (int) (editorHeight * 0.04);
+    const auto expectedX = (bounds.getWidth() - editorWidth) / 2;
+    const auto expectedY = banner + (bounds.getHeight() - banner - editorHeight) / 2;
+    const auto black = juce::Colour (0, 0, 0);
+
+    // The app lays out and paints after the window manager's resize: until the margins read black.
+    auto image = grab (desktop.display, run.window);
+    const auto marginsBlack = [&] (const juce::Image& i)
+    {
+        return i.getPixelAt (expectedX / 2, bounds.getHeight() / 2) == black
+               && i.getPixelAt (bounds.getWidth() - 1 - expectedX / 2, bounds.getHeight() / 2) == black
+               && i.getPixelAt (bounds.getWidth() / 2, bounds.getHeight() - 1 - (bounds.getHeight() - expectedY - editorHeight) / 2) == black;
+    };
+    for (const auto until = juce::Time::getMillisecondCounter() + 10000; ! marginsBlack (image) && juce::Time::getMillisecondCounter() < until;)
+    {
+        juce::Thread::sleep (200);
+        image = grab (desktop.display, run.window);
+    }
+    savePicture (image, "standalone-openbox-maximised");
+    EXPECT_TRUE (marginsBlack (image)) << "the margins round the editor are not the face's black";
+    EXPECT_EQ (bannerRows (image), banner);
+
+    // The face starts where the margins end, on all four sides.
+    const auto row = expectedY + editorHeight / 2, column = expectedX + editorWidth / 2;
+    EXPECT_EQ (image.getPixelAt (expectedX - 1, row), black);
+    EXPECT_NE (image.getPixelAt (expectedX, row), black) << "left edge";
+    EXPECT_EQ (image.getPixelAt (expectedX + editorWidth, row), black);
+    EXPECT_NE (image.getPixelAt (expectedX + editorWidth - 1, row), black) << "right edge";
+    EXPECT_EQ (image.getPixelAt (column, expectedY + editorHeight), black);
+    EXPECT_NE (image.getPixelAt (column, expectedY + editorHeight - 1), black) << "bottom edge";
+
+    // It stays so: the window is not asked to shrink again and again.
+    EXPECT_EQ (settledBoundsOf (desktop.display, run.window), bounds);
+}

@@ -152,6 +152,54 @@ TEST (StandaloneWindow, AResizeFromOutsideLaysTheBannerOutForTheNewEditor)
     }
 }
 
+// Maximised, a window manager keeps the window at the screen's size however often the content asks it to
+// shrink to the editor's largest size: the editor is then centred below the banner on the face's black, and
+// stays so (no new size is offered to it, so nothing asks the window to shrink again).
+TEST (StandaloneWindow, AWindowKeptLargerThanTheEditorCentresItOnBlack)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto window = makeWindow (props.properties.get());
+    auto& content = contentOf (*window);
+    auto& editor = *content.editor;
+    runMessageLoop();
+    ASSERT_TRUE (content.notificationArea.showsWarning);
+
+    // Larger than the largest editor the 2560 x 2048 screen holds (0.9 of its height).
+    const juce::Rectangle<int> maximised (0, 0, 2550, 2040);
+    const auto border = window->getContentComponentBorder();
+    for (int answer = 0; answer < 2; ++answer) // the window's size set, then set again as the window manager's answer
+    {
+        window->setSize (maximised.getWidth() + border.getLeftAndRight(), maximised.getHeight() + border.getTopAndBottom());
+        runMessageLoop();
+    }
+    ASSERT_EQ (content.getLocalBounds(), maximised);
+    const auto banner = bannerFor (editor);
+    const auto settled = editor.getBounds();
+    ASSERT_LT (settled.getHeight(), maximised.getHeight() - banner) << "the editor did not stay smaller";
+    EXPECT_EQ (content.notificationArea.getBounds(), juce::Rectangle<int> (0, 0, maximised.getWidth(), banner));
+    EXPECT_NEAR (settled.getCentreX(), maximised.getCentreX(), 1);
+    EXPECT_NEAR (settled.getCentreY(), banner + (maximised.getHeight() - banner) / 2, 1);
+
+    runMessageLoop (200);
+    EXPECT_EQ (editor.getBounds(), settled) << "the editor keeps its size and place";
+    EXPECT_EQ (content.getLocalBounds(), maximised);
+
+    const auto picture = content.createComponentSnapshot (content.getLocalBounds());
+    for (const auto& p : { juce::Point<int> (2, maximised.getBottom() - 3), juce::Point<int> (maximised.getRight() - 3, banner + 3),
+                           juce::Point<int> (settled.getX() - 2, settled.getCentreY()), juce::Point<int> (settled.getRight() + 1, settled.getCentreY()),
+                           juce::Point<int> (settled.getCentreX(), settled.getBottom() + 1) })
+        EXPECT_EQ (picture.getPixelAt (p.x, p.y), juce::Colours::black) << p.toString() << ": not the face's black round the editor";
+    saveSnapshot (content, "standalone-window-larger-than-editor");
+
+    // Back to a size the editor fills: the window follows the editor again.
+    window->setSize (1215 + border.getLeftAndRight(), 870 + bannerFor (editor) + border.getTopAndBottom());
+    runMessageLoop();
+    EXPECT_EQ (editor.getWidth(), 1215);
+    EXPECT_EQ (editor.getPosition(), juce::Point<int> (0, bannerFor (editor)));
+    EXPECT_EQ (content.getHeight(), editor.getBottom());
+}
+
 TEST (StandaloneWindow, APositionIsBroughtWhollyOntoAScreen)
 {
     const juce::Array<juce::Rectangle<int>> screens { juce::Rectangle<int> (0, 0, 1280, 1024), juce::Rectangle<int> (1280, 0, 1920, 1080) };

@@ -130,11 +130,13 @@ def build(cv, st, fonts):
                 parts.chicken_head(L, cv, cx, cy, ang, TOP, **KNOB_LOOK[strip])
 
     # toggles
-    # the sync toggle picks note values (up) or milliseconds (down); ping-pong is on or off
+    # the sync toggle picks note values (up) or milliseconds (down); ping-pong is on or off. The position words
+    # stay well inside the toggle's picture: the interface scales that picture on its own, and a word at its
+    # edge ("NOTE" ended on the last column) left a stray mark beside itself
     for (pos, label, up, down) in ((SYNC_TOGGLE, "SYNC", "NOTE", "MS"), (PINGPONG_TOGGLE, "PING-PONG", "ON", "OFF")):
         parts.print_ink(L, cv, shapes.fill_text(bold, label, pos[0], 1362, 34, tracking=0.16), INK)
-        parts.print_ink(L, cv, shapes.fill_text(medium, up, pos[0] + 80, pos[1] - 62, 20, tracking=0.1), INK)
-        parts.print_ink(L, cv, shapes.fill_text(medium, down, pos[0] + 80, pos[1] + 62, 20, tracking=0.1), INK)
+        parts.print_ink(L, cv, shapes.fill_text(medium, up, pos[0] + 62, pos[1] - 56, 20, tracking=0.1), INK)
+        parts.print_ink(L, cv, shapes.fill_text(medium, down, pos[0] + 62, pos[1] + 56, 20, tracking=0.1), INK)
     parts.bat_toggle(L, cv, *SYNC_TOGGLE, st.sync, TOP, length=75, scale=0.72)
     parts.bat_toggle(L, cv, *PINGPONG_TOGGLE, st.pingpong, TOP, length=75, scale=0.72)
     if st.pingpong_disabled:

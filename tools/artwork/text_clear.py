@@ -35,6 +35,11 @@ import tuner  # noqa: E402
 
 S = 0.5            # output pixels per design pixel
 CLEARANCE = 3.0    # design pixels kept free round every text
+# The opaque pictures cut from a panel that the interface scales on their own and lays over the scaled panel
+# (the back's toggles): their scaling repeats their border pixels outward, so a text within the filter's reach
+# of a cut (3 / scale design pixels; 15 at the smallest window, a fifth of the design size) leaves a stray mark
+# beside itself. A text keeps that far from the edges of such a picture, inside or out.
+CROP_REACH = 15.0
 
 
 class Recorder:
@@ -131,7 +136,7 @@ def crossings(rec, scale):
     return found
 
 
-def check(name, build):
+def check(name, build, crops=()):
     rec = Recorder()
     saved = instrument(rec)
     try:
@@ -139,6 +144,9 @@ def check(name, build):
         build(cv)
     finally:
         restore(saved)
+    reach = max(1, int(round((CROP_REACH - CLEARANCE) * S)))
+    for label, (x, y, w, h) in crops:
+        rec.add("part", "the edge of the " + label + " picture", edge(rect(cv, x, y, w, h), reach))
     return report(name, rec, S)
 
 
@@ -212,7 +220,8 @@ def main():
     f = make_artwork.fonts(make_artwork.find_fonts(args.fonts))
     knobs = {key: 0.0 for key in make_artwork.back_rest_angles()}
     ok = check("face", lambda cv: front.build(cv, front.State(knob=0.0), f))
-    ok &= check("back", lambda cv: back.build(cv, back.State(sync=1, pingpong=1, angles=knobs, pingpong_disabled=True), f))
+    ok &= check("back", lambda cv: back.build(cv, back.State(sync=1, pingpong=1, angles=knobs, pingpong_disabled=True), f),
+                crops=(("sync toggle", back.SYNC_RECT), ("ping-pong toggle", back.PINGPONG_RECT)))
     ok &= check_tuner(f)
     if not ok:
         sys.exit(1)

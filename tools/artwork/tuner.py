@@ -323,8 +323,10 @@ def build_body(fonts):
     box = cv.mask(lambda c: (shapes.rounded_rect(c, px - 14, py - 8, pw + 28, ph + 16, 10), c.set_line_width(2.0),
                              c.stroke()))
     print_in_glass(box, ink * 0.28)
-    print_in_glass(cv.mask(shapes.fill_text(light, "CALIBRATION  A4", px + pw / 2, py - 24, 16, tracking=0.3)),
-                   ink * 0.35)
+    # the calibration legend names the value below it and must read as easily: in the light font and the
+    # faint ink of the scale's words it was dark grey on the black glass
+    print_in_glass(cv.mask(shapes.fill_text(medium, "CALIBRATION  A4", px + pw / 2, py - 27, 22, tracking=0.2)),
+                   ink * 0.8)
     # the glass picks up a soft diagonal reflection of the room
     ys, xs = np.mgrid[0:h, 0:w].astype(np.float32)
     band = np.exp(-(((xs - gx) * 0.45 + (ys - gy) * 2.2 - 420) / 260.0) ** 2) * 0.045

@@ -141,7 +141,8 @@ void QVLocationSelectorComponent::folderChosen (const juce::URL& result)
     if (result.isEmpty())
         return;
 
+    // Shown exactly as stored: folder names are case-sensitive here, and a capitalised path names another folder.
     const auto path = result.getLocalFile().getFullPathName();
-    directoryLabel.setText (path.toUpperCase(), juce::dontSendNotification);
+    directoryLabel.setText (path, juce::dontSendNotification);
     SettingsManager::getInstance()->setStringSetting (REC_FOLDER_DIR, path);
 }

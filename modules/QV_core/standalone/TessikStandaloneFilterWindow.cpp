@@ -9,6 +9,9 @@ namespace
 const char* const windowXKey = "windowX";
 const char* const windowYKey = "windowY";
 constexpr float bannerShareOfEditorHeight = 0.04f;
+// What shows round the editor in a window larger than the editor's largest size: the face's own black, not
+// the window's grey.
+const Colour surroundColour { 0xff000000 };
 
 // The window manager's frame around a native window: nothing while none is known.
 BorderSize<int> frameOf (const ComponentPeer* peer)
@@ -75,6 +78,19 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
     if (holder->processor != nullptr)
         if (auto* editor = holder->processor->getActiveEditor())
             setResizable (editor->isResizable(), false);
+
+    // A window manager frames the window within moments of its showing; without one there is no frame to wait
+    // for, so the watch gives up after a few seconds.
+    frameWatch.onTick = [this] { keepFrameOnScreen(); };
+    frameWatch.ticksLeft = 100;
+    frameWatch.startTimer (50);
+}
+
+void TessikStandaloneFilterWindow::FrameWatch::timerCallback()
+{
+    if (--ticksLeft <= 0)
+        stopTimer();
+    onTick();
 }
 
 TessikStandaloneFilterWindow::~TessikStandaloneFilterWindow()
@@ -170,7 +186,13 @@ Point<int> TessikStandaloneFilterWindow::positionOnScreen (Rectangle<int> frame,
 
 void TessikStandaloneFilterWindow::keepFrameOnScreen()
 {
-    if (! frameCheckPending || ! isOnDesktop())
+    if (! frameCheckPending)
+    {
+        frameWatch.stopTimer();
+        return;
+    }
+
+    if (! isOnDesktop() || ! isShowing())
         return;
 
     const auto* peer = getPeer();
@@ -179,15 +201,21 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     if (! known || (known->getTopAndBottom() == 0 && known->getLeftAndRight() == 0))
         return;
 
-    // Judged by the position asked for, not by the bounds seen meanwhile: while the window manager reparents
-    // the window those are briefly the origin, and "correcting" that would pin the window to the corner.
     frameCheckPending = false;
-    const auto frame =
-        known->addedTo (getBounds().withPosition (requestedFramePosition + Point<int> (known->getLeft(), known->getTop())));
+    frameWatch.stopTimer();
+
+    // Where the frame belongs follows from the position asked for alone, never from the bounds seen meanwhile
+    // (while the window manager reparents the window those are briefly the origin). Where the frame is, the
+    // window manager decides, and it places a new window by rules of its own (openbox lets the frame's border
+    // hang off the screen, and takes a position asked for before the frame was known as the window's rather
+    // than the frame's): whatever it chose, the frame is moved to where it belongs, so the same stored
+    // position gives the same place at every start.
+    const auto offset = Point<int> (known->getLeft(), known->getTop());
+    const auto frame = known->addedTo (getBounds().withPosition (requestedFramePosition + offset));
     const auto wanted = positionOnScreen (frame, userAreas());
 
-    if (wanted != frame.getPosition())
-        setTopLeftPosition (wanted + Point<int> (known->getLeft(), known->getTop()));
+    if (wanted != getFramePosition())
+        setTopLeftPosition (wanted + offset);
 }
 
 void TessikStandaloneFilterWindow::closeButtonPressed()
@@ -250,6 +278,7 @@ using MainContent = TessikStandaloneFilterWindow::MainContentComponent;
 
 MainContent::MainContentComponent (TessikStandaloneFilterWindow& owner) : window (owner)
 {
+    setOpaque (true);
     auto& processor = *window.holder->processor;
     editor.reset (processor.hasEditor() ? processor.createEditorIfNeeded() : new GenericAudioProcessorEditor (processor));
 
@@ -344,9 +373,10 @@ void MainContent::buttonClicked (Button*)
         openSettings();
 }
 
-void MainContent::componentMovedOrResized (Component&, bool, bool)
+void MainContent::componentMovedOrResized (Component&, bool, bool wasResized)
 {
-    if (editor == nullptr)
+    // A move alone is this component centring the editor in a window larger than it.
+    if (editor == nullptr || ! wasResized)
         return;
 
     // Until the banner is placed (notificationReady) resized() gives the editor the whole area, so adding
@@ -371,7 +401,8 @@ void MainContent::componentMovedOrResized (Component&, bool, bool)
 
 void MainContent::resized()
 {
-    auto r = getLocalBounds();
+    const auto whole = getLocalBounds();
+    auto r = whole;
 
     if (editor == nullptr)
         return;
@@ -386,9 +417,38 @@ void MainContent::resized()
             notificationArea.setBounds (r.removeFromTop (jmin (r.getHeight(), bannerHeight (true))));
     }
 
-    // Through the editor's own transform and constrainer, so that a scaled editor keeps its scale.
-    const auto position = r.getTopLeft().toFloat().transformedBy (editor->getTransform().inverted());
-    editor->setBoundsConstrained (editor->getLocalArea (this, r.toFloat()).withPosition (position).toNearestInt());
+    if (whole != areaTheEditorDeclined)
+    {
+        // Through the editor's own transform and constrainer, so that a scaled editor keeps its scale.
+        const auto position = r.getTopLeft().toFloat().transformedBy (editor->getTransform().inverted());
+        const auto pass = ++layoutPasses;
+        editor->setBoundsConstrained (editor->getLocalArea (this, r.toFloat()).withPosition (position).toNearestInt());
+
+        const auto taken = getLocalArea (editor.get(), editor->getLocalBounds());
+        areaTheEditorDeclined = taken.getWidth() < r.getWidth() || taken.getHeight() < r.getHeight() ? whole : Rectangle<int>();
+
+        // The editor's answer laid this component out again (it shrank it to the editor's size, or gave the
+        // banner another height), and that layout placed everything: this one's area is out of date.
+        if (pass != layoutPasses)
+            return;
+    }
+
+    centreEditorIn (r);
+}
+
+void MainContent::centreEditorIn (Rectangle<int> area)
+{
+    const auto current = getLocalArea (editor.get(), editor->getLocalBounds());
+    const auto wanted = Point<int> (area.getX() + jmax (0, (area.getWidth() - current.getWidth()) / 2),
+                                    area.getY() + jmax (0, (area.getHeight() - current.getHeight()) / 2));
+
+    if (wanted != current.getPosition())
+        editor->setTopLeftPosition (wanted.toFloat().transformedBy (editor->getTransform().inverted()).roundToInt());
+}
+
+void MainContent::paint (Graphics& g)
+{
+    g.fillAll (surroundColour);
 }
 
 //==============================================================================

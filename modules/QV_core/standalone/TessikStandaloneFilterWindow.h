@@ -64,6 +64,7 @@ public:
         void valueChanged (Value&) override;
         void buttonClicked (Button*) override;
         void componentMovedOrResized (Component&, bool wasMoved, bool wasResized) override;
+        void paint (Graphics&) override;
         void resized() override;
 
         /** The banner: the mute message and a "Settings" button that opens the editor's audio settings. */
@@ -87,6 +88,15 @@ public:
     private:
         int bannerHeight (bool shown) const;
         void applyResizeLimits (int banner);
+        void centreEditorIn (Rectangle<int> area);
+
+        // This component's last size at which the editor was offered more room than it took (it snaps to its
+        // sizes and keeps within the screen): a maximised window, which the window manager keeps at the
+        // screen's size however often the content asks it to shrink. Offering it again would make the editor
+        // answer with the same smaller size and ask the window to shrink once more, without end.
+        Rectangle<int> areaTheEditorDeclined;
+        // Counts layouts: the editor's answer to a new size can lay this component out again from inside one.
+        int layoutPasses = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
     };
@@ -101,8 +111,18 @@ private:
     // The frame's size is known only once the window manager has framed the window: the position is checked
     // once more then.
     bool frameCheckPending = true;
-    // Where the frame was asked to go at construction: the window manager puts it there.
+    // Where the frame was asked to go at construction.
     Point<int> requestedFramePosition;
+
+    // The window manager may announce the frame's size after its last move of the window (JUCE then learns it
+    // without being told that anything moved): the check is also made on a short watch until it is done.
+    struct FrameWatch : public Timer
+    {
+        std::function<void()> onTick;
+        int ticksLeft = 0;
+        void timerCallback() override;
+    };
+    FrameWatch frameWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikStandaloneFilterWindow)
 };

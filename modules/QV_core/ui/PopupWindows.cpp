@@ -122,8 +122,32 @@ void QVPopupWindow::paint (juce::Graphics& g)
     g.setColour ((*colours)[PopupColors::body]);
     g.fillRoundedRectangle (bodyRect, cornerRadius);
 
-    if (drawLogo)
-        g.drawImage (logo, logoArea(), juce::RectanglePlacement::stretchToFit);
+    if (! drawLogo || ! logo.isValid())
+        return;
+
+    const auto area = logoArea();
+    if (area.isEmpty())
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    if (logoCaptionFits (area, g.getInternalContext().getPhysicalPixelScaleFactor()))
+    {
+        g.drawImage (logo, area, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    // The ring alone, at the size and place it has in the whole picture.
+    const auto rows = juce::roundToInt (emblemShare * (float) logo.getHeight());
+    g.drawImage (logo.getClippedImage ({ 0, 0, logo.getWidth(), rows }),
+                 area.withHeight (area.getHeight() * (float) rows / (float) logo.getHeight()),
+                 juce::RectanglePlacement::stretchToFit);
+}
+
+bool QVPopupWindow::logoCaptionFits (juce::Rectangle<float> area, float pixelScale) noexcept
+{
+    return area.getHeight() * captionHeightShare * pixelScale >= minimumCaptionPixels;
 }
 
 juce::Rectangle<float> QVPopupWindow::logoArea() const

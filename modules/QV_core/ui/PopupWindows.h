@@ -72,6 +72,17 @@ public:
         children would lie under it puts it elsewhere. */
     virtual juce::Rectangle<float> logoArea() const;
 
+    /** The logo picture's rows: its ring ends above emblemShare of the picture's height; the maker's name
+        below it is captionHeightShare of the picture high. */
+    static constexpr float emblemShare = 0.865f;
+    static constexpr float captionHeightShare = 0.0585f;
+    /** The least height, in screen pixels, at which the name under the ring is drawn: below it a
+        scaled-down caption loses whole letters (the narrow I first), so the ring is drawn alone. */
+    static constexpr float minimumCaptionPixels = 8.0f;
+
+    /** Whether the logo, drawn into `area` at `pixelScale` screen pixels per unit, carries its caption. */
+    static bool logoCaptionFits (juce::Rectangle<float> area, float pixelScale) noexcept;
+
     std::function<void()> onWindowClose = [] {};
     std::function<void()> onWindowOpen = [] {};
 
