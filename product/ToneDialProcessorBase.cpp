@@ -155,7 +155,6 @@ void ToneDialProcessorBase::setDefaultUltraQualitySetting()
 void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
 {
     auto treeFloat = [this] (const juce::Identifier& id) { return (float) guiState.getProperty (id); };
-
     guiStateUpdateFunctions[ampDspBypassId] = [this] (const juce::var&) {
         setBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId));
     };
@@ -319,9 +318,15 @@ void ToneDialProcessorBase::rewireExclusively()
     // (see setNodeBuses), because a module must not change shape in the middle of a block. A state saved
     // meanwhile waits for the whole rewire.
     const juce::ScopedLock lock (stateLock);
+    if (rewire.depth == 0)
+    {
+        const auto counts = getChannelCounts();
+        const auto mono = getIsMono();
+        rewire.layout = { counts, mono, getChannelConfig (counts, mono) };
+    }
     ++rewire.depth;
     updateNodeChannelsAndConnections();
-    wiredMono = getIsMono();
+    wiredMono = rewire.layout.mono;
 
     if (--rewire.depth > 0)
         return;
@@ -377,15 +382,16 @@ void ToneDialProcessorBase::updateNodeChannelsAndConnections()
     for (const auto& connection : graph.getConnections())
         graph.removeConnection (connection, UpdateKind::async);
 
-    const auto inputs = getIsMono() ? 1 : getTotalNumInputChannels();
-    graph.setPlayConfigDetails (inputs, getTotalNumOutputChannels(), getSampleRate(), getBlockSize());
+    const auto& layout = rewire.layout;
+    const auto inputs = layout.mono ? 1 : layout.counts.inputs;
+    graph.setPlayConfigDetails (inputs, layout.counts.outputs, getSampleRate(), getBlockSize());
 
-    const bool stereoPath = ! getIsMono() && getTotalNumInputChannels() > 1;
+    const bool stereoPath = ! layout.mono && layout.counts.inputs > 1;
     connectNodes (inputNode, ampNode, stereoPath);
     connectNodes (ampNode, cabNode, stereoPath);
     connectNodes (cabNode, ostrelNode, stereoPath);
 
-    if (getChannelConfig() == MonoToStereo)
+    if (layout.config == MonoToStereo)
         connectNodesMonoToStereo (ostrelNode, outputNode, 1);
     else
         connectNodes (ostrelNode, outputNode, stereoPath);
@@ -413,8 +419,9 @@ void ToneDialProcessorBase::connectNodes (NodePtr& source, NodePtr& destination,
 {
     juce::Logger::writeToLog ("entering connectNodes (base tonedial)");
 
-    const auto inChannels = getIsMono() ? 1 : getTotalNumInputChannels();
-    const auto outChannels = stereo ? getTotalNumOutputChannels() : 1;
+    const auto& layout = rewire.layout;
+    const auto inChannels = layout.mono ? 1 : layout.counts.inputs;
+    const auto outChannels = stereo ? layout.counts.outputs : 1;
 
     setNodeBuses (source, inChannels, outChannels);
     setNodeBuses (destination, outChannels, destination->nodeID == outputNode->nodeID ? 0 : outChannels);
@@ -471,7 +478,7 @@ void ToneDialProcessorBase::setNodeBuses (NodePtr& node, int numInputChannels, i
 
 void ToneDialProcessorBase::setNodeBuses (NodePtr& node)
 {
-    const auto n = getIsMono() ? 1 : getTotalNumInputChannels();
+    const auto n = rewire.layout.mono ? 1 : rewire.layout.counts.inputs;
     setNodeBuses (node, n, n);
 }
 
@@ -507,7 +514,9 @@ void ToneDialProcessorBase::placeNodeAfterOther (NodePtr& node, NodePtr& other)
 
 void ToneDialProcessorBase::numChannelsChanged()
 {
-    // Hosts switch buses from their own threads; the gui-state listeners and the rewire belong to the message thread.
+    // Hosts switch buses from their own threads; the gui-state listeners and the rewire belong to the message
+    // thread. JUCE's counts are read here, on the thread that just wrote them, and only the copy goes on.
+    publishChannelCounts();
     qv::callOnMessageThread ([this] {
         TessikProcessorBase::numChannelsChanged();
         rewireExclusively();
