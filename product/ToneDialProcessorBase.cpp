@@ -155,6 +155,16 @@ void ToneDialProcessorBase::setDefaultUltraQualitySetting()
 void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
 {
     auto treeFloat = [this] (const juce::Identifier& id) { return (float) guiState.getProperty (id); };
+    // A module setting is part of a saved state like the graph and the impulse response: it changes under the
+    // state lock, so a host thread saving meanwhile writes each module's settings as they were before or after.
+    // Only changes that never wait for the message thread may run under it.
+    auto underStateLock = [this] (std::function<void (const juce::var&)> change) {
+        return [this, change = std::move (change)] (const juce::var& value) {
+            const juce::ScopedLock lock (stateLock);
+            change (value);
+        };
+    };
+
     guiStateUpdateFunctions[ampDspBypassId] = [this] (const juce::var&) {
         setBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId));
     };
@@ -169,41 +179,41 @@ void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
     // thread records a mode together with the graph wired for it.
     guiStateUpdateFunctions[monoInputModeId] = [this] (const juce::var&) { rewireGraph(); };
     guiStateUpdateFunctions[meterDecayTimeId] = [this] (const juce::var& value) { setDecayTimeOnMeters ((float) value); };
-    guiStateUpdateFunctions[AmpProcessor::ampClipperInId] = [this, treeFloat] (const juce::var& value) {
+    guiStateUpdateFunctions[AmpProcessor::ampClipperInId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting clipper in to " + value.toString());
         if (ampProcessor != nullptr)
             ampProcessor->setClipperIOParams ((float) value, treeFloat (AmpProcessor::ampClipperOutId));
-    };
-    guiStateUpdateFunctions[AmpProcessor::ampClipperOutId] = [this, treeFloat] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[AmpProcessor::ampClipperOutId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting clipper out to " + value.toString());
         if (ampProcessor != nullptr)
             ampProcessor->setClipperIOParams (treeFloat (AmpProcessor::ampClipperInId), (float) value);
-    };
-    guiStateUpdateFunctions[AmpProcessor::ampDspOutId] = [this] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[AmpProcessor::ampDspOutId] = underStateLock ([this] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting amp dsp out to " + value.toString());
         if (ampProcessor != nullptr)
             ampProcessor->setGainParameters (0.0f, (float) value);
-    };
-    guiStateUpdateFunctions[CabProcessor::convolutionOutId] = [this] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[CabProcessor::convolutionOutId] = underStateLock ([this] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting cab convolution out to " + value.toString());
         if (cabProcessor != nullptr)
             cabProcessor->setTrimDB ((float) value);
-    };
-    guiStateUpdateFunctions[Ostrel1Processor::ostrelAmountId] = [this] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelAmountId] = underStateLock ([this] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting ostrel amount to " + value.toString());
         if (ostrelProcessor != nullptr)
             ostrelProcessor->setAmount ((float) value);
-    };
-    guiStateUpdateFunctions[Ostrel1Processor::ostrelDriveId] = [this, treeFloat] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelDriveId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting ostrel drive to " + value.toString());
         if (ostrelProcessor != nullptr)
             ostrelProcessor->setTrimDB ((float) value, treeFloat (Ostrel1Processor::ostrelOutBoostId));
-    };
-    guiStateUpdateFunctions[Ostrel1Processor::ostrelOutBoostId] = [this, treeFloat] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelOutBoostId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting ostrel out boost to " + value.toString());
         if (ostrelProcessor != nullptr)
             ostrelProcessor->setTrimDB (treeFloat (Ostrel1Processor::ostrelDriveId), (float) value);
-    };
+    });
 }
 
 void ToneDialProcessorBase::ChannelConfigTimerCallback::timerCallback()
