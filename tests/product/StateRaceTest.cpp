@@ -413,3 +413,67 @@ TEST (StateRace, BusChangesOnAHostThreadWhileTheEditorSwitchesMonoEndWiredForThe
     EXPECT_EQ (processor->getChannelConfig(), reference->getChannelConfig());
     EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));
 }
+
+// A host's threads all at once: the audio thread plays, one thread autosaves, one loads impulse responses, one
+// restores projects, one switches offline rendering on and off, and the editor switches the mono input mode and
+// the quality on the message thread. Nothing deadlocks, every block is finite and every save is a document.
+TEST (StateRace, AllOfAHostsThreadsAtOnce)
+{
+    statetest::TempFolder temp;
+    const juce::File files[] = { statetest::writeWav (temp.folder.getChildFile ("first.wav"), 48000.0, 1, 4800),
+                                 statetest::writeWav (temp.folder.getChildFile ("second.wav"), 44100.0, 2, 8820) };
+
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    auto stateWith = [&] (bool mono, float gain) {
+        processor->setMonoOn (mono);
+        setParameter (*processor, "Amp-Gain", gain);
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+        return blob;
+    };
+    const juce::MemoryBlock states[] = { stateWith (true, 3.0f), stateWith (false, 7.0f) };
+
+    std::atomic<int> blocks { 0 }, nonFiniteBlocks { 0 }, saves { 0 }, unreadableSaves { 0 }, loads { 0 }, restores { 0 },
+        offlineSwitches { 0 }, editorRounds { 0 };
+
+    RacingThreads threads;
+    threads.add ([&, block = juce::AudioBuffer<float> (2, 256), midi = juce::MidiBuffer()]() mutable {
+        playOneBlock (*processor, block, midi, blocks.load());
+        if (std::isnan (peakOrNaN (block)))
+            ++nonFiniteBlocks;
+        ++blocks;
+    });
+    threads.add ([&] {
+        if (save (*processor) == nullptr)
+            ++unreadableSaves;
+        ++saves;
+    });
+    threads.add ([&] {
+        processor->setCustomIRPath (files[(size_t) (loads.load() % 2)].getFullPathName());
+        ++loads;
+    });
+    threads.add ([&] {
+        const auto& state = states[(size_t) (restores.load() % 2)];
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        ++restores;
+    });
+    threads.add ([&] {
+        processor->setNonRealtime (offlineSwitches.load() % 2 == 0);
+        ++offlineSwitches;
+    });
+
+    keepTheMessageThreadBusyUntil (
+        [&] {
+            return blocks.load() >= 100 && saves.load() >= 20 && loads.load() >= 8 && restores.load() >= 8
+                && offlineSwitches.load() >= 20 && editorRounds.load() >= 20;
+        },
+        [&] (int round) {
+            switchMonoAsTheEditorDoes (*processor, round % 2 == 0);
+            processor->setUltraQualityOn (round % 3 != 0);
+            ++editorRounds;
+        });
+    threads.stopAndJoin();
+
+    EXPECT_EQ (nonFiniteBlocks.load(), 0) << "of " << blocks.load() << " blocks";
+    EXPECT_EQ (unreadableSaves.load(), 0) << "of " << saves.load() << " saves";
+}
