@@ -1,7 +1,8 @@
 # JUCE 7.0.5's AudioProcessorGraph resizes its output buffer on the audio thread whenever a block is shorter or
 # narrower than the last one (and at the first block after every rebuild), which allocates and frees. The
 # module juce_audio_processors is compiled from a copy in the build folder in which that one call reuses the
-# memory prepareToPlay set aside. The copy follows the installed JUCE; configuring stops if the line is gone.
+# memory prepareToPlay set aside (and an input or output node's graph pointer is not written again on every
+# rebuild, see below). The copy follows the installed JUCE; configuring stops if a patched line is gone.
 get_target_property(_tonedial_juce_modules juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
 set(_tonedial_module_src "${_tonedial_juce_modules}/juce_audio_processors")
 set(_tonedial_module_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_processors")
@@ -18,6 +19,22 @@ if(_tonedial_at EQUAL -1)
         "still resizes that buffer without avoidReallocating, then update or drop cmake/PatchedJuceGraph.cmake.")
 endif()
 string(REPLACE "${_tonedial_graph_line}" "${_tonedial_graph_fix}" _tonedial_graph_text "${_tonedial_graph_text}")
+
+# Every rebuild of the rendering order (message thread) hands each input and output node its graph again,
+# writing the pointer that the node's processBlock reads on the audio thread. The value never changes once
+# the node is in the graph, but an unguarded write beside a read is still a data race (the thread sanitizer
+# reports it): in the copy the pointer is written only when it really changes, that is when the node is added.
+set(_tonedial_parent_line "    graph = newGraph;\n")
+set(_tonedial_parent_fix "    if (graph != newGraph)\n        graph = newGraph;\n")
+string(FIND "${_tonedial_graph_text}" "${_tonedial_parent_line}" _tonedial_at)
+if(_tonedial_at EQUAL -1)
+    message(FATAL_ERROR "The installed JUCE's ${_tonedial_module_src}/${_tonedial_graph_file} no longer has the line\n"
+        "    graph = newGraph;\n"
+        "in AudioGraphIOProcessor::setParentGraph, which the build patches so a rebuild does not write the pointer "
+        "the audio thread reads. Check whether this JUCE still writes it on every rebuild, then update or drop "
+        "that part of cmake/PatchedJuceGraph.cmake.")
+endif()
+string(REPLACE "${_tonedial_parent_line}" "${_tonedial_parent_fix}" _tonedial_graph_text "${_tonedial_graph_text}")
 
 # Timestamps are kept, so unchanged files are not copied again and nothing recompiles needlessly. The files
 # patched here and in PatchedJuceVst3Buffers.cmake are written only when their patched text changes.

@@ -37,8 +37,16 @@ function(tessik_add_test name)
     if(ARG_RESOURCE_LOCK)
         set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
+    # Under the thread sanitizer a report must fail the test that caused it, also when its assertions hold:
+    # the process stops at the first report with the sanitizer's exit code. The suppressions name only races
+    # outside our code, each with its reason.
+    set(environment_property)
+    if(TONEDIAL_SANITIZER STREQUAL "thread")
+        set(environment_property ENVIRONMENT
+            "TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/ThreadSanitizer.supp")
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
         DISCOVERY_TIMEOUT 120
-        PROPERTIES TIMEOUT 600 RUN_SERIAL ${run_serial} ${lock_property})
+        PROPERTIES TIMEOUT 600 RUN_SERIAL ${run_serial} ${lock_property} ${environment_property})
 endfunction()

@@ -174,8 +174,8 @@ void ToneDialProcessor::updateNodeChannelsAndConnections()
     juce::Logger::writeToLog ("entering updateNodeChannelsAndConnections (derived tonedial)");
     ToneDialProcessorBase::updateNodeChannelsAndConnections();
 
-    const auto config = getChannelConfig();
-    const auto outs = getTotalNumOutputChannels();
+    const auto config = getWiredLayout().config;
+    const auto outs = getWiredLayout().counts.outputs;
     recorder.setNumChannels (config == Mono ? 1 : 2);
 
     if (reverbNode == nullptr || inputNode == nullptr || outputNode == nullptr || ostrelNode == nullptr || postEqNode == nullptr

@@ -155,6 +155,15 @@ void ToneDialProcessorBase::setDefaultUltraQualitySetting()
 void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
 {
     auto treeFloat = [this] (const juce::Identifier& id) { return (float) guiState.getProperty (id); };
+    // A module setting is part of a saved state like the graph and the impulse response: it changes under the
+    // state lock, so a host thread saving meanwhile writes each module's settings as they were before or after.
+    // Only changes that never wait for the message thread may run under it.
+    auto underStateLock = [this] (std::function<void (const juce::var&)> change) {
+        return [this, change = std::move (change)] (const juce::var& value) {
+            const juce::ScopedLock lock (stateLock);
+            change (value);
+        };
+    };
 
     guiStateUpdateFunctions[ampDspBypassId] = [this] (const juce::var&) {
         setBypass (ampProcessor, (bool) guiState.getProperty (ampDspBypassId));
@@ -170,41 +179,41 @@ void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
     // thread records a mode together with the graph wired for it.
     guiStateUpdateFunctions[monoInputModeId] = [this] (const juce::var&) { rewireGraph(); };
     guiStateUpdateFunctions[meterDecayTimeId] = [this] (const juce::var& value) { setDecayTimeOnMeters ((float) value); };
-    guiStateUpdateFunctions[AmpProcessor::ampClipperInId] = [this, treeFloat] (const juce::var& value) {
+    guiStateUpdateFunctions[AmpProcessor::ampClipperInId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting clipper in to " + value.toString());
         if (ampProcessor != nullptr)
             ampProcessor->setClipperIOParams ((float) value, treeFloat (AmpProcessor::ampClipperOutId));
-    };
-    guiStateUpdateFunctions[AmpProcessor::ampClipperOutId] = [this, treeFloat] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[AmpProcessor::ampClipperOutId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting clipper out to " + value.toString());
         if (ampProcessor != nullptr)
             ampProcessor->setClipperIOParams (treeFloat (AmpProcessor::ampClipperInId), (float) value);
-    };
-    guiStateUpdateFunctions[AmpProcessor::ampDspOutId] = [this] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[AmpProcessor::ampDspOutId] = underStateLock ([this] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting amp dsp out to " + value.toString());
         if (ampProcessor != nullptr)
             ampProcessor->setGainParameters (0.0f, (float) value);
-    };
-    guiStateUpdateFunctions[CabProcessor::convolutionOutId] = [this] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[CabProcessor::convolutionOutId] = underStateLock ([this] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting cab convolution out to " + value.toString());
         if (cabProcessor != nullptr)
             cabProcessor->setTrimDB ((float) value);
-    };
-    guiStateUpdateFunctions[Ostrel1Processor::ostrelAmountId] = [this] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelAmountId] = underStateLock ([this] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting ostrel amount to " + value.toString());
         if (ostrelProcessor != nullptr)
             ostrelProcessor->setAmount ((float) value);
-    };
-    guiStateUpdateFunctions[Ostrel1Processor::ostrelDriveId] = [this, treeFloat] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelDriveId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting ostrel drive to " + value.toString());
         if (ostrelProcessor != nullptr)
             ostrelProcessor->setTrimDB ((float) value, treeFloat (Ostrel1Processor::ostrelOutBoostId));
-    };
-    guiStateUpdateFunctions[Ostrel1Processor::ostrelOutBoostId] = [this, treeFloat] (const juce::var& value) {
+    });
+    guiStateUpdateFunctions[Ostrel1Processor::ostrelOutBoostId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting ostrel out boost to " + value.toString());
         if (ostrelProcessor != nullptr)
             ostrelProcessor->setTrimDB (treeFloat (Ostrel1Processor::ostrelDriveId), (float) value);
-    };
+    });
 }
 
 void ToneDialProcessorBase::ChannelConfigTimerCallback::timerCallback()
@@ -319,9 +328,15 @@ void ToneDialProcessorBase::rewireExclusively()
     // (see setNodeBuses), because a module must not change shape in the middle of a block. A state saved
     // meanwhile waits for the whole rewire.
     const juce::ScopedLock lock (stateLock);
+    if (rewire.depth == 0)
+    {
+        const auto counts = getChannelCounts();
+        const auto mono = getIsMono();
+        rewire.layout = { counts, mono, getChannelConfig (counts, mono) };
+    }
     ++rewire.depth;
     updateNodeChannelsAndConnections();
-    wiredMono = getIsMono();
+    wiredMono = rewire.layout.mono;
 
     if (--rewire.depth > 0)
         return;
@@ -377,15 +392,16 @@ void ToneDialProcessorBase::updateNodeChannelsAndConnections()
     for (const auto& connection : graph.getConnections())
         graph.removeConnection (connection, UpdateKind::async);
 
-    const auto inputs = getIsMono() ? 1 : getTotalNumInputChannels();
-    graph.setPlayConfigDetails (inputs, getTotalNumOutputChannels(), getSampleRate(), getBlockSize());
+    const auto& layout = rewire.layout;
+    const auto inputs = layout.mono ? 1 : layout.counts.inputs;
+    graph.setPlayConfigDetails (inputs, layout.counts.outputs, getSampleRate(), getBlockSize());
 
-    const bool stereoPath = ! getIsMono() && getTotalNumInputChannels() > 1;
+    const bool stereoPath = ! layout.mono && layout.counts.inputs > 1;
     connectNodes (inputNode, ampNode, stereoPath);
     connectNodes (ampNode, cabNode, stereoPath);
     connectNodes (cabNode, ostrelNode, stereoPath);
 
-    if (getChannelConfig() == MonoToStereo)
+    if (layout.config == MonoToStereo)
         connectNodesMonoToStereo (ostrelNode, outputNode, 1);
     else
         connectNodes (ostrelNode, outputNode, stereoPath);
@@ -413,8 +429,9 @@ void ToneDialProcessorBase::connectNodes (NodePtr& source, NodePtr& destination,
 {
     juce::Logger::writeToLog ("entering connectNodes (base tonedial)");
 
-    const auto inChannels = getIsMono() ? 1 : getTotalNumInputChannels();
-    const auto outChannels = stereo ? getTotalNumOutputChannels() : 1;
+    const auto& layout = rewire.layout;
+    const auto inChannels = layout.mono ? 1 : layout.counts.inputs;
+    const auto outChannels = stereo ? layout.counts.outputs : 1;
 
     setNodeBuses (source, inChannels, outChannels);
     setNodeBuses (destination, outChannels, destination->nodeID == outputNode->nodeID ? 0 : outChannels);
@@ -471,7 +488,7 @@ void ToneDialProcessorBase::setNodeBuses (NodePtr& node, int numInputChannels, i
 
 void ToneDialProcessorBase::setNodeBuses (NodePtr& node)
 {
-    const auto n = getIsMono() ? 1 : getTotalNumInputChannels();
+    const auto n = rewire.layout.mono ? 1 : rewire.layout.counts.inputs;
     setNodeBuses (node, n, n);
 }
 
@@ -507,7 +524,9 @@ void ToneDialProcessorBase::placeNodeAfterOther (NodePtr& node, NodePtr& other)
 
 void ToneDialProcessorBase::numChannelsChanged()
 {
-    // Hosts switch buses from their own threads; the gui-state listeners and the rewire belong to the message thread.
+    // Hosts switch buses from their own threads; the gui-state listeners and the rewire belong to the message
+    // thread. JUCE's counts are read here, on the thread that just wrote them, and only the copy goes on.
+    publishChannelCounts();
     qv::callOnMessageThread ([this] {
         TessikProcessorBase::numChannelsChanged();
         rewireExclusively();

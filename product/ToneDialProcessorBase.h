@@ -84,6 +84,16 @@ public:
     // Safe from any thread: the work runs where nothing on the message thread can run beside it.
     void rewireGraph();
 
+    // The layout the current rewire wires: taken once when it starts, so a host changing buses meanwhile
+    // cannot make one rewire mix two layouts. Valid only inside updateNodeChannelsAndConnections.
+    struct WiredLayout
+    {
+        ChannelCounts counts;
+        bool mono = true;
+        ChannelConfig config = MonoToStereo;
+    };
+    const WiredLayout& getWiredLayout() const noexcept { return rewire.layout; }
+
     void connectNodes (NodePtr& source, NodePtr& destination, bool stereo);
     void connectNodesMonoToStereo (NodePtr& source, NodePtr& destination, int sourceChannels);
     void setNodeBuses (NodePtr& node, int numInputChannels, int numOutputChannels);
@@ -189,6 +199,7 @@ private:
 
     struct RewireState
     {
+        WiredLayout layout;
         int depth = 0;
         bool suspended = false;
         bool layoutChanged = false;

@@ -197,7 +197,7 @@ void ToneDialProcessorBase::processPowerOff (juce::AudioBuffer<float>& buffer)
         latencyDelay.process (data, numSamples, ch);
     }
 
-    if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 2 && numSamples > 0)
+    if (const auto counts = getChannelCounts(); counts.inputs == 1 && counts.outputs == 2 && numSamples > 0)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
 }
 
@@ -207,7 +207,7 @@ void ToneDialProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buff
     if (buffer.getNumSamples() == 0)
         return;
 
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+    for (int ch = getChannelCounts().inputs; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
     processPowerOff (buffer);
@@ -241,8 +241,9 @@ void ToneDialProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce
 void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto n = buffer.getNumSamples();
-    const auto numInputs = getTotalNumInputChannels();
-    const auto numOutputs = getTotalNumOutputChannels();
+    const auto counts = getChannelCounts();
+    const auto numInputs = counts.inputs;
+    const auto numOutputs = counts.outputs;
 
     if (n == 0)
         return;
@@ -273,7 +274,7 @@ void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce
     readTempo();
 
     // The working copy of the input, shaped by the channel configuration.
-    const auto config = getChannelConfig();
+    const auto config = getChannelConfig (counts, getIsMono());
     workBuffer.setBufferConfig (n, config == Mono ? 1 : 2);
     auto& work = workBuffer.buffer;
     const auto minus6dB = std::pow (10.0f, -0.3f);

@@ -1,8 +1,11 @@
 // Hosts save the plug-in's state on threads of their own (autosaves from worker threads) while the message
-// thread rewires the graph or a new impulse response comes in. Every saved document must show one moment.
-// Run them under the thread sanitizer too (README: sanitizer builds).
+// thread rewires the graph, restores, changes a module's settings or a new impulse response comes in, and the
+// audio thread plays meanwhile. Every saved document must show one moment. Each race runs until every racer
+// has made a set number of rounds, however slow the machine. Run them under the thread sanitizer too (README:
+// sanitizer builds), which also sees the races a document cannot show.
 #include "ProcessorTestHelpers.h"
 #include "dsp/cab/ImpulseResponseData.h"
+#include "dsp/ostrel/Ostrel1Processor.h"
 #include "state/StateTestHelpers.h"
 
 #include <thread>
@@ -12,9 +15,6 @@ using namespace producttest;
 namespace
 {
 using Graph = Quillnote::ProcessorGraph;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto raceDuration = std::chrono::milliseconds (1500);
 
 std::unique_ptr<juce::XmlElement> save (ToneDialProcessor& processor)
 {
@@ -65,16 +65,50 @@ void switchMonoAsTheEditorDoes (ToneDialProcessor& processor, bool mono)
     processor.refreshChannelConfig();
 }
 
-// Runs `work` on the calling (message) thread until the race is over, dispatching messages in between.
-void keepTheMessageThreadBusy (const std::function<void (int round)>& work)
+// Runs `work` on the calling (message) thread, dispatching messages in between, until `finished` says that
+// every racer has done its share.
+void keepTheMessageThreadBusyUntil (const std::function<bool()>& finished, const std::function<void (int round)>& work)
 {
-    const auto end = Clock::now() + raceDuration;
-    for (int round = 0; Clock::now() < end; ++round)
+    for (int round = 0; ! finished(); ++round)
     {
         work (round);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 }
+
+// The module's settings tree as the document's graph records it: the state blob of the node of that type.
+juce::ValueTree moduleStateIn (const juce::XmlElement& document, int factoryId)
+{
+    const auto* graph = document.getChildByName (Graph::graphAttrName);
+    if (graph == nullptr)
+        return {};
+
+    for (const auto* filter : graph->getChildWithTagNameIterator (Graph::filterAttrName))
+    {
+        const auto* type = filter->getChildByAttribute (Graph::nameTag, Graph::factoryId);
+        if (type == nullptr || type->getIntAttribute (Graph::valueTag) != factoryId)
+            continue;
+
+        juce::MemoryBlock blob;
+        if (const auto* state = filter->getChildByName (Graph::stateAttrName); state != nullptr && blob.fromBase64Encoding (state->getAllSubText()))
+            if (const auto xml = juce::parseXML (blob.toString()))
+                return juce::ValueTree::fromXml (*xml);
+    }
+    return {};
+}
+
+// One block as JUCE's wrappers play it: under the callback lock, and silence while processing is suspended.
+void playOneBlock (ToneDialProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, int round)
+{
+    fillGuitarLike (block, round * block.getNumSamples(), 48000.0);
+    const juce::ScopedLock lock (processor.getCallbackLock());
+    if (processor.isSuspended())
+        block.clear();
+    else
+        processor.processBlock (block, midi);
+}
+
+constexpr int ostrelFactoryId = 3;
 
 struct Tally
 {
@@ -135,6 +169,7 @@ TEST (StateRace, SavesWhileTheGraphIsRewiredRecordOneMoment)
     ASSERT_FALSE (stereoWiring.connections.empty());
 
     Tally tally;
+    std::atomic<int> freeSaves { 0 }, lockedSaves { 0 }, switches { 0 };
     auto check = [&] (const std::unique_ptr<juce::XmlElement>& document) {
         ++tally.saves;
         if (document == nullptr || wiringOf (*document) != (document->getBoolAttribute ("monoOn") ? monoWiring : stereoWiring))
@@ -142,23 +177,29 @@ TEST (StateRace, SavesWhileTheGraphIsRewiredRecordOneMoment)
     };
 
     RacingThreads threads;
-    threads.add ([&] { check (save (*processor)); });
+    threads.add ([&] {
+        check (save (*processor));
+        ++freeSaves;
+    });
     threads.add ([&] {
         {
             const juce::MessageManagerLock lock;
             check (save (*processor));
         }
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        ++lockedSaves;
+        // Leaves the message thread room to switch between two of these saves.
+        std::this_thread::yield();
     });
 
-    keepTheMessageThreadBusy ([&] (int round) {
-        switchMonoAsTheEditorDoes (*processor, round % 2 == 0);
-        if (round % 4 == 1)
-            check (save (*processor));
-    });
+    keepTheMessageThreadBusyUntil ([&] { return freeSaves.load() >= 60 && lockedSaves.load() >= 20 && switches.load() >= 40; },
+                                   [&] (int round) {
+                                       switchMonoAsTheEditorDoes (*processor, round % 2 == 0);
+                                       ++switches;
+                                       if (round % 4 == 1)
+                                           check (save (*processor));
+                                   });
     threads.stopAndJoin();
 
-    EXPECT_GT (tally.saves.load(), 20);
     EXPECT_EQ (tally.wrong.load(), 0) << "of " << tally.saves.load() << " saved documents";
 }
 
@@ -208,11 +249,231 @@ TEST (StateRace, SavesWhileImpulseResponsesLoadPairEachPathWithItsOwnResponse)
         }
     });
 
-    keepTheMessageThreadBusy ([] (int) {});
+    keepTheMessageThreadBusyUntil ([&] { return loads.load() >= 20 && tally.saves.load() >= 40; }, [] (int) {});
     threads.stopAndJoin();
 
-    EXPECT_GT (loads.load(), 10);
     EXPECT_EQ (refusedLoads.load(), 0);
-    EXPECT_GT (tally.saves.load(), 20);
     EXPECT_EQ (tally.wrong.load(), 0) << "of " << tally.saves.load() << " saved documents";
+}
+
+// A host restores one of two projects after the other on its thread while another thread saves: every
+// document is one of the two states as a whole (its wiring, parameters and module settings), never a state
+// half restored.
+TEST (StateRace, SavesWhileAHostRestoresRecordOneWholeState)
+{
+    auto processor = makeProcessor (2, 2);
+
+    auto configure = [&] (bool mono, float gain, double drive) {
+        processor->setMonoOn (mono);
+        setParameter (*processor, "Amp-Gain", gain);
+        processor->guiState.setProperty (Ostrel1Processor::ostrelDriveId, drive, nullptr);
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+        return blob;
+    };
+    const juce::MemoryBlock states[] = { configure (true, 2.0f, 10.0), configure (false, 8.0f, 20.0) };
+
+    // What a save writes right after each restore: the documents every racing save must match.
+    auto restoreAndSave = [&] (const juce::MemoryBlock& state) {
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        const auto document = save (*processor);
+        return document != nullptr ? document->toString() : juce::String();
+    };
+    const juce::String expected[] = { restoreAndSave (states[0]), restoreAndSave (states[1]) };
+    ASSERT_TRUE (expected[0].isNotEmpty());
+    ASSERT_NE (expected[0], expected[1]);
+
+    Tally tally;
+    std::atomic<int> restores { 0 };
+
+    RacingThreads threads;
+    threads.add ([&] {
+        const auto& state = states[(size_t) (restores.load() % 2)];
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        ++restores;
+    });
+    threads.add ([&] {
+        const auto document = save (*processor);
+        const auto text = document != nullptr ? document->toString() : juce::String();
+        if (text != expected[0] && text != expected[1])
+            ++tally.wrong;
+        ++tally.saves;
+    });
+
+    keepTheMessageThreadBusyUntil ([&] { return restores.load() >= 30 && tally.saves.load() >= 60; }, [] (int) {});
+    threads.stopAndJoin();
+
+    EXPECT_EQ (tally.wrong.load(), 0) << "of " << tally.saves.load() << " saved documents";
+}
+
+// The editor changes a module's settings (the cabinet dynamics' drive and output boost) through the gui state
+// while a host thread saves: each document holds the module's settings of one moment, values the editor set.
+TEST (StateRace, SavesWhileAModuleSettingChangesHoldTheSettingsOfOneMoment)
+{
+    auto processor = makeProcessor (2, 2);
+    const double drives[] = { 10.0, 20.0 }, boosts[] = { 1.0, 5.0 };
+
+    processor->guiState.setProperty (Ostrel1Processor::ostrelDriveId, drives[0], nullptr);
+    processor->guiState.setProperty (Ostrel1Processor::ostrelOutBoostId, boosts[0], nullptr);
+
+    Tally tally;
+    std::atomic<int> changes { 0 };
+
+    RacingThreads threads;
+    threads.add ([&] {
+        const auto document = save (*processor);
+        const auto ostrel = document != nullptr ? moduleStateIn (*document, ostrelFactoryId) : juce::ValueTree();
+        const auto drive = (double) ostrel.getProperty (Ostrel1Processor::ostrelDriveId, -1.0);
+        const auto boost = (double) ostrel.getProperty (Ostrel1Processor::ostrelOutBoostId, -1.0);
+        if (std::find (std::begin (drives), std::end (drives), drive) == std::end (drives)
+            || std::find (std::begin (boosts), std::end (boosts), boost) == std::end (boosts))
+            ++tally.wrong;
+        ++tally.saves;
+    });
+
+    keepTheMessageThreadBusyUntil ([&] { return changes.load() >= 100 && tally.saves.load() >= 60; },
+                                   [&] (int round) {
+                                       processor->guiState.setProperty (Ostrel1Processor::ostrelDriveId, drives[round % 2], nullptr);
+                                       processor->guiState.setProperty (Ostrel1Processor::ostrelOutBoostId, boosts[(round / 2) % 2], nullptr);
+                                       ++changes;
+                                   });
+    threads.stopAndJoin();
+
+    EXPECT_EQ (tally.wrong.load(), 0) << "of " << tally.saves.load() << " saved documents";
+}
+
+// The audio thread plays while the editor switches the mono input mode and the gui state gains and loses
+// properties, which reallocates its property list: the audio thread reads none of it, and every block is finite.
+TEST (StateRace, BlocksPlayWhileTheEditorSwitchesMonoAndTheGuiStateGrows)
+{
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    std::atomic<int> blocks { 0 }, nonFiniteBlocks { 0 }, switches { 0 };
+
+    RacingThreads threads;
+    threads.add ([&, block = juce::AudioBuffer<float> (2, 256), midi = juce::MidiBuffer()]() mutable {
+        playOneBlock (*processor, block, midi, blocks.load());
+        if (std::isnan (peakOrNaN (block)))
+            ++nonFiniteBlocks;
+        ++blocks;
+    });
+
+    const juce::Identifier scratch[] = { "raceScratchA", "raceScratchB", "raceScratchC" };
+    keepTheMessageThreadBusyUntil ([&] { return blocks.load() >= 300 && switches.load() >= 60; },
+                                   [&] (int round) {
+                                       switchMonoAsTheEditorDoes (*processor, round % 2 == 0);
+                                       for (const auto& id : scratch)
+                                       {
+                                           if (round % 2 == 0)
+                                               processor->guiState.setProperty (id, round, nullptr);
+                                           else
+                                               processor->guiState.removeProperty (id, nullptr);
+                                       }
+                                       ++switches;
+                                   });
+    threads.stopAndJoin();
+
+    EXPECT_EQ (nonFiniteBlocks.load(), 0) << "of " << blocks.load() << " blocks";
+}
+
+// A host thread changes the buses while the editor switches the mono input mode on the message thread: each
+// rewire wires one layout, and the graph ends wired exactly as a processor made for the last layout and mode.
+TEST (StateRace, BusChangesOnAHostThreadWhileTheEditorSwitchesMonoEndWiredForTheLastLayout)
+{
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    std::atomic<int> busChanges { 0 }, switches { 0 };
+
+    auto layoutOf = [] (int inputs, int outputs) {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
+        return layout;
+    };
+    const std::pair<int, int> shapes[] = { { 2, 2 }, { 1, 1 }, { 2, 1 }, { 1, 2 } };
+
+    RacingThreads threads;
+    threads.add ([&] {
+        const auto [inputs, outputs] = shapes[(size_t) busChanges.load() % std::size (shapes)];
+        if (! processor->setBusesLayout (layoutOf (inputs, outputs)))
+            ADD_FAILURE() << "layout " << inputs << " in, " << outputs << " out refused";
+        ++busChanges;
+    });
+
+    keepTheMessageThreadBusyUntil ([&] { return busChanges.load() >= 40 && switches.load() >= 60; },
+                                   [&] (int round) {
+                                       switchMonoAsTheEditorDoes (*processor, round % 2 == 0);
+                                       ++switches;
+                                   });
+    threads.stopAndJoin();
+
+    ASSERT_TRUE (processor->setBusesLayout (layoutOf (2, 2)));
+    switchMonoAsTheEditorDoes (*processor, false);
+
+    auto reference = makeProcessor (2, 2, 48000.0, 256);
+    reference->setMonoOn (false);
+    EXPECT_EQ (processor->getChannelConfig(), reference->getChannelConfig());
+    EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));
+}
+
+// A host's threads all at once: the audio thread plays, one thread autosaves, one loads impulse responses, one
+// restores projects, one switches offline rendering on and off, and the editor switches the mono input mode and
+// the quality on the message thread. Nothing deadlocks, every block is finite and every save is a document.
+TEST (StateRace, AllOfAHostsThreadsAtOnce)
+{
+    statetest::TempFolder temp;
+    const juce::File files[] = { statetest::writeWav (temp.folder.getChildFile ("first.wav"), 48000.0, 1, 4800),
+                                 statetest::writeWav (temp.folder.getChildFile ("second.wav"), 44100.0, 2, 8820) };
+
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    auto stateWith = [&] (bool mono, float gain) {
+        processor->setMonoOn (mono);
+        setParameter (*processor, "Amp-Gain", gain);
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+        return blob;
+    };
+    const juce::MemoryBlock states[] = { stateWith (true, 3.0f), stateWith (false, 7.0f) };
+
+    std::atomic<int> blocks { 0 }, nonFiniteBlocks { 0 }, saves { 0 }, unreadableSaves { 0 }, loads { 0 }, restores { 0 },
+        offlineSwitches { 0 }, editorRounds { 0 };
+
+    RacingThreads threads;
+    threads.add ([&, block = juce::AudioBuffer<float> (2, 256), midi = juce::MidiBuffer()]() mutable {
+        playOneBlock (*processor, block, midi, blocks.load());
+        if (std::isnan (peakOrNaN (block)))
+            ++nonFiniteBlocks;
+        ++blocks;
+    });
+    threads.add ([&] {
+        if (save (*processor) == nullptr)
+            ++unreadableSaves;
+        ++saves;
+    });
+    threads.add ([&] {
+        processor->setCustomIRPath (files[(size_t) (loads.load() % 2)].getFullPathName());
+        ++loads;
+    });
+    threads.add ([&] {
+        const auto& state = states[(size_t) (restores.load() % 2)];
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        ++restores;
+    });
+    threads.add ([&] {
+        processor->setNonRealtime (offlineSwitches.load() % 2 == 0);
+        ++offlineSwitches;
+    });
+
+    keepTheMessageThreadBusyUntil (
+        [&] {
+            return blocks.load() >= 100 && saves.load() >= 20 && loads.load() >= 8 && restores.load() >= 8
+                && offlineSwitches.load() >= 20 && editorRounds.load() >= 20;
+        },
+        [&] (int round) {
+            switchMonoAsTheEditorDoes (*processor, round % 2 == 0);
+            processor->setUltraQualityOn (round % 3 != 0);
+            ++editorRounds;
+        });
+    threads.stopAndJoin();
+
+    EXPECT_EQ (nonFiniteBlocks.load(), 0) << "of " << blocks.load() << " blocks";
+    EXPECT_EQ (unreadableSaves.load(), 0) << "of " << saves.load() << " saves";
 }

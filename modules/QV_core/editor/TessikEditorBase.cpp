@@ -560,7 +560,7 @@ void TessikEditorBase::setUltraQualityStatus (bool high)
 
 void TessikEditorBase::refreshSettingsComponent (QVSettingsComponent& component)
 {
-    component.setIsStereoAvailable (processor.getTotalNumInputChannels() >= 2);
+    component.setIsStereoAvailable (processor.getChannelCounts().inputs >= 2);
     component.refreshMonoStereoButtons ((bool) processor.guiState.getProperty (TessikProcessorBase::monoInputModeId, true));
 
     bool highQuality = false;

@@ -138,7 +138,10 @@ private:
     float decayTimeMs = 200.0f;
     double decayFactor = 1.0;
     std::atomic<bool> newDataAvailable { false };
-    juce::CachedValue<float> leftPeak, rightPeak;
+    // Until bindTo, the published levels refer to a tree of the meter's own: a tick that comes first reads
+    // 0 from them rather than a level nobody ever set.
+    juce::ValueTree unboundLevels { "UnboundLevels" };
+    juce::CachedValue<float> leftPeak { unboundLevels, "left", nullptr, 0.0f }, rightPeak { unboundLevels, "right", nullptr, 0.0f };
     std::array<std::atomic<bool>, (size_t) NumChannels> clipFlags {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TreeConnectedLevelMeterProcessor)

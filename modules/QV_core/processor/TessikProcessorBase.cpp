@@ -24,6 +24,8 @@ TessikProcessorBase::TessikProcessorBase (juce::AudioProcessorValueTreeState& pa
     juce::Logger::setCurrentLogger (&logger);
     writeLog ("entering tessik processor base, address is " + addressText (this));
 
+    guiState.addListener (&monoModeMirror);
+    publishChannelCounts();
     guiState.setProperty (monoInputModeId, true, nullptr);
     refreshChannelConfig();
     setDefaultStereoSetting();
@@ -34,6 +36,7 @@ TessikProcessorBase::TessikProcessorBase (juce::AudioProcessorValueTreeState& pa
 TessikProcessorBase::~TessikProcessorBase()
 {
     writeLog ("exiting tessik processor base, address is " + addressText (this));
+    guiState.removeListener (&monoModeMirror);
 
     if (juce::Logger::getCurrentLogger() == &logger)
         juce::Logger::setCurrentLogger (nullptr);
@@ -75,9 +78,37 @@ TessikProcessorBase::ParameterList TessikProcessorBase::createBaseParameters()
 }
 
 //==============================================================================
+juce::uint32 TessikProcessorBase::packCounts (int inputs, int outputs) noexcept
+{
+    return ((juce::uint32) juce::jlimit (0, 0xffff, inputs) << 16) | (juce::uint32) juce::jlimit (0, 0xffff, outputs);
+}
+
+TessikProcessorBase::ChannelCounts TessikProcessorBase::getChannelCounts() const noexcept
+{
+    const auto packed = channelCounts.load();
+    return { (int) (packed >> 16), (int) (packed & 0xffff) };
+}
+
+void TessikProcessorBase::publishChannelCounts() noexcept
+{
+    channelCounts.store (packCounts (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+}
+
 bool TessikProcessorBase::getIsMono() const
 {
-    return (bool) guiState.getProperty (monoInputModeId, true);
+    return monoInputMode.load();
+}
+
+void TessikProcessorBase::MonoModeMirror::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // Runs on the thread that set the property, before its other listeners hear of it, so they read the new mode.
+    if (property == monoInputModeId)
+        owner.monoInputMode.store ((bool) tree.getProperty (monoInputModeId, true));
+}
+
+void TessikProcessorBase::MonoModeMirror::valueTreeRedirected (juce::ValueTree& tree)
+{
+    owner.monoInputMode.store ((bool) tree.getProperty (monoInputModeId, true));
 }
 
 void TessikProcessorBase::setMonoOn (bool shouldBeMono)
@@ -95,8 +126,9 @@ void TessikProcessorBase::setDefaultStereoSetting()
 
 void TessikProcessorBase::numChannelsChanged()
 {
-    guiState.setProperty (numInputChannelsId, getTotalNumInputChannels(), nullptr);
-    guiState.setProperty (numOutputChannelsId, getTotalNumOutputChannels(), nullptr);
+    const auto counts = getChannelCounts();
+    guiState.setProperty (numInputChannelsId, counts.inputs, nullptr);
+    guiState.setProperty (numOutputChannelsId, counts.outputs, nullptr);
     refreshChannelConfig();
 }
 
@@ -118,7 +150,12 @@ TessikProcessorBase::ChannelConfig TessikProcessorBase::channelConfigFor (int nu
 
 TessikProcessorBase::ChannelConfig TessikProcessorBase::getChannelConfig() const
 {
-    return channelConfigFor (getTotalNumInputChannels(), getTotalNumOutputChannels(), getIsMono());
+    return getChannelConfig (getChannelCounts(), getIsMono());
+}
+
+TessikProcessorBase::ChannelConfig TessikProcessorBase::getChannelConfig (ChannelCounts counts, bool mono) const noexcept
+{
+    return channelConfigFor (counts.inputs, counts.outputs, mono);
 }
 
 juce::String TessikProcessorBase::getChannelConfigDisplayString (ChannelConfig config)
@@ -198,7 +235,8 @@ void TessikProcessorBase::setupSpec (double sampleRate, juce::uint32 maximumBloc
 
 int TessikProcessorBase::getMaxChannels() const
 {
-    return juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    const auto counts = getChannelCounts();
+    return juce::jmax (counts.inputs, counts.outputs);
 }
 
 void TessikProcessorBase::prepareLatencyDelay (double sampleRate, juce::uint32 maximumBlockSize)

@@ -54,11 +54,25 @@ public:
     virtual BusesProperties createBusLayout();
 
     //==============================================================================
+    // The main buses' channel counts as the thread that last changed the layout left them. JUCE keeps its own
+    // counts in plain fields that a host's setBusesLayout writes on a thread of its own, so every other thread
+    // (the message thread rewiring, the audio thread) reads this copy: both counts of one layout at once.
+    struct ChannelCounts
+    {
+        int inputs = 0, outputs = 0;
+    };
+    ChannelCounts getChannelCounts() const noexcept;
+    // Takes JUCE's counts into the copy; call on the thread that changed the layout, before anyone rewires.
+    void publishChannelCounts() noexcept;
+
+    // The mono input mode lives in the gui-state tree, but the audio thread must never read a tree the message
+    // thread may reallocate: it reads this copy, which the tree's listener below keeps.
     bool getIsMono() const;
     void setMonoOn (bool shouldBeMono);
     void setDefaultStereoSetting();
     void refreshChannelConfig();
     ChannelConfig getChannelConfig() const;
+    ChannelConfig getChannelConfig (ChannelCounts counts, bool mono) const noexcept;
     static juce::String getChannelConfigDisplayString (ChannelConfig config);
 
     // The pure rules behind getChannelConfig and isBusesLayoutSupported.
@@ -111,6 +125,21 @@ public:
     qv::Logger logger;
 
 private:
+    struct MonoModeMirror : public juce::ValueTree::Listener
+    {
+        explicit MonoModeMirror (TessikProcessorBase& p) : owner (p) {}
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+        void valueTreeRedirected (juce::ValueTree& tree) override;
+
+        TessikProcessorBase& owner;
+    };
+
+    static juce::uint32 packCounts (int inputs, int outputs) noexcept;
+
+    std::atomic<bool> monoInputMode { true };
+    std::atomic<juce::uint32> channelCounts { 0 };
+    MonoModeMirror monoModeMirror { *this };
+
     static BusesProperties defaultBusLayout();
     void writeLog (const juce::String& text);
 
