@@ -902,8 +902,11 @@ public:
         const auto refused = refusedIrNames.joinIntoString (", ");
         juce::String message;
         if (productProcessor.customIrLoadError.load())
-            message = "Unable to load external IR: "
-                      + (refused.isNotEmpty() ? refused : juce::File (productProcessor.getCustomIRPath()).getFileName());
+        {
+            // A restored state whose response was refused no longer names a file.
+            const auto name = refused.isNotEmpty() ? refused : juce::File (productProcessor.getCustomIRPath()).getFileName();
+            message = name.isNotEmpty() ? "Unable to load external IR: " + name : juce::String ("Unable to load external IR");
+        }
         else if (productProcessor.customIrReadError.load())
             message = "Couldn't read file";
         else if (productProcessor.customIrTooLongError.load())

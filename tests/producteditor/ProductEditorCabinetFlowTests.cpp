@@ -180,6 +180,24 @@ TEST (CabinetFlows, ErrorPopupsShowTheFirstFlagAndNameTheRefusedFile)
     EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR: b.wav");
 }
 
+TEST (CabinetFlows, ARestoredResponseThatIsRefusedIsReportedWithoutAPath)
+{
+    // The refused response takes its path along, so there is no file to name.
+    CustomIrSetup setup ({ "a.wav" }, "a.wav");
+    auto& processor = *setup.plugin.processor;
+    auto document = statetest::documentOf (statetest::saveState (processor));
+    ASSERT_NE (document, nullptr);
+    document->setAttribute ("customIrWavData", juce::MemoryBlock ("RIFFnonsense", 12).toBase64Encoding());
+    const auto blob = statetest::wrap (*document);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    pumpMessages (20);
+
+    EXPECT_TRUE (processor.getCustomIRPath().isEmpty());
+    setup.editor->timerCallback();
+    EXPECT_TRUE (setup.editor->couldNotReadFilePopup.isVisible());
+    EXPECT_EQ (setup.editor->couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR");
+}
+
 TEST (CabinetFlows, ArrowsStepThroughTheFolderAndWrap)
 {
     CustomIrSetup setup ({ "a.wav", "b.wav", "c.wav" }, "c.wav");
