@@ -562,6 +562,7 @@ bool ToneDialProcessorBase::setCustomIRPath (juce::StringRef path)
         {
             case qv::CustomIrError::tooLong: customIrTooLongError = true; break;
             case qv::CustomIrError::silent: customIrSilentError = true; break;
+            case qv::CustomIrError::float64Wav: customIrFloat64Error = true; break;
             case qv::CustomIrError::readFailed: customIrReadError = true; break;
             case qv::CustomIrError::loadFailed:
             case qv::CustomIrError::none: customIrLoadError = true; break;
@@ -602,4 +603,5 @@ void ToneDialProcessorBase::resetNeedsToDisplayCustomIrError()
     customIrReadError = false;
     customIrTooLongError = false;
     customIrSilentError = false;
+    customIrFloat64Error = false;
 }

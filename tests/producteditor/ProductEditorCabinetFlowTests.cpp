@@ -33,7 +33,8 @@ struct CustomIrSetup
 
 bool anyErrorRaised (ToneDialProcessorBase& processor)
 {
-    return processor.customIrLoadError || processor.customIrReadError || processor.customIrTooLongError || processor.customIrSilentError;
+    return processor.customIrLoadError || processor.customIrReadError || processor.customIrTooLongError || processor.customIrSilentError
+        || processor.customIrFloat64Error;
 }
 } // namespace
 
@@ -104,8 +105,12 @@ TEST (CabinetFlows, APickedFileLoadsOrShowsWhyNot)
         writer->writeFromAudioSampleBuffer (zeros, 0, 4800);
     }
 
+    // No format of JUCE's reads 64-bit float WAV files; the popup says which files are read.
+    const auto float64 = statetest::writeWav64Bit (setup.temp.folder.getChildFile ("f64.wav"), 3, false);
+
     for (const auto& c : { Case { flac, true, nullptr }, Case { notAudio, true, nullptr }, Case { fifo, true, nullptr },
-                           Case { tooLong, false, "File too long: long.wav" }, Case { silent, false, "File holds no sound: silent.wav" } })
+                           Case { tooLong, false, "File too long: long.wav" }, Case { silent, false, "File holds no sound: silent.wav" },
+                           Case { float64, false, "64-bit float WAV not supported, use 16/24/32-bit WAV" } })
     {
         SCOPED_TRACE (c.pick.getFileName().toStdString());
         setup.chooser->pick = c.pick;

@@ -1,7 +1,7 @@
 // What a restored state may bring in: texts longer than anything the plug-in writes refuse the whole state
 // before anything changes; parts that are not ours (a foreign child document, unknown elements and properties
 // in module trees) are not kept and so not saved again; whole numbers are read as written or not at all; a
-// refused embedded response takes its path along.
+// refused embedded response takes its path along; a 64-bit float WAV is refused saying which files are read.
 #include "StateTestHelpers.h"
 
 #include "dsp/cab/CabProcessor.h"
@@ -352,5 +352,54 @@ TEST (RefusedEmbeddedResponse, TakesItsPathAlong)
         EXPECT_EQ (documentOf (saveState (*processor))->getStringAttribute ("customIrPath"), processor->getCustomIRPath());
         EXPECT_EQ (processor->cabIrValue.load(), c.restored || c.cabinet != CabProcessor::customCab ? c.cabinet : CabProcessor::noCab);
         EXPECT_EQ (log.contains ("The path of the refused IR is dropped"), ! c.restored);
+    }
+}
+
+
+TEST (CustomIrPath, Float64WavIsRefusedSayingWhichFilesAreRead)
+{
+    TempFolder temp;
+    const auto good = writeWav (temp.folder.getChildFile ("good.wav"), 48000.0, 1, 4800);
+
+    struct Case
+    {
+        const char* name;
+        juce::uint16 formatTag;
+        bool extensible, float64;
+    };
+
+    const Case cases[] = {
+        { "64-bit float", 3, false, true },
+        { "64-bit float, extensible header", 3, true, true },
+        { "64-bit integer", 1, false, false }, // no audio file of ours: the plain refusal
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeWav64Bit (temp.folder.getChildFile (juce::String (c.name).replace (" ", "_") + ".wav"), c.formatTag, c.extensible);
+        juce::FileInputStream probe (file);
+        EXPECT_EQ (qv::isFloat64Wav (probe), c.float64);
+
+        auto processor = makePrepared();
+        ASSERT_TRUE (processor->setCustomIRPath (good.getFullPathName()));
+        processor->resetNeedsToDisplayCustomIrError();
+        LogLines log;
+        EXPECT_FALSE (processor->setCustomIRPath (file.getFullPathName()));
+        EXPECT_EQ (processor->customIrFloat64Error.load(), c.float64);
+        EXPECT_EQ (processor->customIrLoadError.load(), ! c.float64);
+        EXPECT_EQ (log.contains ("64-bit float WAV, which is not supported (WAV files of 8, 16, 24 or 32 bits are)"), c.float64);
+        EXPECT_EQ (processor->getCustomIRPath(), good.getFullPathName());
+
+        processor->resetNeedsToDisplayCustomIrError();
+        EXPECT_FALSE (processor->customIrFloat64Error.load());
+    }
+
+    // Only WAV files are taken apart; anything else is not one.
+    for (const auto& bytes : { std::string(), std::string ("RIFF"), std::string ("RIFF\x10\0\0\0WAVEfmt ", 16),
+                               std::string ("RIFF\x10\0\0\0WAVEfmt \x10\0\0\0\x03\0", 22), std::string ("not audio at all") })
+    {
+        juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+        EXPECT_FALSE (qv::isFloat64Wav (stream)) << bytes;
     }
 }
