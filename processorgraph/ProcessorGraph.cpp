@@ -412,9 +412,9 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
 
     if (const auto* state = filter.getChildByName (stateAttrName))
     {
-        // A damaged STATE leaves the module at its defaults.
+        // A damaged or oversized STATE leaves the module at its defaults.
         juce::MemoryBlock block;
-        if (qv::decodeBase64Text (state->getAllSubText(), (size_t) std::numeric_limits<int>::max(), block))
+        if (qv::decodeBase64Text (state->getAllSubText(), maxModuleStateBytes, block))
             module->setStateInformation (block.getData(), (int) block.getSize());
     }
 

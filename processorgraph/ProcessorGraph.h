@@ -114,6 +114,9 @@ public:
     static constexpr int maxConnectionsInDocument = 1024;
     static constexpr int maxBusesPerDirection = 16;
     static constexpr int maxChannelsPerBus = 64;
+    /** A module's state blob is a small XML document (a few properties, at most a parameter tree of a
+        few dozen entries); a larger one is not a module's and is not decoded. */
+    static constexpr size_t maxModuleStateBytes = 64 * 1024;
 
 private:
     template <typename Callback>

@@ -902,23 +902,31 @@ public:
         const auto refused = refusedIrNames.joinIntoString (", ");
         juce::String message;
         if (productProcessor.customIrLoadError.load())
-            message = "Unable to load external IR: "
-                      + (refused.isNotEmpty() ? refused : juce::File (productProcessor.getCustomIRPath()).getFileName());
+        {
+            // A restored state whose response was refused no longer names a file.
+            const auto name = refused.isNotEmpty() ? refused : juce::File (productProcessor.getCustomIRPath()).getFileName();
+            message = name.isNotEmpty() ? "Unable to load external IR: " + name : juce::String ("Unable to load external IR");
+        }
         else if (productProcessor.customIrReadError.load())
             message = "Couldn't read file";
         else if (productProcessor.customIrTooLongError.load())
             message = "File too long";
         else if (productProcessor.customIrSilentError.load())
             message = "File holds no sound";
+        else if (productProcessor.customIrFloat64Error.load())
+            message = float64WavMessage;
         else
             return;
-        if (refused.isNotEmpty() && ! productProcessor.customIrLoadError.load())
+        // The popup shows one line: the formats that are read say more than the name of a file that is not.
+        if (refused.isNotEmpty() && ! productProcessor.customIrLoadError.load() && message != float64WavMessage)
             message << ": " << refused;
 
         showCustomIrErrorPopup (message);
         productProcessor.resetNeedsToDisplayCustomIrError();
         refusedIrNames.clear();
     }
+
+    static constexpr const char* float64WavMessage = "64-bit float WAV not supported, use 16/24/32-bit WAV";
 
     void showCustomIrErrorPopup (const juce::String& message)
     {
@@ -983,14 +991,20 @@ public:
         updateCabMenuComponents (&entry);
     }
 
-    /** A file picked in the chooser: the processor is asked only for files it can read. Only a regular
-        file is opened to look: a FIFO would block the interface until someone wrote to it. */
+    /** A file picked in the chooser: the processor is asked only for files it can read, and for 64-bit float
+        WAV files, which it refuses saying which files it reads. Only a regular file is opened to look: a FIFO
+        would block the interface until someone wrote to it. */
     void customIrFilePicked (const juce::File& picked)
     {
         juce::String whyNot;
         auto stream = qv::openRegularFile (picked, qv::CustomIrLimits::maxFileBytes, whyNot);
+        const auto readable = stream != nullptr && std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (std::move (stream))) != nullptr;
+        auto float64 = false;
+        if (! readable)
+            if (auto again = qv::openRegularFile (picked, qv::CustomIrLimits::maxFileBytes, whyNot))
+                float64 = qv::isFloat64Wav (*again);
 
-        if (stream == nullptr || std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (std::move (stream))) == nullptr)
+        if (! readable && ! float64)
         {
             openPopupWindow (unsupportedFileTypePopup);
             placeComponents();

@@ -343,12 +343,24 @@ void ToneDialProcessor::ChildStateMirror::refresh()
 
 void ToneDialProcessor::setChildClassStateInformation (const void* data, int size)
 {
-    if (auto xml = qv::untrustedXmlFromBinary (data, size, "the product's child state"))
+    const auto xml = qv::untrustedXmlFromBinary (data, size, "the product's child state");
+    if (xml == nullptr)
     {
-        auto tree = juce::ValueTree::fromXml (*xml);
-        if (tree.isValid())
-            additionalState = tree;
+        juce::Logger::writeToLog ("Error: the child state is not an XML document, it is left as it was");
+        return;
     }
+
+    // Only our own tree replaces ours: a document of another kind would take its place and be saved again.
+    if (! xml->hasTagName (additionalState.getType().toString()))
+    {
+        juce::Logger::writeToLog ("Error: the child state's root is " + xml->getTagName() + ", not "
+                                  + additionalState.getType().toString() + "; it is left as it was");
+        return;
+    }
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (tree.isValid())
+        additionalState = tree;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

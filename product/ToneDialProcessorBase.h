@@ -144,6 +144,7 @@ public:
     double customIrSampleRate = 0.0;
     std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };
     std::atomic<bool> customIrSilentError { false }; ///< the file's response holds no sound
+    std::atomic<bool> customIrFloat64Error { false }; ///< the file is a 64-bit float WAV, which is not read
     HalcyraBuffer workBuffer, crossfadeBuffer, metronomeBuffer;
     tdsp::NoiseGate monoGate, stereoGate;
     std::unique_ptr<Quillnote::ModuleFactory> moduleFactory;

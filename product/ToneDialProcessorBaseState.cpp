@@ -13,6 +13,7 @@
 #include "modules/QV_core/processor/MessageThreadCall.h"
 #include "modules/QV_core/processor/UntrustedXml.h"
 
+#include <climits>
 #include <limits>
 #include <map>
 #include <sys/stat.h>
@@ -46,6 +47,59 @@ constexpr int numCabinetChoices = 5;
 
 // The product's own state is a small document; anything far larger is not one of ours.
 constexpr size_t maxChildStateBytes = 1 << 20;
+
+// The largest state we write: the embedded response (one channel, one second at the highest rate, as text),
+// the child state and ten module states are well below 8 MB. Anything far larger is not ours, and merely
+// reading it as XML would keep the host waiting for seconds with the audio suspended.
+constexpr int maxStateBytes = 16 * 1024 * 1024;
+
+// The longest path the system opens (PATH_MAX counts the terminating zero): a longer text is no path.
+constexpr size_t maxPathBytes = PATH_MAX - 1;
+
+// The numbers and flags of the root are written in a few characters.
+constexpr size_t maxNumberTextBytes = 64;
+
+// Why the document holds a text longer than anything we write there can be; empty when it holds none.
+// Such a document is refused as a whole before anything changes: reading, keeping or saving such texts
+// again kept hosts waiting for seconds. Only lengths are looked at here, nothing is decoded.
+juce::String findOversizedText (const juce::XmlElement& root)
+{
+    for (const auto* name : { versionNumberAttr, uiWidthAttr, monoOnAttr, cabIrValueAttr, ultraQualityOnAttr, customIrSampleRateAttr })
+        if (root.getStringAttribute (name).getNumBytesAsUTF8() > maxNumberTextBytes)
+            return juce::String ("\"") + name + "\" is longer than any value of ours";
+
+    if (root.getStringAttribute (customIrPathAttr).getNumBytesAsUTF8() > maxPathBytes)
+        return juce::String ("\"") + customIrPathAttr + "\" is longer than any path (" + juce::String ((int) maxPathBytes) + " bytes)";
+
+    for (const auto* name : { customIrWavDataAttr, childStateAttr })
+        if (qv::isBase64TextLongerThanDeclared (root.getStringAttribute (name)))
+            return juce::String ("\"") + name + "\" holds more text than its declared size needs";
+
+    using Graph = Quillnote::ProcessorGraph;
+
+    if (const auto* graph = root.getChildByName (Graph::graphAttrName))
+        for (const auto* filter : graph->getChildWithTagNameIterator (Graph::filterAttrName))
+            for (const auto* state : filter->getChildWithTagNameIterator (Graph::stateAttrName))
+                if (qv::isBase64TextLongerThanDeclared (state->getAllSubText()))
+                    return "a module state holds more text than its declared size needs";
+
+    return {};
+}
+
+// A whole-number setting of the root: the default when it is missing or is not written as a whole number
+// (then logged), never a number JUCE would make of "2.9", "3abc" or "4294967298".
+int integerSetting (const juce::XmlElement& root, const char* name, int defaultValue)
+{
+    if (! root.hasAttribute (name))
+        return defaultValue;
+
+    if (const auto value = qv::documentInteger (root.getStringAttribute (name)))
+        return *value;
+
+    juce::Logger::writeToLog (juce::String ("Error: \"") + name + "\" in the state is not a whole number, using "
+                              + juce::String (defaultValue));
+    return defaultValue;
+}
 
 // Only an absolute path to a regular file (not a directory, device, pipe or socket, which could block or
 // never end) of a sane size is opened as an impulse response; the reader checks again on what it opens.
@@ -172,10 +226,23 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
         return;
     }
 
+    if (sizeInBytes > maxStateBytes)
+    {
+        juce::Logger::writeToLog ("Error: the state is refused: it is " + juce::String (sizeInBytes) + " bytes, more than the "
+                                  + juce::String (maxStateBytes) + " any state of ours can take. Can not load state.");
+        return;
+    }
+
     auto xml = endsLikeACompleteDocument (data, sizeInBytes) ? qv::untrustedXmlFromBinary (data, sizeInBytes, "the plug-in state") : nullptr;
     if (xml == nullptr)
     {
         juce::Logger::writeToLog ("Error: stateXml is null. Can not load state.");
+        return;
+    }
+
+    if (const auto whyNot = findOversizedText (*xml); whyNot.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Error: the state is refused: " + whyNot + ". Can not load state.");
         return;
     }
 
@@ -194,11 +261,11 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
     }
 
     // The editor sizes its window and images from the width; keep it to what a screen can show.
-    const auto width = xml->getIntAttribute (uiWidthAttr, defaultUiWidth);
+    const auto width = integerSetting (*xml, uiWidthAttr, defaultUiWidth);
     uiWidth = width < minUiWidth || width > maxUiWidth ? defaultUiWidth : width;
     setMonoOn (xml->getBoolAttribute (monoOnAttr, true));
 
-    auto cabinet = xml->getIntAttribute (cabIrValueAttr, 0);
+    auto cabinet = integerSetting (*xml, cabIrValueAttr, 0);
     if (! juce::isPositiveAndBelow (cabinet, numCabinetChoices))
     {
         juce::Logger::writeToLog ("Error: unknown cabinet choice " + juce::String (cabinet) + " in the state, using the default");
@@ -207,8 +274,16 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
 
     setUltraQualityOn (xml->getBoolAttribute (ultraQualityOnAttr, true));
     customIrPath = xml->getStringAttribute (customIrPathAttr);
-    restoreEmbeddedImpulseResponse (xml->getStringAttribute (customIrWavDataAttr),
-                                    xml->getDoubleAttribute (customIrSampleRateAttr, 0.0));
+    const auto embeddedIr = xml->getStringAttribute (customIrWavDataAttr);
+    restoreEmbeddedImpulseResponse (embeddedIr, xml->getDoubleAttribute (customIrSampleRateAttr, 0.0));
+
+    if (embeddedIr.isNotEmpty() && customIrBuffer.getNumSamples() == 0 && customIrPath.isNotEmpty())
+    {
+        // The path names the response that was refused; kept, it would offer a response that is not
+        // there and be saved again without it. An old state's unusable file goes the same way.
+        juce::Logger::writeToLog ("The path of the refused IR is dropped: " + customIrPath);
+        customIrPath.clear();
+    }
 
     if (cabinet == customCabinet && customIrBuffer.getNumSamples() == 0)
     {
@@ -359,7 +434,7 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
     if (old->hasAttribute (customIrPathAttr))
     {
         const auto path = old->getStringAttribute (customIrPathAttr);
-        const bool customSelected = root->getIntAttribute (cabIrValueAttr, 0) == customCabinet;
+        const bool customSelected = integerSetting (*root, cabIrValueAttr, 0) == customCabinet;
 
         // The old form knows the response by its path only; it is read with every check of a user's load.
         if (customSelected)
@@ -449,9 +524,15 @@ void ToneDialProcessorBase::loadGraphState (juce::XmlElement& graphXml)
         const auto found = savedStates.find (savedNode->nodeID.uid);
         juce::MemoryBlock state;
 
-        if (found == savedStates.end() || found->second == nullptr
-            || ! qv::decodeBase64Text (found->second->getAllSubText(), (size_t) std::numeric_limits<int>::max(), state))
+        if (found == savedStates.end() || found->second == nullptr)
             continue;
+
+        if (! qv::decodeBase64Text (found->second->getAllSubText(), Quillnote::ProcessorGraph::maxModuleStateBytes, state))
+        {
+            juce::Logger::writeToLog (liveModule->getName() + ": saved module state refused: it does not decode or is larger than "
+                                      + juce::String ((int) Quillnote::ProcessorGraph::maxModuleStateBytes) + " bytes");
+            continue;
+        }
 
         if (auto* module = dynamic_cast<TessikProcessorModuleBase*> (liveModule); module != nullptr && keepsStateInModuleTree (*module))
         {
@@ -481,6 +562,7 @@ bool ToneDialProcessorBase::setCustomIRPath (juce::StringRef path)
         {
             case qv::CustomIrError::tooLong: customIrTooLongError = true; break;
             case qv::CustomIrError::silent: customIrSilentError = true; break;
+            case qv::CustomIrError::float64Wav: customIrFloat64Error = true; break;
             case qv::CustomIrError::readFailed: customIrReadError = true; break;
             case qv::CustomIrError::loadFailed:
             case qv::CustomIrError::none: customIrLoadError = true; break;
@@ -521,4 +603,5 @@ void ToneDialProcessorBase::resetNeedsToDisplayCustomIrError()
     customIrReadError = false;
     customIrTooLongError = false;
     customIrSilentError = false;
+    customIrFloat64Error = false;
 }

@@ -3,6 +3,8 @@
 #include "modules/QV_core/processor/DocumentValues.h"
 #include "modules/QV_core/processor/UntrustedXml.h"
 
+#include <algorithm>
+
 TessikProcessorModuleBase::TessikProcessorModuleBase (const juce::String& name, int maxWetLatency, const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       bypassParameter (std::make_shared<juce::AudioParameterBool> (juce::ParameterID { "bypass", 0 }, "Bypass", false)),
@@ -101,8 +103,32 @@ bool TessikProcessorModuleBase::restoreModuleState (const void* data, int sizeIn
             candidate.removeProperty (range.property, nullptr);
     }
 
-    moduleState.copyPropertiesAndChildrenFrom (candidate, nullptr);
+    // Only what the module reads is taken: anything else in a blob would be saved again with every state
+    // for ever. The module tree holds declared properties only, never children.
+    juce::ValueTree kept (candidate.getType());
+
+    for (int i = 0; i < candidate.getNumProperties(); ++i)
+    {
+        const auto name = candidate.getPropertyName (i);
+
+        if (isDeclaredProperty (name))
+            kept.setProperty (name, candidate[name], nullptr);
+    }
+
+    moduleState.copyPropertiesAndChildrenFrom (kept, nullptr);
     return true;
+}
+
+void TessikProcessorModuleBase::declareStateProperty (const juce::Identifier& property)
+{
+    if (! isDeclaredProperty (property))
+        otherStateProperties.push_back (property);
+}
+
+bool TessikProcessorModuleBase::isDeclaredProperty (const juce::Identifier& property) const
+{
+    return std::any_of (propertyRanges.begin(), propertyRanges.end(), [&property] (const auto& range) { return range.property == property; })
+        || std::find (otherStateProperties.begin(), otherStateProperties.end(), property) != otherStateProperties.end();
 }
 
 void TessikProcessorModuleBase::setPropertyRange (const juce::Identifier& property, double minimum, double maximum)

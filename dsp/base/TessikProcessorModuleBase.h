@@ -71,10 +71,11 @@ public:
 
         The blob must be XML whose root has the module tree's type, and the module must accept it
         (isAcceptableState). Otherwise nothing changes and false is returned; getLastStateError() then
-        says why. On success the tree keeps its type, properties missing from the blob are removed, each
-        changed property reaches valueTreePropertyChanged, and the children are replaced. A property with a
-        declared range (setPropertyRange) is clamped to it, and keeps the value it has when the blob's
-        value is not a finite number.
+        says why. On success the tree keeps its type, takes the blob's declared properties (setPropertyRange,
+        declareStateProperty) and loses those missing from the blob, and each changed property reaches
+        valueTreePropertyChanged; anything else in the blob (other properties, child elements) is not the
+        module's and is dropped, so it is not saved again. A property with a declared range is clamped to it,
+        and keeps the value it has when the blob's value is not a finite number.
     */
     bool restoreModuleState (const void* data, int sizeInBytes);
 
@@ -119,6 +120,10 @@ protected:
         restoreModuleState). Modules call it in their constructors. */
     void setPropertyRange (const juce::Identifier& property, double minimum, double maximum);
 
+    /** Declares a property of the module tree that is not a number in a range (a flag, say), so that a
+        restored state keeps it. Modules call it in their constructors. */
+    void declareStateProperty (const juce::Identifier& property);
+
     /** The value limited to the property's declared range; nothing when it is not a finite number.
         A property without a declared range only has to be finite. */
     std::optional<double> limitToRange (const juce::Identifier& property, double value) const;
@@ -143,8 +148,11 @@ private:
         double minimum, maximum;
     };
 
+    bool isDeclaredProperty (const juce::Identifier& property) const;
+
     juce::String lastStateError;
     std::vector<PropertyRange> propertyRanges;
+    std::vector<juce::Identifier> otherStateProperties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikProcessorModuleBase)
 };

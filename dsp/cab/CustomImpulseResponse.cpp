@@ -2,6 +2,8 @@
 #include "modules/QV_core/platform/RegularFile.h"
 #include "modules/QV_core/processor/Base64Text.h"
 
+#include <cstring>
+
 namespace qv
 {
 
@@ -68,6 +70,52 @@ namespace
     }
 } // namespace
 
+bool isFloat64Wav (juce::InputStream& stream)
+{
+    char id[4] {};
+    auto readId = [&stream, &id] { return stream.read (id, 4) == 4; };
+    auto is = [&id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
+
+    if (! readId() || ! (is ("RIFF") || is ("RF64")))
+        return false;
+
+    stream.skipNextBytes (4);
+
+    if (! readId() || ! is ("WAVE"))
+        return false;
+
+    // The format chunk usually comes first; a few others (JUNK, ds64, bext) may stand before it.
+    for (int chunk = 0; chunk < 64 && readId(); ++chunk)
+    {
+        const auto size = (juce::uint32) stream.readInt();
+
+        if (is ("fmt "))
+        {
+            if (size < 16)
+                return false;
+
+            const auto format = (juce::uint16) stream.readShort();
+            stream.skipNextBytes (12); // channels, rate, bytes per second, block alignment
+            const auto bitsPerSample = (juce::uint16) stream.readShort();
+            auto isFloat = format == 3;
+
+            // WAVE_FORMAT_EXTENSIBLE: the first field of the sub-format's GUID is the format code.
+            if (format == 0xfffe && size >= 40)
+            {
+                stream.skipNextBytes (8); // extension size, valid bits, channel mask
+                isFloat = stream.readInt() == 3;
+            }
+
+            return isFloat && bitsPerSample == 64;
+        }
+
+        if (! stream.setPosition (stream.getPosition() + size + (size & 1)))
+            return false;
+    }
+
+    return false;
+}
+
 CustomIrResult readCustomImpulseResponseFile (const juce::File& file, juce::AudioFormatManager& formats)
 {
     if (! file.existsAsFile())
@@ -82,7 +130,14 @@ CustomIrResult readCustomImpulseResponseFile (const juce::File& file, juce::Audi
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
+    {
+        // A sound WAV file of a kind JUCE does not read deserves a better answer than "not audio".
+        if (auto again = openRegularFile (file, CustomIrLimits::maxFileBytes, whyNot); again != nullptr && isFloat64Wav (*again))
+            return refuse (CustomIrError::float64Wav, "Error: IR file is a 64-bit float WAV, which is not supported (WAV files of 8, "
+                                                      "16, 24 or 32 bits are)");
+
         return refuse (CustomIrError::loadFailed, "Error: Unable to create reader for IR file");
+    }
 
     return readFrom (*reader);
 }

@@ -21,7 +21,8 @@ enum class CustomIrError
     loadFailed,  ///< missing file, no format reads it, or a sample rate no recording has
     readFailed,  ///< the samples could not be read, there are none, or they are not finite numbers
     tooLong,     ///< longer than maxCustomIrSeconds
-    silent       ///< no sample of the used part reaches minUsablePeak: the cabinet would play silence
+    silent,      ///< no sample of the used part reaches minUsablePeak: the cabinet would play silence
+    float64Wav   ///< a WAV file of 64-bit float samples, which JUCE's WAV reader does not read
 };
 
 struct CustomIrResult
@@ -51,10 +52,16 @@ struct CustomIrLimits
     static constexpr size_t maxEmbeddedWavBytes = (size_t) (2 * 4 * maxSampleRate * usedSeconds) + 65536;
 };
 
+/** True when the stream starts a WAV (RIFF or RF64) file whose samples are 64-bit floats. JUCE 7's WAV reader
+    refuses such files, so they are told apart from files that are no audio at all; the stream is read from
+    its current position. */
+bool isFloat64Wav (juce::InputStream& stream);
+
 /** Reads a user's impulse-response file: at most the first second of one channel, or two for files with two
     or more. Refuses (with the error and its log line) a missing or unreadable file, anything but a regular
     file of at most maxFileBytes, one without samples, with an absurd rate, with non-finite samples, without
-    a sample as loud as minUsablePeak, or longer than 15 s. Runs on the message thread. */
+    a sample as loud as minUsablePeak, or longer than 15 s; a 64-bit float WAV is refused as float64Wav. Runs on
+    the message thread. */
 CustomIrResult readCustomImpulseResponseFile (const juce::File& file, juce::AudioFormatManager& formats);
 
 /** The same checks for WAV bytes held in memory (the impulse response embedded in a saved state). */

@@ -102,6 +102,8 @@ SimpleEQProcessor::SimpleEQProcessor()
 
         if (ids.gain != nullptr)
             setPropertyRange (*ids.gain, minGainDb, maxGainDb);
+
+        declareStateProperty (*ids.on);
     }
 
     auto& state = moduleState;

@@ -160,7 +160,8 @@ template <TessikProcessorModuleBase::EffectType effectType>
 juce::ValueTree Wendrel93Reverb<effectType>::checkedDevValues (const juce::ValueTree& saved) const
 {
     // The four range ends stay within their parameters' ranges; a value that is no number keeps the one in use.
-    auto checked = saved.createCopy();
+    // Nothing else of the saved tree is read, so nothing else is kept: it would be saved again with every state.
+    juce::ValueTree checked (devTree.getType());
     const std::array<const juce::AudioParameterFloat*, 4> limits { internalParameters->rt20, internalParameters->rt20,
                                                                    internalParameters->roomMs, internalParameters->roomMs };
 
@@ -168,11 +169,11 @@ juce::ValueTree Wendrel93Reverb<effectType>::checkedDevValues (const juce::Value
     {
         const juce::Identifier key (devRangeKeys[i]);
 
-        if (! checked.hasProperty (key))
+        if (! saved.hasProperty (key))
             continue;
 
         const auto& range = limits[i]->getNormalisableRange();
-        const auto value = qv::documentNumber (checked[key], (double) range.start, (double) range.end);
+        const auto value = qv::documentNumber (saved[key], (double) range.start, (double) range.end);
         checked.setProperty (key, value.value_or ((double) devTree.getProperty (key)), nullptr);
     }
 

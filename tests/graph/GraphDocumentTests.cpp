@@ -21,8 +21,16 @@ ModuleFactory::ConstructorMap makeTestMap()
     ModuleFactory::ConstructorMap map;
     map[0] = [] { return std::make_unique<IO> (IO::audioInputNode); };
     map[1] = [] { return std::make_unique<IO> (IO::audioOutputNode); };
-    map[2] = [] { return std::make_unique<ConstantModule> (EffectType::Insert, "Alpha"); };
-    map[5] = [] { return std::make_unique<ConstantModule> (EffectType::Insert, "Beta"); };
+    // The settings these tests give the modules; a restored state keeps only what a module declares.
+    auto module = [] (const char* name)
+    {
+        auto made = std::make_unique<ConstantModule> (EffectType::Insert, name);
+        made->declareStateProperty ("trim");
+        made->declareStateProperty ("mode");
+        return made;
+    };
+    map[2] = [module] { return module ("Alpha"); };
+    map[5] = [module] { return module ("Beta"); };
     return map;
 }
 

@@ -281,24 +281,28 @@ TEST (ModuleStateBlob, IsTheUtf8XmlOfTheTreeWithDeclarationAndCrLf)
     EXPECT_EQ (blob.toString(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Gainer/>\r\n");
 }
 
-TEST (ModuleStateBlob, RestoresPropertiesAndChildrenAndRemovesMissingOnes)
+TEST (ModuleStateBlob, RestoresDeclaredPropertiesOnlyAndRemovesMissingOnes)
 {
     ConstantModule source (EffectType::Insert, "Cab");
     source.getModuleState().setProperty ("a", 1.5, nullptr);
+    source.getModuleState().setProperty ("unknown", 7, nullptr);
     source.getModuleState().appendChild (juce::ValueTree ("Child").setProperty ("k", "v", nullptr), nullptr);
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
 
     ConstantModule target (EffectType::Insert, "Cab");
+    target.declareStateProperty ("a");
+    target.declareStateProperty ("stale");
     target.getModuleState().setProperty ("stale", 3, nullptr);
     ASSERT_TRUE (target.restoreModuleState (blob.getData(), (int) blob.getSize()));
 
+    // What the module does not read (a property it never declared, any child) would only be saved again.
     const auto& tree = target.getModuleState();
     EXPECT_EQ (tree.getType().toString(), "Cab");
     EXPECT_DOUBLE_EQ ((double) tree["a"], 1.5);
     EXPECT_FALSE (tree.hasProperty ("stale"));
-    ASSERT_EQ (tree.getNumChildren(), 1);
-    EXPECT_EQ (tree.getChild (0)["k"].toString(), "v");
+    EXPECT_FALSE (tree.hasProperty ("unknown"));
+    EXPECT_EQ (tree.getNumChildren(), 0);
     EXPECT_TRUE (target.getLastStateError().isEmpty());
 }
 

@@ -46,6 +46,8 @@ public:
 
     int getNumRefusedDryBlocks() const { return bypassMixer.getNumRefusedDryBlocks(); }
 
+    using TessikProcessorModuleBase::declareStateProperty;
+
     using TessikProcessorModuleBase::processBlock;
 
     EffectType effectType;

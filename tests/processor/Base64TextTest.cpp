@@ -30,6 +30,8 @@ TEST (Base64Text, DecodesOnlyWhatTheCountAndTheCapAllow)
         { "no dot", payload, 300, false },
         { "empty", "", 300, false },
         { "character outside the alphabet", "300." + payload.replaceSection (10, 1, "!"), 300, false },
+        { "payload one character longer than the count needs", text + "A", 300, false },
+        { "payload padded far beyond the count", text + juce::String::repeatedString ("A", 1 << 20), 1 << 30, false },
     };
 
     for (const auto& c : cases)
@@ -43,4 +45,34 @@ TEST (Base64Text, DecodesOnlyWhatTheCountAndTheCapAllow)
         else
             EXPECT_TRUE (decoded.isEmpty());
     }
+}
+
+TEST (Base64Text, PayloadsLongerThanTheirCountAreToldWithoutDecoding)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool longer;
+    };
+
+    const auto written = [] (size_t numBytes) { return juce::MemoryBlock (numBytes, true).toBase64Encoding(); };
+
+    const Case cases[] = {
+        // JUCE writes ceil (8 n / 6) characters for n bytes: exactly that is never too long.
+        { "one byte as written", written (1), false },
+        { "two bytes as written", written (2), false },
+        { "three bytes as written", written (3), false },
+        { "1000 bytes as written", written (1000), false },
+        { "one character more", written (3) + "A", true },
+        { "a short payload (damaged, refused elsewhere)", "1000.AAAA", false },
+        { "a count of zero with a payload", "0.A", true },
+        { "a count of zero without", "0.", false },
+        { "surrounding white space", "\n " + written (30) + " \n", false },
+        { "no count", "AAAAAAAA", false },
+        { "empty", "", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (qv::isBase64TextLongerThanDeclared (c.text), c.longer) << c.name;
 }

@@ -33,7 +33,8 @@ struct CustomIrSetup
 
 bool anyErrorRaised (ToneDialProcessorBase& processor)
 {
-    return processor.customIrLoadError || processor.customIrReadError || processor.customIrTooLongError || processor.customIrSilentError;
+    return processor.customIrLoadError || processor.customIrReadError || processor.customIrTooLongError || processor.customIrSilentError
+        || processor.customIrFloat64Error;
 }
 } // namespace
 
@@ -104,8 +105,12 @@ TEST (CabinetFlows, APickedFileLoadsOrShowsWhyNot)
         writer->writeFromAudioSampleBuffer (zeros, 0, 4800);
     }
 
+    // No format of JUCE's reads 64-bit float WAV files; the popup says which files are read.
+    const auto float64 = statetest::writeWav64Bit (setup.temp.folder.getChildFile ("f64.wav"), 3, false);
+
     for (const auto& c : { Case { flac, true, nullptr }, Case { notAudio, true, nullptr }, Case { fifo, true, nullptr },
-                           Case { tooLong, false, "File too long: long.wav" }, Case { silent, false, "File holds no sound: silent.wav" } })
+                           Case { tooLong, false, "File too long: long.wav" }, Case { silent, false, "File holds no sound: silent.wav" },
+                           Case { float64, false, "64-bit float WAV not supported, use 16/24/32-bit WAV" } })
     {
         SCOPED_TRACE (c.pick.getFileName().toStdString());
         setup.chooser->pick = c.pick;
@@ -178,6 +183,24 @@ TEST (CabinetFlows, ErrorPopupsShowTheFirstFlagAndNameTheRefusedFile)
     processor.customIrLoadError = true;
     editor.timerCallback();
     EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR: b.wav");
+}
+
+TEST (CabinetFlows, ARestoredResponseThatIsRefusedIsReportedWithoutAPath)
+{
+    // The refused response takes its path along, so there is no file to name.
+    CustomIrSetup setup ({ "a.wav" }, "a.wav");
+    auto& processor = *setup.plugin.processor;
+    auto document = statetest::documentOf (statetest::saveState (processor));
+    ASSERT_NE (document, nullptr);
+    document->setAttribute ("customIrWavData", juce::MemoryBlock ("RIFFnonsense", 12).toBase64Encoding());
+    const auto blob = statetest::wrap (*document);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    pumpMessages (20);
+
+    EXPECT_TRUE (processor.getCustomIRPath().isEmpty());
+    setup.editor->timerCallback();
+    EXPECT_TRUE (setup.editor->couldNotReadFilePopup.isVisible());
+    EXPECT_EQ (setup.editor->couldNotReadFilePopup.messageLabel.getText(), "Unable to load external IR");
 }
 
 TEST (CabinetFlows, ArrowsStepThroughTheFolderAndWrap)

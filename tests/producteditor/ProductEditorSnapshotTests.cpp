@@ -116,4 +116,17 @@ TEST (ProductEditorRealArt, TheCabinetErrorPopup)
     out.setPosition (0);
     out.truncate();
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, out));
+
+    // The longest of these messages: build/cabinet_float64_popup_810.png.
+    editor.onVeilClicked();
+    editor.loadExternalIR (statetest::writeWav64Bit (temp.folder.getChildFile ("Cathedral room 64.wav"), 3, false).getFullPathName(), false);
+    editor.timerCallback();
+    ASSERT_TRUE (editor.couldNotReadFilePopup.isVisible());
+    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(),
+               "64-bit float WAV not supported, use 16/24/32-bit WAV");
+    const auto longest = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream longestOut (juce::File (TESSIK_BINARY_DIR).getChildFile ("cabinet_float64_popup_810.png"));
+    longestOut.setPosition (0);
+    longestOut.truncate();
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (longest, longestOut));
 }

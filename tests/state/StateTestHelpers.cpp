@@ -57,6 +57,53 @@ juce::File writeWav (const juce::File& file, double sampleRate, int channels, ju
     return file;
 }
 
+// Written byte by byte: JUCE writes no 64-bit WAV files.
+juce::File writeWav64Bit (const juce::File& file, juce::uint16 formatTag, bool extensible)
+{
+    constexpr int numSamples = 4800, channels = 1;
+    juce::MemoryOutputStream data;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = std::exp (-i / 200.0) * (i % 2 == 0 ? 0.5 : -0.5);
+        if (formatTag == 3)
+            data.writeDouble (value);
+        else
+            data.writeInt64 ((juce::int64) (value * 9.0e18));
+    }
+
+    juce::MemoryOutputStream out;
+    const auto fmtSize = extensible ? 40 : 16;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 12 + 8 + fmtSize + 8 + (int) data.getDataSize());
+    out.write ("WAVE", 4);
+    out.write ("JUNK", 4); // a chunk before the format, as some recorders write
+    out.writeInt (4);
+    out.writeInt (0);
+    out.write ("fmt ", 4);
+    out.writeInt (fmtSize);
+    out.writeShort ((short) (extensible ? 0xfffe : formatTag));
+    out.writeShort (channels);
+    out.writeInt (48000);
+    out.writeInt (48000 * 8 * channels);
+    out.writeShort ((short) (8 * channels));
+    out.writeShort (64);
+    if (extensible)
+    {
+        out.writeShort (22);
+        out.writeShort (64);
+        out.writeInt (4); // front centre
+        const juce::uint8 guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        out.writeShort ((short) formatTag);
+        out.write (guidTail, sizeof (guidTail));
+    }
+    out.write ("data", 4);
+    out.writeInt ((int) data.getDataSize());
+    out << data.getMemoryBlock();
+
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
 std::map<juce::String, float> parameterValues (ToneDialProcessor& processor)
 {
     std::map<juce::String, float> values;

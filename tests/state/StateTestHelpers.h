@@ -21,6 +21,10 @@ juce::MemoryBlock wrap (const juce::XmlElement& xml);
 // Writes a WAV file of `channels` x `numSamples` (a decaying noise burst per channel) at `sampleRate`.
 juce::File writeWav (const juce::File& file, double sampleRate, int channels, juce::int64 numSamples, int bitsPerSample = 24);
 
+// Writes a one-channel WAV of 64-bit samples at 48 kHz (a decaying click): floats for formatTag 3, integers
+// for 1, with the plain or the extensible format header, after a chunk that stands before the format.
+juce::File writeWav64Bit (const juce::File& file, juce::uint16 formatTag, bool extensible);
+
 // Every host parameter's plain value by id.
 std::map<juce::String, float> parameterValues (ToneDialProcessor& processor);
 

@@ -1,33 +1,99 @@
 #include "Base64Text.h"
 
+#include <array>
+#include <optional>
+
 namespace qv
 {
-bool decodeBase64Text (const juce::String& untrimmedText, size_t maxBytes, juce::MemoryBlock& dest)
+namespace
+{
+struct Layout
+{
+    juce::uint64 declaredBytes = 0;
+    const char* payload = nullptr;
+    size_t payloadChars = 0;
+};
+
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The count and the payload of "<count>.<payload>", found without copying the text: a state may carry
+// tens of megabytes here, and only their length is needed before the count is trusted.
+std::optional<Layout> readLayout (const juce::String& text)
+{
+    const auto* start = text.toRawUTF8();
+    const auto* end = start + text.getNumBytesAsUTF8();
+
+    while (start < end && isSpace (*start))
+        ++start;
+    while (end > start && isSpace (end[-1]))
+        --end;
+
+    // At most ten digits, so the count cannot overflow what it is parsed into.
+    const auto* dot = start;
+    while (dot < end && dot - start <= 10 && *dot >= '0' && *dot <= '9')
+        ++dot;
+
+    if (dot == start || dot == end || *dot != '.' || dot - start > 10)
+        return std::nullopt;
+
+    Layout layout;
+    for (const auto* digit = start; digit < dot; ++digit)
+        layout.declaredBytes = layout.declaredBytes * 10 + (juce::uint64) (*digit - '0');
+
+    layout.payload = dot + 1;
+    layout.payloadChars = (size_t) (end - layout.payload);
+    return layout;
+}
+
+// JUCE writes six bits a character, the last character partly used.
+juce::uint64 charsWrittenFor (juce::uint64 numBytes) noexcept
+{
+    return (numBytes * 8 + 5) / 6;
+}
+
+bool isInAlphabet (char c) noexcept
+{
+    // fromBase64Encoding skips characters outside its alphabet, which would turn damage into other bytes.
+    static const auto table = [] {
+        std::array<bool, 256> inAlphabet {};
+        for (const auto* letter = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"; *letter != 0; ++letter)
+            inAlphabet[(size_t) (unsigned char) *letter] = true;
+        return inAlphabet;
+    }();
+
+    return table[(size_t) (unsigned char) c];
+}
+} // namespace
+
+bool isBase64TextLongerThanDeclared (const juce::String& text)
+{
+    const auto layout = readLayout (text);
+    return layout.has_value() && (juce::uint64) layout->payloadChars > charsWrittenFor (layout->declaredBytes);
+}
+
+bool decodeBase64Text (const juce::String& text, size_t maxBytes, juce::MemoryBlock& dest)
 {
     dest.reset();
 
-    const auto text = untrimmedText.trim();
-    const auto dot = text.indexOfChar ('.');
-
-    // At most ten digits, so the count cannot overflow what it is parsed into.
-    if (dot <= 0 || dot > 10)
+    const auto layout = readLayout (text);
+    if (! layout)
         return false;
 
-    const auto declared = text.substring (0, dot);
+    const auto declaredBytes = layout->declaredBytes;
+    const auto payloadChars = (juce::uint64) layout->payloadChars;
 
-    if (! declared.containsOnly ("0123456789"))
+    if (declaredBytes == 0 || declaredBytes > (juce::uint64) maxBytes || declaredBytes > (payloadChars * 6) / 8 + 1
+        || payloadChars > charsWrittenFor (declaredBytes))
         return false;
 
-    const auto declaredBytes = (juce::uint64) declared.getLargeIntValue();
-    const auto payloadChars = (juce::uint64) (text.length() - dot - 1);
+    for (size_t i = 0; i < layout->payloadChars; ++i)
+        if (! isInAlphabet (layout->payload[i]))
+            return false;
 
-    if (declaredBytes == 0 || declaredBytes > (juce::uint64) maxBytes || declaredBytes > (payloadChars * 6) / 8 + 1)
-        return false;
-
-    // fromBase64Encoding skips characters outside its alphabet, which would turn damage into other bytes.
-    static const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
-
-    if (! text.substring (dot + 1).containsOnly (alphabet) || ! dest.fromBase64Encoding (text))
+    if (! dest.fromBase64Encoding (text.trim()))
     {
         dest.reset();
         return false;

@@ -6,8 +6,16 @@ namespace qv
 {
 // Decodes text in JUCE's MemoryBlock::toBase64Encoding form ("<byte count>.<payload>", surrounding white
 // space ignored) into dest. Text from saved states and settings files may be damaged or crafted, and
-// MemoryBlock::fromBase64Encoding allocates whatever byte count the text declares, so the count is checked
-// first: text whose count is not plain decimal digits, is 0, exceeds maxBytes or exceeds what the payload
-// can hold, or whose payload holds a character outside the encoding's alphabet, is refused (false, dest empty).
+// MemoryBlock::fromBase64Encoding allocates whatever byte count the text declares and reads every character
+// of the payload however long it is, so the text is measured first: text whose count is not plain decimal
+// digits, is 0, exceeds maxBytes or exceeds what the payload can hold, whose payload is longer than the
+// count needs (see isBase64TextLongerThanDeclared), or whose payload holds a character outside the
+// encoding's alphabet, is refused (false, dest empty). The checks before decoding take no longer than
+// finding the text's end.
 bool decodeBase64Text (const juce::String& text, size_t maxBytes, juce::MemoryBlock& dest);
+
+// True when the text declares a byte count (the form above) and its payload has more characters than JUCE
+// writes for that many bytes. Nothing of ours writes such text: it is padding around a small declared
+// value, and a document holding it is not one of ours. Text without a readable count is not measured here.
+bool isBase64TextLongerThanDeclared (const juce::String& text);
 } // namespace qv

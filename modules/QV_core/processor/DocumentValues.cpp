@@ -1,6 +1,7 @@
 #include "DocumentValues.h"
 
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace qv
@@ -32,6 +33,36 @@ std::optional<double> documentNumber (const juce::var& value, double minimum, do
         return std::nullopt;
 
     return juce::jlimit (minimum, maximum, number);
+}
+
+std::optional<int> documentInteger (const juce::String& text)
+{
+    const auto* c = text.toRawUTF8();
+    const bool negative = *c == '-';
+    if (negative)
+        ++c;
+
+    // Ten digits hold every int; more cannot be one.
+    juce::int64 magnitude = 0;
+    int numDigits = 0;
+
+    for (; *c >= '0' && *c <= '9'; ++c)
+    {
+        if (++numDigits > 10)
+            return std::nullopt;
+
+        magnitude = magnitude * 10 + (*c - '0');
+    }
+
+    if (numDigits == 0 || *c != 0)
+        return std::nullopt;
+
+    const auto value = negative ? -magnitude : magnitude;
+
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return (int) value;
 }
 
 juce::ValueTree checkedParameterState (const juce::ValueTree& saved, juce::AudioProcessorValueTreeState& parameters)

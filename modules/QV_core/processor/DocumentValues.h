@@ -11,6 +11,11 @@ namespace qv
     otherwise the value clamped to [minimum, maximum]. Numbers written as text are read as JUCE reads them. */
 std::optional<double> documentNumber (const juce::var& value, double minimum, double maximum);
 
+/** A whole number as a document writes one: an optional minus sign and decimal digits, nothing else (no
+    fraction, exponent, white space or trailing text), within the range of int. Nothing for anything else:
+    JUCE's getIntValue would read "2.9" as 2 and "3abc" as 3, and wrap "4294967298" round to 2. */
+std::optional<int> documentInteger (const juce::String& text);
+
 /** A saved parameter tree ("PARAM" children with "id" and "value", as juce::AudioProcessorValueTreeState
     writes it) made safe for replaceState on `parameters`. It holds one entry for every parameter, in the
     order of the live tree, each with a value:

@@ -2,6 +2,7 @@
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -12,6 +13,93 @@ namespace rawhost
 {
 namespace
 {
+// A host's memory stream: the bytes of a state, read or written from a position, with its size known.
+class MemoryStream final : public IBStream, public ISizeableStream
+{
+public:
+    explicit MemoryStream (std::string initial = {}) : bytes (std::move (initial)) {}
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IBStream::iid.toTUID()) || FUnknownPrivate::iidEqual (iid, FUnknown::iid.toTUID()))
+            *object = static_cast<IBStream*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, ISizeableStream::iid.toTUID()))
+            *object = static_cast<ISizeableStream*> (this);
+        else
+        {
+            *object = nullptr;
+            return kNoInterface;
+        }
+
+        addRef();
+        return kResultOk;
+    }
+
+    // Owned by the caller on the stack; the plug-in may hold references only while it is called.
+    uint32 PLUGIN_API addRef() override { return ++references; }
+    uint32 PLUGIN_API release() override { return --references; }
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto count = (int32) std::min<int64> (std::max (numBytes, 0), (int64) bytes.size() - position);
+        std::memcpy (buffer, bytes.data() + position, (size_t) std::max (count, 0));
+        position += std::max (count, 0);
+        if (numBytesRead != nullptr)
+            *numBytesRead = std::max (count, 0);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (numBytes < 0)
+            return kInvalidArgument;
+        if ((size_t) position + (size_t) numBytes > bytes.size())
+            bytes.resize ((size_t) position + (size_t) numBytes);
+        std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
+        if (base + pos < 0)
+            return kInvalidArgument;
+        position = base + pos;
+        if (result != nullptr)
+            *result = position;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos == nullptr)
+            return kInvalidArgument;
+        *pos = position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API getStreamSize (int64& size) override
+    {
+        size = (int64) bytes.size();
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API setStreamSize (int64 size) override
+    {
+        bytes.resize ((size_t) size);
+        return kResultOk;
+    }
+
+    std::string bytes;
+
+private:
+    int64 position = 0;
+    uint32 references = 1;
+};
+
 using ModuleEntryFunction = bool (*) (void*);
 using ModuleExitFunction = bool (*)();
 using GetFactoryFunction = IPluginFactory* (*) ();
@@ -180,5 +268,19 @@ tresult Plugin::process (float** inputs, int numInputs, float** outputs, int num
     data.inputs = &inputBus;
     data.outputs = &outputBus;
     return processor->process (data);
+}
+
+tresult Plugin::getState (std::string& state)
+{
+    MemoryStream stream;
+    const auto result = component->getState (&stream);
+    state = std::move (stream.bytes);
+    return result;
+}
+
+tresult Plugin::setState (const std::string& state)
+{
+    MemoryStream stream (state);
+    return component->setState (&stream);
 }
 } // namespace rawhost

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
@@ -54,6 +55,11 @@ public:
     // One process call with the host's own bus buffers: the channel pointer arrays and the channel counts the
     // host announces for its one input and one output bus.
     Steinberg::tresult process (float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples);
+
+    // The component's state as a host keeps it in its project (getState into a memory stream of the host's),
+    // and the restore of such bytes (setState from a sizeable memory stream, as hosts pass them).
+    Steinberg::tresult getState (std::string& state);
+    Steinberg::tresult setState (const std::string& state);
 
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;

@@ -1,0 +1,209 @@
+// States with texts far longer than anything the plug-in writes, restored through the bare VST3 interfaces as a
+// host restores a project: each is refused as a whole, the state the host saves next is byte for byte the one
+// it had, and the plug-in goes on playing. Such states once kept the host waiting for seconds with the audio
+// suspended, and every later save carried the padding again.
+#include "RawVst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr size_t hugeText = 90 * 1000 * 1000;
+
+std::string bundlePath()
+{
+    return std::filesystem::path (TONEDIAL_VST3_BINARY_DIR).parent_path().parent_path().string();
+}
+
+rawhost::Bundle& bundle()
+{
+    static rawhost::Bundle loaded (bundlePath());
+    return loaded;
+}
+
+// The plug-in's document inside a VST3 state: JUCE's binary XML block (a magic number, the text's length,
+// the text and a zero), followed by what the framework keeps of its own.
+struct Document
+{
+    std::string xml, trailer;
+
+    static bool read (const std::string& state, Document& document)
+    {
+        std::uint32_t magic = 0, length = 0;
+        if (state.size() < 9)
+            return false;
+        std::memcpy (&magic, state.data(), 4);
+        std::memcpy (&length, state.data() + 4, 4);
+        if (magic != 0x21324356u || (size_t) length + 9 > state.size() || state[8 + length] != 0)
+            return false;
+        document.xml = state.substr (8, length);
+        document.trailer = state.substr (8 + (size_t) length + 1);
+        return true;
+    }
+
+    std::string write() const
+    {
+        const auto length = (std::uint32_t) xml.size();
+        const std::uint32_t magic = 0x21324356u;
+        std::string state (8, '\0');
+        std::memcpy (state.data(), &magic, 4);
+        std::memcpy (state.data() + 4, &length, 4);
+        state += xml;
+        state += '\0';
+        state += trailer;
+        return state;
+    }
+
+    // The value of an attribute of the root element; empty when it has none.
+    std::string attribute (const std::string& name) const
+    {
+        const auto [begin, end] = valueOf (name);
+        return begin == std::string::npos ? std::string() : xml.substr (begin, end - begin);
+    }
+
+    void setAttribute (const std::string& name, const std::string& value)
+    {
+        const auto [begin, end] = valueOf (name);
+        if (begin != std::string::npos)
+            xml.replace (begin, end - begin, value);
+        else
+            xml.insert (rootEnd(), " " + name + "=\"" + value + "\"");
+    }
+
+    // Appends text to the longest module state of the graph (the text of a "STATE" element).
+    void padLongestModuleState (size_t numChars)
+    {
+        size_t longest = std::string::npos, longestLength = 0;
+        for (auto open = xml.find ("<STATE>"); open != std::string::npos; open = xml.find ("<STATE>", open + 1))
+        {
+            const auto close = xml.find ("</STATE>", open);
+            if (close != std::string::npos && close - open > longestLength)
+            {
+                longest = close;
+                longestLength = close - open;
+            }
+        }
+        ASSERT_NE (longest, std::string::npos);
+        xml.insert (longest, numChars, 'A');
+    }
+
+private:
+    size_t rootEnd() const { return xml.find ('>', xml.find ("<ToneDialState")); }
+
+    std::pair<size_t, size_t> valueOf (const std::string& name) const
+    {
+        const auto key = " " + name + "=\"";
+        const auto at = xml.find (key, xml.find ("<ToneDialState"));
+        if (at == std::string::npos || at > rootEnd())
+            return { std::string::npos, std::string::npos };
+        const auto begin = at + key.size();
+        return { begin, xml.find ('"', begin) };
+    }
+};
+
+// A few blocks of a guitar-like tone: the plug-in still processes, with finite output.
+void expectStillPlaying (rawhost::Plugin& plugin)
+{
+    std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
+    float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { outLeft.data(), outRight.data() };
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            left[(size_t) i] = right[(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * (block * blockSize + i) / sampleRate));
+        ASSERT_EQ (plugin.process (inputs, 2, outputs, 2, blockSize), Steinberg::kResultOk);
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_TRUE (std::isfinite (outLeft[(size_t) i]) && std::isfinite (outRight[(size_t) i]));
+    }
+}
+
+struct Case
+{
+    const char* name;
+    std::function<void (Document&)> damage;
+};
+
+std::ostream& operator<< (std::ostream& stream, const Case& c)
+{
+    return stream << c.name;
+}
+
+const Case cases[] = {
+    { "ImpulseResponseOf90MBDeclaring100Bytes", [] (Document& d) { d.setAttribute ("customIrWavData", "100." + std::string (hugeText, 'A')); } },
+    { "ChildStatePaddedTo90MB", [] (Document& d) { d.setAttribute ("childState", d.attribute ("childState") + std::string (hugeText, 'A')); } },
+    { "ModuleStatePaddedTo90MB", [] (Document& d) { d.padLongestModuleState (hugeText); } },
+    { "PathOf90MB", [] (Document& d) { d.setAttribute ("customIrPath", "/" + std::string (hugeText, 'a')); } },
+    // Within the size a state may have, so it is read as XML before its texts are measured.
+    { "ImpulseResponseOf15MBDeclaring100Bytes", [] (Document& d) { d.setAttribute ("customIrWavData", "100." + std::string (15 * 1000 * 1000, 'A')); } },
+    { "PathOneByteLongerThanTheSystemOpens", [] (Document& d) { d.setAttribute ("customIrPath", "/" + std::string (4095, 'a')); } },
+    { "CabinetChoiceOfAThousandDigits", [] (Document& d) { d.setAttribute ("cabIrValue", std::string (1000, '2')); } },
+};
+
+class OversizedState : public testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+TEST_P (OversizedState, IsRefusedWholeAndTheNextSaveIsTheSame)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
+
+    rawhost::Plugin plugin (bundle().createComponent());
+    ASSERT_TRUE (plugin.isValid());
+    ASSERT_TRUE (plugin.setArrangement (2, 2));
+    ASSERT_TRUE (plugin.start (sampleRate, blockSize));
+
+    std::string fresh;
+    ASSERT_EQ (plugin.getState (fresh), Steinberg::kResultOk);
+    Document document;
+    ASSERT_TRUE (Document::read (fresh, document));
+    ASSERT_EQ (document.attribute ("cabIrValue"), "0");
+
+    // The plug-in first holds settings other than those of the damaged state, so that a restore that went
+    // ahead, even in part, would show in the next save.
+    auto customised = document;
+    customised.setAttribute ("cabIrValue", "3");
+    customised.setAttribute ("uiWidth", "1296");
+    ASSERT_EQ (plugin.setState (customised.write()), Steinberg::kResultTrue);
+    std::string before;
+    ASSERT_EQ (plugin.getState (before), Steinberg::kResultOk);
+    Document saved;
+    ASSERT_TRUE (Document::read (before, saved));
+    ASSERT_EQ (saved.attribute ("cabIrValue"), "3");
+
+    auto damaged = document;
+    c.damage (damaged);
+    const auto state = damaged.write();
+
+    // For the record, not a pass mark: the restore's time beside that of one copy of the bytes into fresh
+    // memory, of which the host's stream and the framework's reading make two.
+    auto since = [] (auto start) { return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count(); };
+    auto start = std::chrono::steady_clock::now();
+    const auto copied = std::make_unique<std::string> (state);
+    const auto copyTime = since (start);
+    start = std::chrono::steady_clock::now();
+    plugin.setState (state);
+    const auto restoreTime = since (start);
+    std::cout << "[ restore  ] " << c.name << ": " << state.size() << " bytes refused in " << restoreTime << " ms (one copy of them: "
+              << copyTime << " ms)" << std::endl;
+
+    std::string after;
+    ASSERT_EQ (plugin.getState (after), Steinberg::kResultOk);
+    EXPECT_EQ (after.size(), before.size());
+    EXPECT_TRUE (after == before) << "the refused state changed what the plug-in saves";
+    expectStillPlaying (plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, OversizedState, testing::ValuesIn (cases), [] (const auto& info) { return std::string (info.param.name); });
