@@ -533,6 +533,27 @@ TEST (GnarlerBackPanel, TheDelayLampBlinksWithTheDelay)
     p.releaseResources();
 }
 
+// Behind the front panel nobody sees the delay lamp blink: its timer waits for the back panel.
+TEST (GnarlerBackPanel, TheDelayLampBlinksOnlyWhileTheBackPanelShows)
+{
+    Fixture f;
+    auto& p = f.processor();
+    auto& lamp = f.editor->backPanel.delayLamp;
+    setParameter (p, "Delay-On", 1.0f);
+    f.showBack (false);
+    pumpMessages (listenerDelayMs);
+    ASSERT_TRUE (on (p, "Delay-On"));
+    EXPECT_FALSE (lamp.isTimerRunning()) << "the front panel shows";
+    EXPECT_TRUE (lamp.getToggleState()) << "the lamp still knows it is on";
+
+    f.showBack (true);
+    EXPECT_TRUE (lamp.isTimerRunning());
+    EXPECT_TRUE (lamp.blinkPhaseOn.load()) << "it starts in the bright phase";
+
+    f.showBack (false);
+    EXPECT_FALSE (lamp.isTimerRunning());
+}
+
 TEST (GnarlerBackPanel, PowerOffDarkensTheLampsAndDisablesTheLabels)
 {
     Fixture f;
