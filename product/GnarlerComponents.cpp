@@ -423,6 +423,12 @@ void BackPanelComponent::visibilityChanged()
     delayLamp.initialize();
 }
 
+void BackPanelComponent::parentHierarchyChanged()
+{
+    // Built before the window takes it in (hidden behind the front), the lamp learns here that nobody sees it.
+    delayLamp.initialize();
+}
+
 void BackPanelComponent::paint (juce::Graphics& g)
 {
     paintAssetImage (g, 0, floatBounds);

@@ -168,6 +168,7 @@ public:
     void setAccessibilityFocusOrder (int first);
 
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 

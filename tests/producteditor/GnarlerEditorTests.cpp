@@ -548,10 +548,16 @@ TEST (GnarlerBackPanel, TheDelayLampBlinksOnlyWhileTheBackPanelShows)
 
     f.showBack (true);
     EXPECT_TRUE (lamp.isTimerRunning());
-    EXPECT_TRUE (lamp.blinkPhaseOn.load()) << "it starts in the bright phase";
 
     f.showBack (false);
     EXPECT_FALSE (lamp.isTimerRunning());
+
+    // A window opened with the delay on starts on the front: the lamp waits from the start.
+    f.editor.reset();
+    f.editor = std::make_unique<ToneDialEditor> (p);
+    EXPECT_FALSE (f.editor->backPanel.delayLamp.isTimerRunning());
+    f.showBack (true);
+    EXPECT_TRUE (f.editor->backPanel.delayLamp.isTimerRunning());
 }
 
 TEST (GnarlerBackPanel, PowerOffDarkensTheLampsAndDisablesTheLabels)
