@@ -228,10 +228,20 @@ float DelayLed::getOnImageAlpha (float halfPeriodMs) const
     return halfPeriodMs < fullTimeThresholdMs ? 1.0f - halfPeriodMs / fullTimeThresholdMs : 0.0f;
 }
 
+bool DelayLed::panelShown() const
+{
+    // The window itself may be anywhere; what matters is that the panel holding the lamp is not put away.
+    for (const juce::Component* c = this; c != nullptr && c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
+}
+
 void DelayLed::initialize()
 {
     const bool running = isOn (delayOnParameter) && isOn (powerParameter);
-    if (running)
+    // Behind the front panel nobody sees it blink: the timer waits until the back panel is shown.
+    if (running && panelShown())
     {
         const auto interval = gnarler::blinkIntervalMs (getBlinkSpeedMs());
         juce::Logger::writeToLog ("Timer interval: " + juce::String (interval));
@@ -410,6 +420,13 @@ void BackPanelComponent::visibilityChanged()
 {
     refreshTimeNoteKnobVisibility();
     togglePingPongSwitchVisibility();
+    delayLamp.initialize();
+}
+
+void BackPanelComponent::parentHierarchyChanged()
+{
+    // Built before the window takes it in (hidden behind the front), the lamp learns here that nobody sees it.
+    delayLamp.initialize();
 }
 
 void BackPanelComponent::paint (juce::Graphics& g)

@@ -109,7 +109,7 @@ private:
 };
 
 /** The delay's lamp: blinks once per delay period, bright half and dim half, while the delay and the
-    power are on. Changes of the delay's on, time, note and sync parameters and of the power re-time
+    power are on and its panel is shown. Changes of the delay's on, time, note and sync parameters and of the power re-time
     it; they may come from any thread (automation), so they reach it through the kit's asynchronous
     parameter listeners, which never lock or post from the changing thread. */
 class DelayLed : public UnidialImageToggleButton<TonedialColors>,
@@ -145,6 +145,7 @@ public:
 private:
     DelayLed (qv::MaxonDelayProcessor* delayModule, juce::AudioProcessorValueTreeState& parameters, const juce::Image& picture);
     static bool isOn (const juce::RangedAudioParameter* p) { return p != nullptr && p->getValue() >= 0.5f; }
+    bool panelShown() const;
 
     float fullTimeThresholdMs = 80.0f;
     float mainImgAlpha = 1.0f;
@@ -167,6 +168,7 @@ public:
     void setAccessibilityFocusOrder (int first);
 
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 

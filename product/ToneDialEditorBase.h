@@ -194,6 +194,7 @@ public:
             repaint();
         };
         addComponentListener (this);
+        tunerPopup.addComponentListener (this);
 
         resampledComponents.add (powerButton.get());
         resampledComponents.add (&background);
@@ -233,6 +234,7 @@ public:
     {
         juce::Logger::writeToLog ("ToneDialEditorBase destructor");
         removeComponentListener (this);
+        tunerPopup.removeComponentListener (this);
         irComboBox.hidePopup();
         irComboBox.setLookAndFeel (nullptr);
         productProcessor.onSetStateUpdate = [] {};
@@ -431,6 +433,9 @@ public:
 
     //==============================================================================
     // Timer, lamps and meters.
+    /** Ticks at 30 Hz only while something on the face moves (a lamp fades, a meter changed, the tuner is
+        open, the standalone setup is due); otherwise it stops, and whatever starts such a change calls
+        keepTicking(). */
     void timerCallback() override
     {
         getTunerPitch();
@@ -449,7 +454,23 @@ public:
             grabKeyboardFocus();
         }
 
-        repaintChangedMeters();
+        const auto metersMoved = repaintChangedMeters() > 0;
+        if (! metersMoved && ! needsTicks())
+            stopTimer();
+    }
+
+    /** Starts the 30 Hz tick when it rests. */
+    void keepTicking()
+    {
+        if (! isTimerRunning())
+            startTimerHz (30);
+    }
+
+    /** Whether anything but the meters still needs the tick. */
+    bool needsTicks() const
+    {
+        return tunerPopup.isVisible() || powerLampFading || (config.hasBackgroundLed && backgroundLedFading)
+               || (isStandalone && ! standaloneSetupDone);
     }
 
     /** The meters follow the processor's peaks on every change (several a tick of its meters), but are
@@ -506,6 +527,8 @@ public:
             setMeterLevels (peak (ToneDialProcessorBase::inputPeakLId), peak (ToneDialProcessorBase::inputPeakRId),
                             peak (ToneDialProcessorBase::outputPeakLId), peak (ToneDialProcessorBase::outputPeakRId),
                             peak (ToneDialProcessorBase::postGatePeakLId));
+            // The meters are drawn on the tick; a tick that finds nothing moved stops it again.
+            keepTicking();
         }
         else if (property == TessikProcessorBase::monoInputModeId || property == TessikProcessorBase::numInputChannelsId
                  || property == TessikProcessorBase::numOutputChannelsId)
@@ -656,6 +679,7 @@ public:
             powerLampFading = true;
             backgroundLedFadingIn = lit;
             backgroundLedFading = true;
+            keepTicking();
             return;
         }
         powerLampFading = false;
@@ -686,6 +710,13 @@ public:
             if (c->getName() == name)
                 return c;
         return nullptr;
+    }
+
+    void componentVisibilityChanged (juce::Component& component) override
+    {
+        // The tuner's display is read on the tick while its popup shows.
+        if (&component == &tunerPopup && tunerPopup.isVisible())
+            keepTicking();
     }
 
     void componentMovedOrResized (juce::Component& component, bool, bool wasResized) override
@@ -765,6 +796,8 @@ public:
     /** What a state restore changes on the face; runs on the message thread. */
     virtual void refreshAfterStateRestore()
     {
+        // A restore may have refused the custom impulse response: the next tick shows the error.
+        keepTicking();
         updateIrButtonIcon();
         fetchIRNamesInDirectory();
         setupCabIrComboBox();
@@ -866,6 +899,7 @@ public:
     bool loadExternalIR (const juce::String& path, bool keepItemList)
     {
         juce::Logger::writeToLog ("Loading external IR (base editor): " + path);
+        keepTicking(); // a refusal is shown on the next tick
         const juce::File current (productProcessor.getCustomIRPath());
         const auto differs = current.getFullPathName() != path;
         auto folderChanged = true;

@@ -49,7 +49,7 @@ ToneDialProcessorBase::ToneDialProcessorBase (std::unique_ptr<Quillnote::ModuleF
 {
     fillGuiStateUpdateFunctions();
     guiStateListener = std::make_unique<GuiStateListener> (guiState, guiStateUpdateFunctions);
-    channelConfigTimer.startTimerHz (30);
+    channelConfigTimer.checkSoon();
 
     juce::Logger::writeToLog ("entering tonedial processor base");
 
@@ -174,10 +174,14 @@ void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
     guiStateUpdateFunctions[juce::Identifier (channelConfigPropertyId)] = [this] (const juce::var&) {
         juce::Logger::writeToLog ("Channel config changed to " + getChannelConfigDisplayString (getChannelConfig()));
         rewireGraph();
+        channelConfigTimer.checkSoon();
     };
     // The mono input mode and the wiring made for it change as one, so a state saved meanwhile on another
     // thread records a mode together with the graph wired for it.
-    guiStateUpdateFunctions[monoInputModeId] = [this] (const juce::var&) { rewireGraph(); };
+    guiStateUpdateFunctions[monoInputModeId] = [this] (const juce::var&) {
+        rewireGraph();
+        channelConfigTimer.checkSoon();
+    };
     guiStateUpdateFunctions[meterDecayTimeId] = [this] (const juce::var& value) { setDecayTimeOnMeters ((float) value); };
     guiStateUpdateFunctions[AmpProcessor::ampClipperInId] = underStateLock ([this, treeFloat] (const juce::var& value) {
         juce::Logger::writeToLog ("Setting clipper in to " + value.toString());
@@ -216,8 +220,16 @@ void ToneDialProcessorBase::fillGuiStateUpdateFunctions()
     });
 }
 
+void ToneDialProcessorBase::ChannelConfigTimerCallback::checkSoon()
+{
+    // Only the message thread starts timers; the callers above all run there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startTimer (checkDelayMs);
+}
+
 void ToneDialProcessorBase::ChannelConfigTimerCallback::timerCallback()
 {
+    stopTimer();
     const auto config = (int) owner.getChannelConfig();
     if (config == lastChannelConfig)
         return;
@@ -531,6 +543,7 @@ void ToneDialProcessorBase::numChannelsChanged()
         TessikProcessorBase::numChannelsChanged();
         rewireExclusively();
         guiState.setProperty (juce::Identifier (channelConfigPropertyId), (int) getChannelConfig(), nullptr);
+        channelConfigTimer.checkSoon();
     });
 }
 

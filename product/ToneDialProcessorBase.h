@@ -119,9 +119,14 @@ public:
     static const juce::Identifier crossOver1Id, crossOver2Id, ampDspBypassId, ostrelBypassId, showReferenceImageId,
         inputPeakLId, inputPeakRId, postGatePeakLId, postGatePeakRId, outputPeakLId, outputPeakRId, meterDecayTimeId;
 
+    /** Rewires once more, a frame later, when the channel configuration differs from the one it last saw.
+        It runs only after something that can change the configuration (the channel counts, the mono
+        input switch), not on a steady beat: the configuration cannot change otherwise. */
     struct ChannelConfigTimerCallback : public juce::Timer
     {
+        static constexpr int checkDelayMs = 33;
         explicit ChannelConfigTimerCallback (ToneDialProcessorBase& processor) : owner (processor) {}
+        void checkSoon();
         void timerCallback() override;
 
         ToneDialProcessorBase& owner;

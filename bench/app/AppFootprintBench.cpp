@@ -7,6 +7,11 @@
 //   input (jack_metro), so that the meters move all the time; the share of one core that the app's message
 //   thread (the interface) takes over the measured seconds at the first size, and that of all its other
 //   threads together (the audio callback and JUCE's timer thread among them).
+// - idleWithoutDevice: no audio device, the window at its first size and nothing happening. For each of
+//   the app's threads (by name; threads of one name are summed) the share of one core it takes and how
+//   often it wakes up (voluntary and involuntary context switches) per second, and the whole process's.
+// - idleOnSilentJack: the same on JACK's dummy driver at 48 kHz in blocks of 256 with nothing connected to
+//   the input, so the app plays silence; the JACK callback's thread is among the threads listed.
 // Environment: TONEDIAL_APP runs another build of the app (to compare before and after a change),
 // TONEDIAL_BENCH_SCREEN the screen (WxH, default 2560x2048), TONEDIAL_BENCH_SECONDS the measured time
 // (default 20), TONEDIAL_BENCH_CORE the core (default: the first this program may use).
@@ -201,7 +206,7 @@ struct XServer
         if (n <= 0)
             return;
         name = ":" + std::string (buffer, buffer + std::strcspn (buffer, "\n"));
-        for (int attempt = 0; attempt < 50 && display == nullptr; ++attempt)
+        for (int attempt = 0; attempt < 200 && display == nullptr; ++attempt) // slow to start on a busy machine
             if ((display = XOpenDisplay (name.c_str())) == nullptr)
                 sleepMs (100);
         if (display == nullptr)
@@ -489,6 +494,132 @@ std::map<int, long> threadTicks (pid_t pid)
     return ticks;
 }
 
+/** What one thread has used so far: clock ticks of CPU time and context switches. */
+struct ThreadUse
+{
+    std::string name;
+    long ticks = 0;
+    long switches = 0;
+};
+
+/** The thread's name; a thread on a real-time schedule (the audio callback's) is named as such, since it
+    usually carries the process's own name. */
+std::string threadName (pid_t pid, int tid)
+{
+    const auto folder = "/proc/" + std::to_string (pid) + "/task/" + std::to_string (tid);
+    std::ifstream comm (folder + "/comm");
+    std::string name;
+    std::getline (comm, name);
+
+    std::ifstream stat (folder + "/stat");
+    std::string line;
+    std::getline (stat, line);
+    if (const auto close = line.rfind (')'); close != std::string::npos)
+    {
+        std::istringstream fields (line.substr (close + 2));
+        std::string field;
+        for (int index = 3; fields >> field; ++index)
+            if (index == 41) // the scheduling policy: 1 and 2 are SCHED_FIFO and SCHED_RR
+            {
+                if (field == "1" || field == "2")
+                    name = "real-time (" + name + ")";
+                break;
+            }
+    }
+    return name;
+}
+
+long contextSwitches (pid_t pid, int tid)
+{
+    std::ifstream status ("/proc/" + std::to_string (pid) + "/task/" + std::to_string (tid) + "/status");
+    long total = 0;
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("voluntary_ctxt_switches:", 0) == 0 || line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::atol (line.c_str() + line.find (':') + 1);
+    return total;
+}
+
+std::map<int, ThreadUse> threadUse (pid_t pid)
+{
+    std::map<int, ThreadUse> use;
+    for (const auto& [tid, ticks] : threadTicks (pid))
+        use[tid] = { threadName (pid, tid), ticks, contextSwitches (pid, tid) };
+    return use;
+}
+
+/** Watches the app for `seconds` and reports per thread name (the message thread as "message thread")
+    the share of one core and the wake-ups per second, as counters and as a table on stdout. */
+void measureIdle (benchmark::State& state, pid_t pid, int seconds, const char* title)
+{
+    const auto before = threadUse (pid);
+    const auto startTime = Clock::now();
+    sleepMs (seconds * 1000);
+    const auto after = threadUse (pid);
+    const auto elapsed = std::chrono::duration<double> (Clock::now() - startTime).count();
+    const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
+
+    struct Sum
+    {
+        int threads = 0;
+        long ticks = 0, switches = 0;
+    };
+    std::map<std::string, Sum> byName;
+    Sum total;
+    for (const auto& [tid, now] : after)
+    {
+        const auto found = before.find (tid);
+        const auto ticks = now.ticks - (found != before.end() ? found->second.ticks : 0);
+        const auto switches = now.switches - (found != before.end() ? found->second.switches : 0);
+        auto& sum = byName[tid == pid ? std::string ("message thread") : now.name];
+        ++sum.threads;
+        sum.ticks += ticks;
+        sum.switches += switches;
+        total.ticks += ticks;
+        total.switches += switches;
+        ++total.threads;
+    }
+
+    const auto percent = [&] (long ticks) { return 100.0 * (double) ticks / ticksPerSecond / elapsed; };
+    const auto perSecond = [&] (long count) { return (double) count / elapsed; };
+    std::printf ("\n%s, %.1f s:\n  %-24s %7s %9s %12s\n", title, elapsed, "thread", "count", "% of core", "wake-ups/s");
+    for (const auto& [name, sum] : byName)
+    {
+        std::printf ("  %-24s %7d %9.2f %12.1f\n", name.c_str(), sum.threads, percent (sum.ticks), perSecond (sum.switches));
+        state.counters["cpu%_" + name] = percent (sum.ticks);
+        state.counters["wakeups/s_" + name] = perSecond (sum.switches);
+    }
+    std::printf ("  %-24s %7d %9.2f %12.1f\n", "whole process", total.threads, percent (total.ticks), perSecond (total.switches));
+    std::fflush (stdout);
+    state.counters["cpu%_total"] = percent (total.ticks);
+    state.counters["wakeups/s_total"] = perSecond (total.switches);
+    state.counters["seconds"] = elapsed;
+}
+
+void idleWithoutDevice (benchmark::State& state)
+{
+    const auto seconds = std::max (1, std::atoi (environment ("TONEDIAL_BENCH_SECONDS", "20").c_str()));
+    for (auto _ : state)
+    {
+        TempFolder folder;
+        XServer server (environment ("TONEDIAL_BENCH_SCREEN", "2560x2048"));
+        if (server.display == nullptr)
+        {
+            state.SkipWithError ("needs Xvfb");
+            return;
+        }
+        AppRun app (folder, server);
+        if (app.window == 0)
+        {
+            state.SkipWithError ("the app showed no window");
+            return;
+        }
+        settledSize (server.display, app.window, app.process.pid);
+        settledResidentKb (app.process.pid, 3000, 20000); // started, drawn and done with its first work
+        sleepMs (2000);
+        measureIdle (state, app.process.pid, seconds, "Idle without an audio device");
+    }
+}
+
 /** The port names that jack_lsp lists. */
 std::vector<std::string> jackPorts (const std::map<std::string, std::string>& jackEnvironment)
 {
@@ -610,7 +741,73 @@ void uiThreadWhilePlaying (benchmark::State& state)
         state.counters["busiest_other_thread_percent"] = percentOfCore (busiestOther);
     }
 }
+void idleOnSilentJack (benchmark::State& state)
+{
+    for (const auto* program : { "jackd", "jack_wait" })
+        if (! onPath (program))
+        {
+            state.SkipWithError ("needs jackd and jack_wait");
+            return;
+        }
+    const auto seconds = std::max (1, std::atoi (environment ("TONEDIAL_BENCH_SECONDS", "20").c_str()));
+
+    for (auto _ : state)
+    {
+        TempFolder folder;
+        const auto serverName = "appidle" + std::to_string (getpid());
+        const std::map<std::string, std::string> jackEnvironment { { "JACK_DEFAULT_SERVER", serverName }, { "JACK_NO_START_SERVER", "1" } };
+
+        Process jack, waiter;
+        Launch launch;
+        launch.arguments = { "jackd", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256" };
+        launch.environmentChanges = jackEnvironment;
+        start (jack, launch);
+        launch.arguments = { "jack_wait", "-w", "-t", "10" };
+        start (waiter, launch);
+        for (int waited = 0; waited < 12000 && waiter.running(); waited += 50)
+            sleepMs (50);
+        if (! jack.running())
+        {
+            state.SkipWithError ("JACK's dummy server did not start");
+            return;
+        }
+
+        // The app plays on the dummy server with its input not muted; nothing is connected, so it hears silence.
+        writeAppProperties (folder, "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
+                                    "  <VALUE name=\"audioSetup\">\n"
+                                    "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\""
+                                    " audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\" audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>\n"
+                                    "  </VALUE>\n");
+
+        XServer server (environment ("TONEDIAL_BENCH_SCREEN", "2560x2048"));
+        if (server.display == nullptr)
+        {
+            state.SkipWithError ("needs Xvfb");
+            return;
+        }
+        AppRun app (folder, server, jackEnvironment);
+        if (app.window == 0)
+        {
+            state.SkipWithError ("the app showed no window");
+            return;
+        }
+        settledSize (server.display, app.window, app.process.pid);
+        settledResidentKb (app.process.pid, 3000, 20000);
+        bool playing = false;
+        for (const auto& port : jackPorts (jackEnvironment))
+            playing = playing || port.find (appTitle) == 0;
+        if (! playing)
+        {
+            state.SkipWithError ("the app has no JACK ports");
+            return;
+        }
+        sleepMs (2000);
+        measureIdle (state, app.process.pid, seconds, "Idle on JACK's dummy driver, playing silence");
+    }
+}
 } // namespace
 
 BENCHMARK (residentMemory)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (uiThreadWhilePlaying)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (idleWithoutDevice)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (idleOnSilentJack)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -8,26 +8,42 @@ const juce::Identifier CabProcessor::convolutionOutId { "convolutionOut" };
 
 //==============================================================================
 // Replaces the prepared responses the audio thread has used up. It polls, because the audio thread must
-// not signal (that would mean a system call or a lock); a used-up response is replaced within a few ms.
+// not signal (that would mean a system call or a lock): every 10 ms after it built something or was told
+// that a change is coming (a new choice or rate from the message thread), backing off by 10 ms per look
+// that finds nothing to 250 ms, so a cabinet left alone costs four wake-ups a second instead of a hundred.
+// A used-up response is replaced within a few ms of a change made in the window, within 250 ms of one
+// made by host automation.
 class CabProcessor::PreparationThread : public juce::Thread
 {
 public:
+    static constexpr int busyWaitMs = 10, idleWaitMs = 250;
+
     explicit PreparationThread (CabProcessor& ownerIn)
         : juce::Thread ("Cabinet IR preparation"), owner (ownerIn)
     {
     }
 
+    /** Not from the audio thread: notifying takes a lock. */
+    void hurry()
+    {
+        hurried.store (true);
+        notify();
+    }
+
     void run() override
     {
+        int waitMs = busyWaitMs;
         while (! threadShouldExit())
         {
-            owner.prepareImpulseResponses();
-            wait (10);
+            const bool built = owner.prepareImpulseResponses();
+            waitMs = (built || hurried.exchange (false)) ? busyWaitMs : juce::jmin (waitMs + busyWaitMs, idleWaitMs);
+            wait (waitMs);
         }
     }
 
 private:
     CabProcessor& owner;
+    std::atomic<bool> hurried { false };
 };
 
 //==============================================================================
@@ -164,15 +180,16 @@ std::unique_ptr<qv::PreparedCabinet> CabProcessor::makeEngineLocked (int slot, d
                                slotGeneration[(size_t) slot].load (std::memory_order_acquire));
 }
 
-void CabProcessor::refreshPackagesLocked()
+bool CabProcessor::refreshPackagesLocked()
 {
     handover.collectRetired();
 
     const auto rate = engineRate.load (std::memory_order_acquire);
 
     if (rate <= 0.0)
-        return; // nothing to build for before the first prepareToPlay
+        return false; // nothing to build for before the first prepareToPlay
 
+    bool built = false;
     for (int slot = 0; slot < numSlots; ++slot)
     {
         const auto generation = slotGeneration[(size_t) slot].load (std::memory_order_acquire);
@@ -182,20 +199,28 @@ void CabProcessor::refreshPackagesLocked()
         });
 
         if (generation != 0 && ! ready)
+        {
             handover.publish (slot, makeEngineLocked (slot, rate));
+            built = true;
+        }
     }
+    return built;
 }
 
-void CabProcessor::prepareImpulseResponses()
+bool CabProcessor::prepareImpulseResponses()
 {
     const std::lock_guard<std::mutex> lock (slotMutex);
-    refreshPackagesLocked();
+    return refreshPackagesLocked();
 }
 
 //==============================================================================
 void CabProcessor::setSelectedImpulseResponse (int choice, bool /*loadNow*/) noexcept
 {
     requestedChoice.store (choice, std::memory_order_release);
+
+    // The audio thread is about to use up the chosen response: its replacement is wanted soon.
+    if (preparationThread != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        preparationThread->hurry();
 }
 
 bool CabProcessor::setExternalImpulseResponse (const juce::AudioBuffer<float>& ir, double sampleRate, bool)
@@ -390,6 +415,8 @@ void CabProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     }
 
     engineRate.store (sampleRate, std::memory_order_release);
+    if (preparationThread != nullptr)
+        preparationThread->hurry(); // every waiting response is for the old rate
     crossfade.reset (sampleRate, 0.05);
     fadingOut.setSize (2, preparedBlockSize);
     reset();

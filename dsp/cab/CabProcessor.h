@@ -92,9 +92,10 @@ public:
     float getTrimGain() const noexcept { return trimGain.load (std::memory_order_relaxed); }
     float getIrGainCompensation() const noexcept { return irGainCompensation.load (std::memory_order_relaxed); }
 
-    /** Replaces the prepared responses the audio thread has used up. The background thread calls this on
-        its own every few milliseconds; callers that need them at once (offline work, tests) may call it. */
-    void prepareImpulseResponses();
+    /** Replaces the prepared responses the audio thread has used up; true when it built one. The background
+        thread calls this on its own (every few milliseconds after a change, a few times a second at rest);
+        callers that need them at once (offline work, tests) may call it. */
+    bool prepareImpulseResponses();
 
     //==============================================================================
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
@@ -124,7 +125,7 @@ private:
     qv::ImpulseResponse decodeBuiltIn (const char* data, int size, double sampleRate);
     qv::ImpulseResponse normaliseInpulseResponse (juce::AudioBuffer<float> ir, double sampleRate, bool normalise, bool alreadyTrimmed);
     std::unique_ptr<qv::PreparedCabinet> makeEngineLocked (int slot, double rate) const;
-    void refreshPackagesLocked();
+    bool refreshPackagesLocked();
 
     /** The one place a cabinet choice is applied. mayAllocate is true only while nothing is processed. */
     void applyPendingChoice (bool mayAllocate);

@@ -101,8 +101,7 @@ TEST_F (TwoTypes, ATimerTickWithTheSameTypeKeepsThePanelAndItsStates)
 
 TEST_F (TwoTypes, ATypeChangedElsewhereShowsWithinASecond)
 {
-    EXPECT_TRUE (selector->isTimerRunning());
-    EXPECT_EQ (selector->getTimerInterval(), 1000);
+    EXPECT_FALSE (selector->isTimerRunning()) << "off the screen the manager's own announcement is enough";
 
     devices.manager.setCurrentAudioDeviceType ("JACK-like", true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1100);
@@ -184,4 +183,28 @@ TEST (DeviceSelector, SnapshotOnTheSettingsPage)
     ASSERT_TRUE (out.openedOk());
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
     pageComponent.setLookAndFeel (nullptr);
+}
+
+TEST_F (TwoTypes, RefreshesOnceASecondOnlyWhileItShows)
+{
+    juce::Component window;
+    window.setSize (900, 640);
+    window.addAndMakeVisible (*selector);
+    EXPECT_FALSE (selector->isTimerRunning()) << "in a window that is not on the screen";
+
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (selector->isShowing());
+    EXPECT_TRUE (selector->isTimerRunning());
+    EXPECT_EQ (selector->getTimerInterval(), 1000);
+
+    window.setVisible (false);
+    EXPECT_FALSE (selector->isTimerRunning()) << "the hidden page";
+
+    window.setVisible (true);
+    EXPECT_TRUE (selector->isTimerRunning()) << "shown again";
+
+    window.removeChildComponent (selector.get());
+    EXPECT_FALSE (selector->isTimerRunning()) << "taken out of the window";
+    window.removeFromDesktop();
 }

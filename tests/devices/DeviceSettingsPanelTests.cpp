@@ -380,15 +380,17 @@ TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
     EXPECT_NEAR (meter().getLevel(), 0.135f, 1.0e-4f);
 }
 
-TEST_F (ShowingMeter, AHiddenMeterDropsToZero)
+TEST_F (ShowingMeter, AHiddenMeterDropsToZeroAndStopsReading)
 {
     playLevel (0.5f);
     meter().timerCallback();
     ASSERT_GT (meter().getLevel(), 0.4f);
 
     pageComponent.setVisible (false);
-    meter().timerCallback();
     EXPECT_EQ (meter().getLevel(), 0.0f);
+    EXPECT_FALSE (meter().isTimerRunning()) << "nobody sees a hidden meter: it reads no level";
+
+    pageComponent.setVisible (true);
     EXPECT_TRUE (meter().isTimerRunning());
     EXPECT_EQ (meter().getTimerInterval(), 50);
 }

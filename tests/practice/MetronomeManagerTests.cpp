@@ -155,11 +155,37 @@ TEST (MetronomeManager, ReportsAnEngineTempoChangeOnce)
     EXPECT_EQ (updates[0], 120);
 }
 
-TEST (MetronomeManager, PollsFromItsOwnTimer)
+TEST (MetronomeManager, PollsFromItsOwnTimerOnlyWhilePlayingOrCountingTaps)
 {
     Metronome metronome;
     MetronomeManager manager;
     manager.setup (&metronome);
-    EXPECT_TRUE (manager.isTimerRunning());
+    EXPECT_FALSE (manager.isTimerRunning()) << "a silent metronome raises no flag: nothing to poll";
+
+    manager.startMetronome();
+    ASSERT_TRUE (manager.isTimerRunning());
     EXPECT_EQ (manager.getTimerInterval(), 1000 / MetronomeManager::pollRateHz);
+    manager.poll();
+    EXPECT_TRUE (manager.isTimerRunning()) << "still playing";
+
+    manager.stopMetronome();
+    manager.poll();
+    EXPECT_FALSE (manager.isTimerRunning()) << "the first poll after the stop ends the polling";
+
+    manager.clickTapTempo();
+    EXPECT_TRUE (manager.isTimerRunning()) << "a tap needs the poll that ends tap mode";
+    for (int i = 0; i < MetronomeManager::tapIdleTicksLimit && metronome.getIsTappingTempo(); ++i)
+        manager.poll();
+    EXPECT_FALSE (metronome.getIsTappingTempo());
+    EXPECT_FALSE (manager.isTimerRunning());
+}
+
+TEST (MetronomeManager, PointedAtAPlayingMetronomeItPolls)
+{
+    Metronome metronome;
+    metronome.startPlaying();
+    MetronomeManager manager;
+    EXPECT_FALSE (manager.isTimerRunning());
+    manager.setup (&metronome);
+    EXPECT_TRUE (manager.isTimerRunning());
 }

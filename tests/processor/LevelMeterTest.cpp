@@ -118,3 +118,73 @@ TEST (LevelMeter, TicksWithoutChangeWriteNothingAfterTheFirst)
     EXPECT_EQ (counter.writes, 2);
     f.tree.removeListener (&counter);
 }
+
+// A meter whose published values have fallen to nothing stops its timer and rests in the shared wake-up
+// watch: looked at every few frames while (silent) blocks arrive, a few times a second while none do, and
+// woken to its full rate by the first block with sound.
+TEST (LevelMeter, RestsWhenSilentAndWakesOnSound)
+{
+    juce::SharedResourcePointer<qv::WakeUpWatch> watch;
+    MeterFixture f (false);
+    ASSERT_TRUE (f.meter.isPublishing());
+
+    f.meter.timerCallback(); // no block yet: publishes 0 and rests
+    EXPECT_FALSE (f.meter.isPublishing());
+    EXPECT_TRUE (f.meter.isResting());
+    EXPECT_EQ (watch->getCheckIntervalMs(), qv::TreeConnectedLevelMeterProcessor<2>::restCheckWithoutAudioMs);
+
+    f.feed (0.0f, 0.0f, 1); // a device plays silence: looked at more often, still resting
+    watch->check();
+    EXPECT_TRUE (f.meter.isResting());
+    EXPECT_EQ (watch->getCheckIntervalMs(), qv::TreeConnectedLevelMeterProcessor<2>::restCheckWhilePlayingMs);
+
+    watch->check(); // no block since the last look
+    EXPECT_EQ (watch->getCheckIntervalMs(), qv::TreeConnectedLevelMeterProcessor<2>::restCheckWithoutAudioMs);
+
+    f.feed (0.5f, 0.0f, 1);
+    watch->check();
+    EXPECT_FALSE (f.meter.isResting());
+    ASSERT_TRUE (f.meter.isPublishing());
+    EXPECT_EQ (watch->getCheckIntervalMs(), 0) << "nothing rests: the watch stops too";
+}
+
+TEST (LevelMeter, ADecayEndsAtZeroAndTheMeterRestsSoonAfter)
+{
+    MeterFixture f (false);
+    f.feed (1.0f, 1.0f);
+    f.meter.timerCallback();
+    ASSERT_GT (f.published ("peakL"), 0.9f);
+
+    // Blocks of silence keep arriving; the ballistics and the published decay run out.
+    int ticks = 0;
+    for (; ticks < 1000 && f.meter.isPublishing(); ++ticks)
+    {
+        f.feed (0.0f, 0.0f, 1);
+        f.meter.timerCallback();
+    }
+    EXPECT_FALSE (f.meter.isPublishing());
+    EXPECT_LT (ticks, 200) << "about two and a half seconds at 60 Hz from full scale";
+    EXPECT_EQ (f.published ("peakL"), 0.0f);
+    EXPECT_EQ (f.published ("peakR"), 0.0f);
+}
+
+TEST (LevelMeter, APeakHoldNeverRests)
+{
+    MeterFixture f (false);
+    f.meter.setDecayTimeMs (0.0f);
+    f.feed (0.5f, 0.5f, 1);
+    f.meter.timerCallback();
+    for (int tick = 0; tick < 100; ++tick)
+        f.meter.timerCallback();
+    EXPECT_TRUE (f.meter.isPublishing());
+    EXPECT_GT (f.published ("peakL"), 0.4f);
+}
+
+TEST (LevelMeter, ADecayTimeSetWhileRestingUsesThePublishingPeriod)
+{
+    MeterFixture f (false);
+    f.meter.timerCallback();
+    ASSERT_FALSE (f.meter.isPublishing());
+    f.meter.setDecayTimeMs (100.0f);
+    EXPECT_NEAR (f.meter.getDecayFactor(), std::exp (-16.0 / 100.0), 1.0e-9);
+}

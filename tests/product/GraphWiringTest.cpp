@@ -94,6 +94,30 @@ TEST (GraphWiring, TheTimerRewiresAfterALayoutChangeThatReachedNoWriter)
     EXPECT_EQ (processor->channelConfigTimer.lastChannelConfig, (int) TessikProcessorBase::MonoToStereo);
 }
 
+// The configuration can only change with the channel counts or the mono switch: the check runs once after
+// such a change, never on a steady beat.
+TEST (GraphWiring, TheChannelConfigurationCheckRunsOnlyAfterAChange)
+{
+    auto processor = makeProcessor (2, 2);
+    processor->setMonoOn (false);
+    auto& timer = processor->channelConfigTimer;
+    if (timer.isTimerRunning())
+        timer.timerCallback();
+    ASSERT_FALSE (timer.isTimerRunning());
+
+    processor->guiState.setProperty (TessikProcessorBase::monoInputModeId, true, nullptr);
+    ASSERT_TRUE (timer.isTimerRunning());
+    timer.timerCallback();
+    EXPECT_FALSE (timer.isTimerRunning());
+    EXPECT_EQ (timer.lastChannelConfig, (int) TessikProcessorBase::MonoToStereo);
+
+    processor->guiState.setProperty (TessikProcessorBase::monoInputModeId, false, nullptr);
+    EXPECT_TRUE (timer.isTimerRunning());
+    timer.timerCallback();
+    EXPECT_EQ (timer.lastChannelConfig, (int) TessikProcessorBase::Stereo);
+    EXPECT_EQ (connectionsByFactoryId (*processor), with (familyChain (true), stereoPaths));
+}
+
 TEST (GraphWiring, PlacingANodeAfterAnotherTakesOverAllItsDestinations)
 {
     ToneDialProcessor processor;

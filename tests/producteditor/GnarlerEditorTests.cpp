@@ -533,6 +533,33 @@ TEST (GnarlerBackPanel, TheDelayLampBlinksWithTheDelay)
     p.releaseResources();
 }
 
+// Behind the front panel nobody sees the delay lamp blink: its timer waits for the back panel.
+TEST (GnarlerBackPanel, TheDelayLampBlinksOnlyWhileTheBackPanelShows)
+{
+    Fixture f;
+    auto& p = f.processor();
+    auto& lamp = f.editor->backPanel.delayLamp;
+    setParameter (p, "Delay-On", 1.0f);
+    f.showBack (false);
+    pumpMessages (listenerDelayMs);
+    ASSERT_TRUE (on (p, "Delay-On"));
+    EXPECT_FALSE (lamp.isTimerRunning()) << "the front panel shows";
+    EXPECT_TRUE (lamp.getToggleState()) << "the lamp still knows it is on";
+
+    f.showBack (true);
+    EXPECT_TRUE (lamp.isTimerRunning());
+
+    f.showBack (false);
+    EXPECT_FALSE (lamp.isTimerRunning());
+
+    // A window opened with the delay on starts on the front: the lamp waits from the start.
+    f.editor.reset();
+    f.editor = std::make_unique<ToneDialEditor> (p);
+    EXPECT_FALSE (f.editor->backPanel.delayLamp.isTimerRunning());
+    f.showBack (true);
+    EXPECT_TRUE (f.editor->backPanel.delayLamp.isTimerRunning());
+}
+
 TEST (GnarlerBackPanel, PowerOffDarkensTheLampsAndDisablesTheLabels)
 {
     Fixture f;

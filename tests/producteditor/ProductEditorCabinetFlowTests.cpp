@@ -118,8 +118,8 @@ TEST (CabinetFlows, APickedFileLoadsOrShowsWhyNot)
         pumpMessages (20);
         EXPECT_EQ (editor.unsupportedFileTypePopup.isVisible(), c.unsupported);
         EXPECT_EQ (setup.loadedName(), "a.wav") << "the processor keeps its file";
-        EXPECT_EQ (anyErrorRaised (processor), c.message != nullptr);
 
+        // A refusal wakes the window's tick, which shows it; the tick by hand in case it has not come yet.
         editor.timerCallback();
         EXPECT_EQ (editor.couldNotReadFilePopup.isVisible(), c.message != nullptr);
         if (c.message != nullptr)

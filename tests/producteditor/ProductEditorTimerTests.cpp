@@ -266,3 +266,90 @@ TEST (ProductEditorTimer, TheFirstStandaloneTickSetsUpTheSettingsWindowOnce)
     EXPECT_FALSE (editor.standaloneSetupDone);
     EXPECT_EQ (editor.standaloneSettingsWindow.inOutSettings->deviceSelector, nullptr);
 }
+
+namespace
+{
+/** Ticks the editor by hand until its timer stops by itself; the number of ticks, or -1 when it still runs
+    after `limit`. */
+int ticksUntilRest (ProductFaceEditor& editor, int limit = 300)
+{
+    for (int ticks = 0; ticks < limit; ++ticks)
+    {
+        if (! editor.isTimerRunning())
+            return ticks;
+        editor.timerCallback();
+    }
+    return editor.isTimerRunning() ? -1 : limit;
+}
+} // namespace
+
+// At rest the face has nothing to draw, so its 30 Hz tick stops; whatever moves starts it again, and it
+// stops once that has settled.
+TEST (ProductEditorTimer, TicksOnlyWhileSomethingOnTheFaceMoves)
+{
+    ProcessorUnderTest plugin;
+    setPower (*plugin, true);
+    ProductFaceEditor editor (*plugin);
+    ASSERT_TRUE (editor.isTimerRunning()) << "the first tick is due after construction";
+    ASSERT_GE (ticksUntilRest (editor), 1);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> start;
+        std::function<void()> settle;
+    };
+    auto& state = plugin.processor->guiState;
+    const Case cases[] = {
+        { "a meter peak", [&] { state.setProperty (ToneDialProcessorBase::inputPeakLId, 0.5f, nullptr); }, [] {} },
+        { "the power lamp's fade",
+          [&] {
+              setPower (*plugin, false);
+              editor.onPowerButtonClick();
+              setPower (*plugin, true);
+              editor.onPowerButtonClick();
+          },
+          [] {} },
+        { "the tuner popup", [&] { editor.tunerButton.onClick(); }, [&] { editor.closePopupWindow (editor.tunerPopup); } },
+        { "a custom impulse response that cannot be read",
+          [&] { editor.loadExternalIR (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("none.wav").getFullPathName(), false); },
+          [] {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_FALSE (editor.isTimerRunning());
+        c.start();
+        EXPECT_TRUE (editor.isTimerRunning());
+        EXPECT_EQ (editor.getTimerInterval(), 1000 / 30);
+        editor.timerCallback();
+        c.settle();
+        EXPECT_GE (ticksUntilRest (editor), 0) << "it settles and the tick stops";
+    }
+
+    // The tuner is read on every tick while its popup shows, however long that is.
+    editor.tunerButton.onClick();
+    EXPECT_EQ (ticksUntilRest (editor, 100), -1);
+    editor.closePopupWindow (editor.tunerPopup);
+    EXPECT_EQ (ticksUntilRest (editor), 1);
+}
+
+// A meter drawn on the tick after its peaks fell silent: the last repaint happens before the tick stops.
+TEST (ProductEditorMeters, TheLastFallOfAMeterIsDrawnBeforeTheTickStops)
+{
+    ProcessorUnderTest plugin;
+    ProductFaceEditor editor (*plugin);
+    ticksUntilRest (editor);
+    auto& state = plugin.processor->guiState;
+    state.setProperty (ToneDialProcessorBase::inputPeakLId, 0.5f, nullptr);
+    ASSERT_TRUE (editor.isTimerRunning());
+    editor.timerCallback();
+    state.setProperty (ToneDialProcessorBase::inputPeakLId, 0.0f, nullptr);
+    ASSERT_TRUE (editor.isTimerRunning());
+    editor.timerCallback();
+    EXPECT_TRUE (editor.isTimerRunning()) << "the tick that drew a change looks once more";
+    editor.timerCallback();
+    EXPECT_FALSE (editor.isTimerRunning());
+    EXPECT_EQ (editor.repaintChangedMeters(), 0) << "nothing left undrawn";
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "ProductEditorTestHelpers.h"
@@ -182,11 +183,15 @@ TEST (ProductEditorWiring, APowerClickReactsTwiceAndTheFadeJustContinues)
     const auto delay = editor.powerLampDelayCount;
     const auto alphas = editor.alphas.size();
 
-    // The parameter listener reports the same change: the reaction runs again without restarting the fade.
+    // The parameter listener reports the same change while the tick, which a fade keeps running, goes on
+    // by itself: the reaction runs again without restarting the fade, whose alpha only ever rises.
     pumpMessages (400);
+    for (int waited = 0; waited < 5000 && editor.alphas.size() <= alphas + 1; waited += 20)
+        pumpMessages (20);
     EXPECT_TRUE (editor.powerLampFading);
-    EXPECT_EQ (editor.powerLampDelayCount, delay);
-    EXPECT_EQ (editor.alphas.size(), alphas);
+    EXPECT_GE (editor.powerLampDelayCount, delay);
+    ASSERT_GT (editor.alphas.size(), alphas + 1) << "the fade steps on";
+    EXPECT_TRUE (std::is_sorted (editor.alphas.begin(), editor.alphas.end())) << "never started over";
 }
 
 TEST (ProductEditorWiring, TheDropDownLightsTheCabinetButtonAndClosesTheMenu)

@@ -238,3 +238,23 @@ TEST (FadeAnimation, FollowsItsParameterOnTheMessageThread)
     FadeAnimation without (nullptr, [&last] (float alpha) { last = alpha; });
     EXPECT_EQ (without.fadeStep, 0);
 }
+
+// The fade's timer ticks only while a fade is under way.
+TEST (FadeAnimation, TicksOnlyWhileFading)
+{
+    juce::AudioParameterBool parameter ({ "on", 1 }, "On", false);
+    FadeAnimation fade (&parameter, [] (float) {});
+    EXPECT_FALSE (fade.isTimerRunning()) << "settled at construction";
+
+    fade.parameterChanged (1.0f);
+    ASSERT_TRUE (fade.isTimerRunning());
+    EXPECT_EQ (fade.getTimerInterval(), 1000 / 30);
+    int ticks = 0;
+    for (; ticks < 100 && fade.isTimerRunning(); ++ticks)
+        fade.timerCallback();
+    EXPECT_EQ (ticks, 5 + 32) << "the delay and the ramp, then it stops";
+    EXPECT_FALSE (fade.isFading);
+
+    FadeAnimation without (nullptr, [] (float) {});
+    EXPECT_FALSE (without.isTimerRunning());
+}

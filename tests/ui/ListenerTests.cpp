@@ -157,8 +157,9 @@ TEST (ParameterListener, TimerPeriodFollowsTheTraffic)
         listener.timerCallback();
         ASSERT_EQ (listener.getTimerInterval(), expected);
     }
-    listener.timerCallback();
-    EXPECT_EQ (listener.getTimerInterval(), 250);
+    listener.timerCallback(); // quiet at 250 ms: the timer stops, the wake-up watch takes over
+    EXPECT_FALSE (listener.isTimerRunning());
+    EXPECT_TRUE (listener.isResting());
     EXPECT_EQ (seen.size(), 1u);
 
     parameter.setValueNotifyingHost (0.9f);
@@ -188,15 +189,14 @@ TEST (ParameterListener, AsynchronousModeCoalescesABurstFromAnotherThreadOntoThe
     EXPECT_EQ (seen[0], std::make_pair (0.3f, true));
 }
 
-TEST (ParameterListener, WithoutAParameterTheAsynchronousTimerStillRunsAndNeverCalls)
+TEST (ParameterListener, WithoutAParameterNothingCanChangeSoNoTimerRuns)
 {
     int calls = 0;
     ParameterListener listener (nullptr, [&] (float) { ++calls; }, true);
-    EXPECT_TRUE (listener.isTimerRunning());
-    listener.timerCallback();
+    EXPECT_FALSE (listener.isTimerRunning());
+    EXPECT_FALSE (listener.isResting());
     listener.timerCallback();
     EXPECT_EQ (calls, 0);
-    EXPECT_EQ (listener.getTimerInterval(), 120);
 }
 
 TEST (ParameterListener, StopsListeningWhenDestroyed)
@@ -227,4 +227,62 @@ TEST (ValueListener, CallsWithTheNewContentUntilDestroyed)
     ASSERT_EQ (seen.size(), 2u);
     EXPECT_TRUE ((bool) seen[0]);
     EXPECT_FALSE ((bool) seen[1]);
+}
+
+// An idle asynchronous listener stops its own timer and rests in the shared wake-up watch; a change on the
+// message thread starts its timer again at once, one from another thread is found by the watch.
+TEST (ParameterListener, AnIdleListenerRestsAndWakesForChangesFromAnyThread)
+{
+    juce::SharedResourcePointer<qv::WakeUpWatch> watch;
+    auto parameter = makeParameter();
+    std::vector<float> seen;
+    ParameterListener listener (&parameter, [&] (float v) { seen.push_back (v); }, true);
+
+    const auto quietUntilRest = [&listener] {
+        for (int tick = 0; tick < 100 && listener.isTimerRunning(); ++tick)
+            listener.timerCallback();
+    };
+    quietUntilRest();
+    ASSERT_FALSE (listener.isTimerRunning());
+    EXPECT_TRUE (listener.isResting());
+    EXPECT_EQ (watch->getCheckIntervalMs(), ParameterListener::longestPeriodMs);
+
+    watch->check();
+    EXPECT_TRUE (listener.isResting()) << "nothing changed";
+    EXPECT_TRUE (seen.empty());
+
+    parameter.setValueNotifyingHost (0.4f); // the message thread
+    EXPECT_FALSE (listener.isResting());
+    ASSERT_TRUE (listener.isTimerRunning());
+    EXPECT_EQ (listener.getTimerInterval(), ParameterListener::busyPeriodMs);
+    listener.timerCallback();
+    EXPECT_EQ (seen, (std::vector<float> { 0.4f }));
+
+    quietUntilRest();
+    ASSERT_TRUE (listener.isResting());
+    std::thread automation ([&] { parameter.setValueNotifyingHost (0.7f); });
+    automation.join();
+    EXPECT_TRUE (listener.isResting()) << "another thread only sets the flag";
+    EXPECT_EQ (seen.size(), 1u);
+
+    watch->check();
+    EXPECT_EQ (seen, (std::vector<float> { 0.4f, 0.7f }));
+    EXPECT_FALSE (listener.isResting());
+    EXPECT_EQ (listener.getTimerInterval(), ParameterListener::busyPeriodMs);
+}
+
+TEST (ParameterListener, AChangeFromAnotherThreadAfterAQuietSpellArrivesOnTheMessageLoop)
+{
+    auto parameter = makeParameter();
+    std::vector<float> seen;
+    ParameterListener listener (&parameter, [&] (float v) { seen.push_back (v); }, true);
+    for (int tick = 0; tick < 100 && listener.isTimerRunning(); ++tick)
+        listener.timerCallback();
+    ASSERT_TRUE (listener.isResting());
+
+    std::thread automation ([&] { parameter.setValueNotifyingHost (0.2f); });
+    automation.join();
+    for (int waited = 0; waited < 5000 && seen.empty(); waited += 10)
+        runMessageLoopFor (10);
+    EXPECT_EQ (seen, (std::vector<float> { 0.2f }));
 }

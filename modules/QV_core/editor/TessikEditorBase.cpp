@@ -187,6 +187,47 @@ void TessikEditorBase::setSizeWithW (float width)
     setSize (newWidth, newHeight);
 }
 
+TessikEditorBase::DisplayWatch::DisplayWatch (TessikEditorBase& editorToWatch) : editor (editorToWatch)
+{
+    editor.addComponentListener (this);
+    followTopLevel();
+}
+
+TessikEditorBase::DisplayWatch::~DisplayWatch()
+{
+    cancelPendingUpdate();
+    editor.removeComponentListener (this);
+    if (topLevel != nullptr && topLevel != &editor)
+        topLevel->removeComponentListener (this);
+}
+
+void TessikEditorBase::DisplayWatch::followTopLevel()
+{
+    auto* now = editor.getTopLevelComponent();
+    if (now == topLevel)
+        return;
+    if (topLevel != nullptr && topLevel != &editor)
+        topLevel->removeComponentListener (this);
+    topLevel = now;
+    if (topLevel != nullptr && topLevel != &editor)
+        topLevel->addComponentListener (this);
+    triggerAsyncUpdate();
+}
+
+void TessikEditorBase::DisplayWatch::componentParentHierarchyChanged (juce::Component&)
+{
+    followTopLevel();
+}
+
+void TessikEditorBase::DisplayWatch::componentBeingDeleted (juce::Component& component)
+{
+    if (&component == topLevel && topLevel != &editor)
+    {
+        topLevel->removeComponentListener (this);
+        topLevel = nullptr;
+    }
+}
+
 void TessikEditorBase::displayDetailsTimerCallback()
 {
     if (displayTickCounter++ < 14)

@@ -192,6 +192,22 @@ public:
     RecordingFolderButton recordingFolderButton;
     RecRedCircleIndicator recordingIndicator;
     MetronomeManager metronomeManager;
+    /** Reads the display again when the window moves on the desktop (to another display), is resized (as a
+        change of the desktop's scale does) or goes into another window, instead of polling between timer
+        ticks. Later, on the message loop: a move during construction must not lay out a half-built editor. */
+    struct DisplayWatch : juce::ComponentListener, juce::AsyncUpdater
+    {
+        explicit DisplayWatch (TessikEditorBase& editorToWatch);
+        ~DisplayWatch() override;
+        void componentParentHierarchyChanged (juce::Component&) override;
+        void componentMovedOrResized (juce::Component&, bool, bool) override { triggerAsyncUpdate(); }
+        void componentBeingDeleted (juce::Component&) override;
+        void handleAsyncUpdate() override { editor.getDisplayDetailsUpdate(); }
+        void followTopLevel();
+
+        TessikEditorBase& editor;
+        juce::Component* topLevel = nullptr;
+    } displayWatch { *this };
     MetronomePopupWindow metronomePopup;
     MetronomeTrainerPopupWindow metronomeTrainerPopup;
     MetronomeAnimatedIconButton metronomeButton;

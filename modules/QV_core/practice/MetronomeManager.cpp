@@ -1,9 +1,6 @@
 #include "modules/QV_core/practice/MetronomeManager.h"
 
-MetronomeManager::MetronomeManager()
-{
-    startTimerHz (pollRateHz);
-}
+MetronomeManager::MetronomeManager() = default;
 
 MetronomeManager::~MetronomeManager()
 {
@@ -38,9 +35,31 @@ void MetronomeManager::poll()
 
     if (metronome->getNeedsBpmUpdate() && onBpmUpdate)
         onBpmUpdate (metronome->getBpm());
+
+    // The engine raises its flags only while it plays or counts taps; otherwise there is nothing to poll.
+    if (! needsPolling())
+        stopTimer();
 }
 
-void MetronomeManager::startMetronome()                 { if (metronome != nullptr) metronome->startPlaying(); }
+bool MetronomeManager::needsPolling() const
+{
+    return metronome != nullptr && (metronome->getIsPlaying() || metronome->getIsTappingTempo());
+}
+
+void MetronomeManager::pollWhileNeeded()
+{
+    if (needsPolling() && ! isTimerRunning())
+        startTimerHz (pollRateHz);
+}
+
+void MetronomeManager::startMetronome()
+{
+    if (metronome == nullptr)
+        return;
+    metronome->startPlaying();
+    pollWhileNeeded();
+}
+
 void MetronomeManager::stopMetronome()                  { if (metronome != nullptr) metronome->stopPlaying(); }
 bool MetronomeManager::getIsMetronomePlaying() const    { return metronome != nullptr && metronome->getIsPlaying(); }
 void MetronomeManager::setBpm (int bpm)                 { if (metronome != nullptr) metronome->setBpm (bpm); }
@@ -55,6 +74,7 @@ void MetronomeManager::clickTapTempo()
 
     tapIdleTicks = 0;
     metronome->clickTapTempo();
+    pollWhileNeeded();
 }
 
 void MetronomeManager::switchNotesValue()               { if (metronome != nullptr) metronome->switchNotesValue(); }

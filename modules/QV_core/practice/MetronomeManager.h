@@ -7,7 +7,9 @@
 #include "modules/QV_core/practice/Metronome.h"
 
 /** Message-thread side of the metronome: a 60 Hz poll that turns the engine's event flags into
-    callbacks, ends tap mode two seconds after the last tap, and a null-safe facade for the editor.
+    callbacks, ends tap mode two seconds after the last tap, and a null-safe facade for the editor. The
+    poll runs only while the metronome plays or counts taps (the engine raises no flag otherwise): starting
+    either starts it, and the first poll that finds both over stops it.
 
     Only the standalone app points it at the processor's Metronome; without one every operation does
     nothing and the getters return fixed fallbacks.
@@ -22,11 +24,16 @@ public:
     MetronomeManager();
     ~MetronomeManager() override;
 
-    void setup (Metronome* metronomeToUse)          { metronome = metronomeToUse; }
+    void setup (Metronome* metronomeToUse)
+    {
+        metronome = metronomeToUse;
+        pollWhileNeeded();
+    }
     Metronome* getMetronome() const noexcept        { return metronome; }
 
-    /** One poll; the timer calls it 60 times a second. */
+    /** One poll; the timer calls it 60 times a second while the metronome plays or counts taps. */
     void poll();
+    bool needsPolling() const;
 
     void startMetronome();
     void stopMetronome();
@@ -58,6 +65,7 @@ public:
     void timerCallback() override                   { poll(); }
 
 private:
+    void pollWhileNeeded();
 
     Metronome* metronome = nullptr;
     int tapIdleTicks = 0;

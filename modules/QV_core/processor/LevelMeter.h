@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "modules/QV_core/processor/WakeUpWatch.h"
 #include "tdsp/Ballistics.h"
 
 namespace qv
@@ -32,10 +33,21 @@ private:
 };
 
 // A level meter that publishes decaying peaks into two properties of a ValueTree from a message-thread timer.
+// Once both published values have fallen to nothing and the blocks are silent, the timer stops and the meter
+// rests in the shared wake-up watch, which looks at the audio thread's flag: every few frames while blocks
+// arrive (a silent device), a few times a second while none do (no device). A block with sound restarts the
+// timer at its full rate.
 template <int NumChannels>
-class TreeConnectedLevelMeterProcessor : private juce::Timer
+class TreeConnectedLevelMeterProcessor : private juce::Timer,
+                                         private WakeUpWatch::Sleeper
 {
 public:
+    /** Below this (-100 dB, far below what any meter draws) a published value counts as nothing. */
+    static constexpr float restLevel = 1.0e-5f;
+    /** How often a resting meter is looked at while blocks arrive, and while none do. */
+    static constexpr int restCheckWhilePlayingMs = 33;
+    static constexpr int restCheckWithoutAudioMs = 250;
+
     TreeConnectedLevelMeterProcessor (bool shouldMergeChannels, float timerHzToUse)
         : mergeChannels (shouldMergeChannels), timerHz (timerHzToUse)
     {
@@ -43,7 +55,15 @@ public:
         updateDecayFactor();
     }
 
-    ~TreeConnectedLevelMeterProcessor() override { stopTimer(); }
+    ~TreeConnectedLevelMeterProcessor() override
+    {
+        stopTimer();
+        leaveWatch();
+    }
+
+    /** False while the meter rests (its timer stopped, the wake-up watch looking out for sound). */
+    bool isPublishing() const { return isTimerRunning(); }
+    bool isResting() const { return isRestingInWatch(); }
 
     void bindTo (juce::ValueTree& tree, const juce::Identifier& leftProperty, const juce::Identifier& rightProperty)
     {
@@ -108,7 +128,9 @@ public:
         {
             const auto decayed = f * target.get();
             const auto level = fresh ? analyser.getPeakLevel (channel) : 0.0f;
-            return level > decayed ? level : decayed;
+            const auto value = level > decayed ? level : decayed;
+            // A decay never reaches 0 by itself; without this floor a meter would tick for ever.
+            return value < restLevel ? 0.0f : value;
         };
 
         const auto left = next (leftPeak, 0);
@@ -120,12 +142,40 @@ public:
             publish (leftPeak, juce::jmax (right, juce::jmax (left, 0.0f)));
 
         newDataAvailable.store (false);
+
+        if (leftPeak.get() <= 0.0f && rightPeak.get() <= 0.0f && ! (fresh && blockHasSound()) && isTimerRunning())
+        {
+            stopTimer();
+            restInWatch (fresh ? restCheckWhilePlayingMs : restCheckWithoutAudioMs);
+        }
+    }
+
+    /** The wake-up watch's look while resting: sound in the blocks restarts the timer. */
+    int checkWhileResting() override
+    {
+        if (! newDataAvailable.exchange (false))
+            return restCheckWithoutAudioMs;
+        if (! blockHasSound())
+            return restCheckWhilePlayingMs;
+        startTimer (activePeriodMs());
+        return 0;
     }
 
 private:
+    bool blockHasSound() const
+    {
+        for (int c = 0; c < NumChannels; ++c)
+            if (analyser.getPeakLevel (c) >= restLevel)
+                return true;
+        return false;
+    }
+
+    // The publishing period as juce::Timer keeps it for the rate, whether the timer runs or rests.
+    int activePeriodMs() const { return (int) timerHz > 0 ? 1000 / (int) timerHz : 0; }
+
     void updateDecayFactor()
     {
-        const auto periodMs = getTimerInterval();
+        const auto periodMs = activePeriodMs();
         if (periodMs == 0)
             return;
 

@@ -21,16 +21,28 @@ juce::String frequencyText (int rate)
 SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (juce::AudioDeviceManager& deviceManager)
     : manager (deviceManager)
 {
-    startTimerHz (20);
     levelGetter = manager.getInputLevelGetter();
+    followShowing (isShowing());
+}
+
+void SimpleDeviceManagerInputLevelMeter::followShowing (bool showing)
+{
+    if (showing)
+    {
+        if (! isTimerRunning())
+            startTimerHz (20);
+        return;
+    }
+    // A hidden settings window must not show a stale level when it comes back.
+    level = 0.0f;
+    stopTimer();
 }
 
 void SimpleDeviceManagerInputLevelMeter::timerCallback()
 {
     if (! isShowing())
     {
-        // A hidden settings window must not show a stale level when it comes back.
-        level = 0.0f;
+        followShowing (false);
         return;
     }
 

@@ -5,6 +5,7 @@
 #include "modules/QV_core/standalone/QVListBox.h"
 #include "modules/QV_core/ui/FloatPrecision.h"
 #include "modules/QV_core/ui/FontSets.h"
+#include "modules/QV_core/ui/ShowingWatch.h"
 
 /** What the device selector hands to its panel and channel lists: the device manager (not owned) and how
     many channels may be active in each direction. */
@@ -38,9 +39,13 @@ public:
     float getLevel() const noexcept { return level; }
 
 private:
+    void followShowing (bool showing);
+
     juce::AudioDeviceManager& manager;
     juce::AudioDeviceManager::LevelMeter::Ptr levelGetter;
     float level = 0.0f;
+    // The level is read at 20 Hz only while the meter shows: a closed settings window costs nothing.
+    qv::ShowingWatch showingWatch { *this, [this] (bool showing) { followShowing (showing); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleDeviceManagerInputLevelMeter)
 };

@@ -65,7 +65,22 @@ QVDeviceSelector::QVDeviceSelector (juce::AudioDeviceManager& manager,
 
     deviceManager.addChangeListener (this);
     updateAllControls();
-    startTimer (1000);
+    followShowing (isShowing());
+}
+
+void QVDeviceSelector::followShowing (bool showing)
+{
+    if (! showing)
+    {
+        stopTimer();
+        return;
+    }
+    // What changed unannounced while the page was away shows at once.
+    if (! isTimerRunning())
+    {
+        updateAllControls();
+        startTimer (1000);
+    }
 }
 
 QVDeviceSelector::~QVDeviceSelector()

@@ -10,8 +10,8 @@ juce::String getNoDeviceString();
 /** The standalone application's audio device chooser, shown on the settings window's input/output page:
     the device type (only when there is a choice) above the settings panel of the current type. Every size
     comes from the layout values that the page writes before each layout; the labels sit beside their
-    controls rather than attached to them. It refreshes itself on every change of the device manager and
-    once a second, for changes that the manager does not announce. */
+    controls rather than attached to them. It refreshes itself on every change of the device manager and,
+    while it shows, once a second, for changes that the manager does not announce. */
 class QVDeviceSelector : public FloatPrecisionComponent,
                          public juce::ChangeListener,
                          public juce::Timer
@@ -64,6 +64,7 @@ public:
 
 private:
     void placeMidiControls (float top);
+    void followShowing (bool showing);
 
     juce::SharedResourcePointer<QVFonts> fonts;
     std::unique_ptr<juce::ComboBox> deviceTypeBox;
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<MidiInputSelectorComponentListBox> midiInputList;
     std::unique_ptr<juce::ComboBox> midiOutputBox;
     std::unique_ptr<juce::Label> midiInputLabel, midiOutputLabel;
+    qv::ShowingWatch showingWatch { *this, [this] (bool showing) { followShowing (showing); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QVDeviceSelector)
 };

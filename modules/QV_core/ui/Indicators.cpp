@@ -57,7 +57,7 @@ FadeAnimation::FadeAnimation (juce::RangedAudioParameter* parameterToFollow, std
       listener (parameterToFollow, [this] (float value) { parameterChanged (value); }, true),
       parameter (parameterToFollow)
 {
-    startTimerHz (30);
+    // The timer ticks only during a fade; a trigger starts it.
     if (parameter == nullptr)
         return;
     const bool on = parameter->getValue() > 0.5f;
@@ -75,12 +75,17 @@ void FadeAnimation::parameterChanged (float newValue)
 {
     isFading = true;
     fadingIn = newValue > 0.5f;
+    if (! isTimerRunning())
+        startTimerHz (30);
 }
 
 void FadeAnimation::timerCallback()
 {
     if (! isFading)
+    {
+        stopTimer();
         return;
+    }
     if (tickCount < delayTicks)
     {
         ++tickCount;
@@ -93,6 +98,7 @@ void FadeAnimation::timerCallback()
     {
         isFading = false;
         tickCount = 0;
+        stopTimer();
     }
     onAlphaChanged (juce::jlimit (0.0f, 1.0f, (float) fadeStep / 32.0f));
 }

@@ -183,7 +183,7 @@ private:
 
 /** Turns a bool parameter's changes into a delayed opacity ramp: 5 ticks (about 167 ms at 30 Hz)
     after a change it moves one step of 1/32 per tick toward the new state; a change during a ramp
-    reverses it from where it is without a new delay.
+    reverses it from where it is without a new delay. The timer runs only while a fade is under way.
 */
 class FadeAnimation : public juce::Timer
 {

@@ -5,7 +5,7 @@ ParameterListener::ParameterListener (juce::RangedAudioParameter* parameterToFol
 {
     if (parameter != nullptr)
         parameter->addListener (this);
-    if (async)
+    if (async && parameter != nullptr)
         startTimer (startPeriodMs);
 }
 
@@ -16,6 +16,7 @@ ParameterListener::~ParameterListener()
     if (parameter != nullptr)
         parameter->removeListener (this);
     stopTimer();
+    leaveWatch();
 }
 
 void ParameterListener::parameterValueChanged (int, float newValue)
@@ -27,18 +28,51 @@ void ParameterListener::parameterValueChanged (int, float newValue)
     }
     latestValue.exchange (newValue);
     valueChanged.exchange (1);
+
+    // Only the message thread may start a timer; other threads leave the flag to the wake-up watch.
+    if (juce::MessageManager::existsAndIsCurrentThread() && ! isTimerRunning())
+    {
+        leaveWatch();
+        startTimer (busyPeriodMs);
+    }
+}
+
+bool ParameterListener::deliverPending()
+{
+    auto pending = 1;
+    if (! valueChanged.compare_exchange_strong (pending, 0))
+        return false;
+    callback (latestValue.load());
+    return true;
 }
 
 void ParameterListener::timerCallback()
 {
-    auto pending = 1;
-    if (valueChanged.compare_exchange_strong (pending, 0))
+    if (parameter == nullptr)
     {
-        callback (latestValue.load());
+        stopTimer();
+        return;
+    }
+    if (deliverPending())
+    {
         startTimer (busyPeriodMs);
         return;
     }
+    if (getTimerInterval() >= longestPeriodMs)
+    {
+        stopTimer();
+        restInWatch (longestPeriodMs);
+        return;
+    }
     startTimer (juce::jmin (getTimerInterval(), longestPeriodMs - idleStepMs) + idleStepMs);
+}
+
+int ParameterListener::checkWhileResting()
+{
+    if (! deliverPending())
+        return longestPeriodMs;
+    startTimer (busyPeriodMs);
+    return 0;
 }
 
 ValueListener::ValueListener (juce::Value& valueToFollow, std::function<void (const juce::var&)> callbackToUse)

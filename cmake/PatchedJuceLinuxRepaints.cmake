@@ -1,0 +1,93 @@
+# JUCE 7.0.5 paints a Linux window from a timer at the display's refresh rate (100 Hz where the display names
+# none), one timer per window, and runs it for as long as the window exists: a window with nothing to paint
+# still wakes the timer thread and the message thread a hundred times a second. The module juce_gui_basics is
+# compiled from a copy in the build folder in which that timer stops once nothing is left to paint (no region
+# waiting, no paint in flight, the paint buffer released three seconds after the last paint) and no
+# vertical-blank listener is attached; the next repaint or change of the window's bounds starts it again.
+# Configuring stops if the installed JUCE no longer has the code this replaces.
+set(_tonedial_gui_src "${_tonedial_juce_modules}/juce_gui_basics")
+set(_tonedial_gui_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_gui_basics")
+set(_tonedial_windowing_file "native/juce_linux_Windowing.cpp")
+
+file(READ "${_tonedial_gui_src}/${_tonedial_windowing_file}" _tonedial_windowing_text)
+# Debian ships the file with CRLF line ends; the patch works on plain line ends.
+string(REPLACE "\r\n" "\n" _tonedial_windowing_text "${_tonedial_windowing_text}")
+
+set(_tonedial_windowing_repaint_old [=[
+    void repaint (const Rectangle<int>& area) override
+    {
+        if (repainter != nullptr)
+            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
+    }
+]=])
+set(_tonedial_windowing_repaint_new [=[
+    void repaint (const Rectangle<int>& area) override
+    {
+        if (repainter != nullptr)
+            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
+
+        // The painting timer sleeps while there is nothing to paint: a repaint wakes it.
+        if (! vBlankManager.isTimerRunning())
+            updateVBlankTimer();
+    }
+]=])
+
+set(_tonedial_windowing_idle_old [=[
+        void repaint (Rectangle<int> area)
+        {
+            regionsNeedingRepaint.add (area * peer.currentScaleFactor);
+        }
+]=])
+set(_tonedial_windowing_idle_new [=[
+        void repaint (Rectangle<int> area)
+        {
+            regionsNeedingRepaint.add (area * peer.currentScaleFactor);
+        }
+
+        // Nothing waits to be painted, no paint is in flight and the paint buffer has been let go.
+        bool isIdle() const
+        {
+            return regionsNeedingRepaint.isEmpty() && image.isNull()
+                   && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;
+        }
+]=])
+
+set(_tonedial_windowing_vblank_old [=[
+        if (repainter != nullptr)
+            repainter->dispatchDeferredRepaints();
+    }
+]=])
+set(_tonedial_windowing_vblank_new [=[
+        if (repainter != nullptr)
+            repainter->dispatchDeferredRepaints();
+
+        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle()))
+            vBlankManager.stopTimer();
+    }
+]=])
+
+foreach(_tonedial_part repaint idle vblank)
+    string(FIND "${_tonedial_windowing_text}" "${_tonedial_windowing_${_tonedial_part}_old}" _tonedial_at)
+    if(_tonedial_at EQUAL -1)
+        message(FATAL_ERROR "The installed JUCE's ${_tonedial_gui_src}/${_tonedial_windowing_file} no longer has the code\n"
+            "${_tonedial_windowing_${_tonedial_part}_old}\n"
+            "that the build patches so an idle window's painting timer stops. Check whether this JUCE still "
+            "paints Linux windows from an endless timer, then update or drop cmake/PatchedJuceLinuxRepaints.cmake.")
+    endif()
+    string(REPLACE "${_tonedial_windowing_${_tonedial_part}_old}" "${_tonedial_windowing_${_tonedial_part}_new}"
+        _tonedial_windowing_text "${_tonedial_windowing_text}")
+endforeach()
+
+# Timestamps are kept, so unchanged files are not copied again; the patched file is written only when its
+# patched text changes.
+file(COPY "${_tonedial_gui_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
+    PATTERN "juce_linux_Windowing.cpp" EXCLUDE)
+file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/linuxwindowing.cpp.in" "${_tonedial_windowing_text}")
+configure_file("${CMAKE_BINARY_DIR}/juce_patched/linuxwindowing.cpp.in" "${_tonedial_gui_copy}/${_tonedial_windowing_file}" COPYONLY)
+
+get_target_property(_tonedial_gui_sources juce_gui_basics INTERFACE_SOURCES)
+list(TRANSFORM _tonedial_gui_sources REPLACE "^${_tonedial_gui_src}/juce_gui_basics.cpp$" "${_tonedial_gui_copy}/juce_gui_basics.cpp")
+if(NOT "${_tonedial_gui_copy}/juce_gui_basics.cpp" IN_LIST _tonedial_gui_sources)
+    message(FATAL_ERROR "juce_gui_basics does not list ${_tonedial_gui_src}/juce_gui_basics.cpp as a source")
+endif()
+set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${_tonedial_gui_sources}")
