@@ -204,11 +204,19 @@ void ToneDialProcessorBase::processPowerOff (juce::AudioBuffer<float>& buffer)
 void ToneDialProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    if (buffer.getNumSamples() == 0)
+    const auto n = buffer.getNumSamples();
+    if (n == 0)
         return;
 
+    if (! processingPrepared.load())
+    {
+        // The latency line has no memory before a prepare.
+        buffer.clear();
+        return;
+    }
+
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+        buffer.clear (ch, 0, n);
 
     processPowerOff (buffer);
 }
@@ -247,10 +255,12 @@ void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce
     if (n == 0)
         return;
 
-    if (numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize || awaitingRebuild.load())
+    if (! processingPrepared.load() || numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize
+        || awaitingRebuild.load())
     {
-        // Nothing to process, a block before any preparation, or a graph whose rendering order is not yet
-        // rebuilt for its modules' new layouts: silence, never stale data.
+        // A block before any preparation (or after released resources), nothing to
+        // process, or a graph whose rendering order is not yet rebuilt for its modules' new layouts: silence,
+        // never stale data.
         buffer.clear();
         return;
     }

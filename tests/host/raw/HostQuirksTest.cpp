@@ -52,17 +52,9 @@ const Case cases[] = {
     { "OneChannelOnEachStereoBusInPlace", 2, 2, 1, 1, true },
 };
 
-std::string bundlePath()
-{
-    // The binary sits in <bundle>.vst3/Contents/x86_64-linux; hosts are handed the bundle folder.
-    return std::filesystem::path (TONEDIAL_VST3_BINARY_DIR).parent_path().parent_path().string();
-}
-
-// The bundle is entered once for the whole program, as hosts keep a module loaded while they use it.
 rawhost::Bundle& bundle()
 {
-    static rawhost::Bundle loaded (bundlePath());
-    return loaded;
+    return rawhost::productBundle();
 }
 
 class ChannelCounts : public testing::TestWithParam<Case>

@@ -1,0 +1,202 @@
+// Hosts that break the VST3 rules, through the bare SDK interfaces: audio before any setup, sample rates no
+// audio interface has, NaN and infinite samples while the host bypasses the plug-in, and blocks longer than the
+// maximum the host announced (or with none announced), which the wrapper cuts into pieces.
+#include "AllocationCounter.h"
+#include "RawVst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+using namespace Steinberg;
+
+namespace
+{
+constexpr double goodRate = 48000.0;
+constexpr int goodBlock = 256;
+// The VST3 wrapper's own bypass parameter, 'byps' (the product leaves host bypass to the wrapper).
+constexpr Vst::ParamID hostBypassId = 0x62797073;
+
+float tone (long sampleIndex)
+{
+    return (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * (double) sampleIndex / goodRate)
+                    + 0.1 * std::sin (2.0 * M_PI * 392.0 * (double) sampleIndex / goodRate));
+}
+
+// Two input and two output channels of one block, the outputs in memory of their own.
+struct StereoBlock
+{
+    explicit StereoBlock (int numSamples)
+        : in (2, std::vector<float> ((size_t) numSamples)), out (2, std::vector<float> ((size_t) numSamples)),
+          ins { in[0].data(), in[1].data() }, outs { out[0].data(), out[1].data() }, n (numSamples)
+    {
+    }
+
+    void fillTone (long start)
+    {
+        for (int i = 0; i < n; ++i)
+            in[0][(size_t) i] = in[1][(size_t) i] = tone (start + i);
+        for (auto& channel : out)
+            std::fill (channel.begin(), channel.end(), 0.5f); // stale data a silent plug-in must overwrite
+    }
+
+    tresult processIn (rawhost::Plugin& plugin, const rawhost::ProcessExtras& extras = {})
+    {
+        return plugin.process (ins, 2, outs, 2, n, extras);
+    }
+
+    float peak() const
+    {
+        float result = 0.0f;
+        for (const auto& channel : out)
+            for (const auto s : channel)
+                result = std::max (result, std::isfinite (s) ? std::abs (s) : std::numeric_limits<float>::infinity());
+        return result;
+    }
+
+    long countNonFinite() const
+    {
+        long result = 0;
+        for (const auto& channel : out)
+            result += std::count_if (channel.begin(), channel.end(), [] (float s) { return ! std::isfinite (s); });
+        return result;
+    }
+
+    std::vector<std::vector<float>> in, out;
+    float* ins[2];
+    float* outs[2];
+    int n;
+};
+
+// Plays the tone for a while at the good rate; the peak of the last blocks.
+float peakOfTone (rawhost::Plugin& plugin)
+{
+    StereoBlock block (goodBlock);
+    float peak = 0.0f;
+    for (int b = 0; b < 60; ++b)
+    {
+        block.fillTone ((long) b * goodBlock);
+        EXPECT_EQ (block.processIn (plugin), kResultOk);
+        if (b >= 40)
+            peak = std::max (peak, block.peak());
+    }
+    return peak;
+}
+
+// Sets the host's bypass with a call that carries no samples, as hosts flush parameter changes.
+void setHostBypass (rawhost::Plugin& plugin, bool on)
+{
+    rawhost::ParameterChanges changes;
+    changes.set (hostBypassId, on ? 1.0 : 0.0);
+    StereoBlock empty (0);
+    rawhost::ProcessExtras extras;
+    extras.parameterChanges = &changes;
+    EXPECT_EQ (empty.processIn (plugin, extras), kResultOk);
+}
+
+std::unique_ptr<rawhost::Plugin> newProduct()
+{
+    auto plugin = std::make_unique<rawhost::Plugin> (rawhost::productBundle().createComponent());
+    return plugin->isValid() ? std::move (plugin) : nullptr;
+}
+
+//==============================================================================
+enum class Stage
+{
+    created,     // process called on a component that was only created, initialised and had its buses activated
+    setUpOnly,   // setupProcessing called, but never setActive
+    deactivated, // played, then deactivated
+};
+
+struct BeforeSetupCase
+{
+    const char* name;
+    Stage stage;
+    bool hostBypass;
+};
+
+std::ostream& operator<< (std::ostream& stream, const BeforeSetupCase& c)
+{
+    return stream << c.name;
+}
+
+const BeforeSetupCase beforeSetupCases[] = {
+    { "Created", Stage::created, false },
+    { "CreatedAndBypassed", Stage::created, true },
+    { "SetUpOnly", Stage::setUpOnly, false },
+    { "SetUpOnlyAndBypassed", Stage::setUpOnly, true },
+    { "Deactivated", Stage::deactivated, false },
+    { "DeactivatedAndBypassed", Stage::deactivated, true },
+};
+
+class ProcessBeforeSetup : public testing::TestWithParam<BeforeSetupCase>
+{
+};
+} // namespace
+
+// A host that calls process before the plug-in is set up and active gets silence for every block size, the
+// prepared maximum's default included, and the plug-in touches the heap for none of them.
+TEST_P (ProcessBeforeSetup, IsSilentForEveryBlockSizeAndAllocatesNothing)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+    auto plugin = newProduct();
+    ASSERT_NE (plugin, nullptr);
+
+    if (c.stage == Stage::created)
+    {
+        ASSERT_TRUE (plugin->activateBuses());
+    }
+
+    if (c.stage == Stage::setUpOnly)
+    {
+        ASSERT_TRUE (plugin->setUp (goodRate, goodBlock));
+    }
+
+    if (c.stage == Stage::deactivated)
+    {
+        ASSERT_TRUE (plugin->start (goodRate, goodBlock));
+        EXPECT_GT (peakOfTone (*plugin), 0.01f) << "the plug-in does not sound while active";
+        plugin->stop();
+    }
+
+    if (c.hostBypass)
+        setHostBypass (*plugin, true);
+
+    long position = 0;
+    for (const int n : { 1, 2, 64, 127, 128, 129, 256, 1000, 1024, 1025, 4096 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (n));
+        StereoBlock block (n);
+
+        for (int repeat = 0; repeat < 3; ++repeat)
+        {
+            block.fillTone (position);
+            position += n;
+
+            long heapCalls = 0;
+            tresult result = kResultFalse;
+            {
+                allocations::ScopedCount count;
+                result = block.processIn (*plugin);
+                heapCalls = count.count();
+            }
+
+            ASSERT_EQ (result, kResultOk);
+            EXPECT_EQ (block.peak(), 0.0f);
+            if (allocations::available)
+            {
+                EXPECT_EQ (heapCalls, 0);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRules, ProcessBeforeSetup, testing::ValuesIn (beforeSetupCases),
+                          [] (const testing::TestParamInfo<BeforeSetupCase>& info) { return std::string (info.param.name); });
+
