@@ -3,6 +3,7 @@
 
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/cab/CabProcessor.h"
+#include "dsp/cab/CustomImpulseResponse.h"
 #include "dsp/ostrel/Ostrel1Processor.h"
 #include "modules/QV_core/practice/PracticeBlockTail.h"
 #include "modules/QV_core/processor/HostRules.h"
@@ -38,6 +39,13 @@ bool isFinite (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     }
 
     return sum == 0.0f;
+}
+
+// The rates the signal chain is built for; the same range a user's impulse response may have. Outside it the
+// resamplers and models would hang, exhaust memory or play at the wrong level.
+bool isUsableSampleRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate >= qv::CustomIrLimits::minSampleRate && rate <= qv::CustomIrLimits::maxSampleRate;
 }
 
 void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -108,6 +116,17 @@ void ToneDialProcessorBase::prepareExclusively (double sampleRate, int samplesPe
 {
     juce::Logger::writeToLog ("entering prepareToPlay (base tonedial)");
     const juce::ScopedLock lock (stateLock);
+
+    if (! isUsableSampleRate (sampleRate))
+    {
+        // Nothing is touched: the modules keep what they had, and the audio thread plays silence until a
+        // prepare at a usable rate.
+        processingPrepared = false;
+        juce::Logger::writeToLog ("prepareToPlay refused the sample rate " + juce::String (sampleRate) + " Hz: usable rates are "
+                                  + juce::String (qv::CustomIrLimits::minSampleRate) + " to "
+                                  + juce::String (qv::CustomIrLimits::maxSampleRate) + " Hz; the output is silent until one arrives");
+        return;
+    }
 
     samplesPerBlock = juce::jmax (1, samplesPerBlock);
     setupSpec (sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) juce::jmax (1, getMaxChannels()));
@@ -258,7 +277,7 @@ void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce
     if (! processingPrepared.load() || numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize
         || awaitingRebuild.load())
     {
-        // A block before any preparation (or after released resources), nothing to
+        // A block before any preparation (or after a refused rate, or released resources), nothing to
         // process, or a graph whose rendering order is not yet rebuilt for its modules' new layouts: silence,
         // never stale data.
         buffer.clear();

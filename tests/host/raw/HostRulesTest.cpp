@@ -200,3 +200,97 @@ TEST_P (ProcessBeforeSetup, IsSilentForEveryBlockSizeAndAllocatesNothing)
 INSTANTIATE_TEST_SUITE_P (HostRules, ProcessBeforeSetup, testing::ValuesIn (beforeSetupCases),
                           [] (const testing::TestParamInfo<BeforeSetupCase>& info) { return std::string (info.param.name); });
 
+//==============================================================================
+namespace
+{
+struct RateCase
+{
+    const char* name;
+    double rate;
+    bool playedBefore; // prepared and played at a good rate before the host sets this one
+};
+
+std::ostream& operator<< (std::ostream& stream, const RateCase& c)
+{
+    return stream << c.name;
+}
+
+const RateCase rateCases[] = {
+    { "Zero", 0.0, false },
+    { "OneHertz", 1.0, false },
+    { "HundredHertz", 100.0, false },
+    { "FourKilohertz", 4000.0, false },
+    { "JustBelowEightKilohertz", 7999.0, false },
+    { "JustAbove768Kilohertz", 768001.0, false },
+    { "TerraHertz", 1.0e12, false },
+    { "NaN", std::numeric_limits<double>::quiet_NaN(), false },
+    { "Infinite", std::numeric_limits<double>::infinity(), false },
+    { "MinusInfinite", -std::numeric_limits<double>::infinity(), false },
+    { "Negative", -48000.0, false },
+    { "ZeroAfterPlaying", 0.0, true },
+    { "NaNAfterPlaying", std::numeric_limits<double>::quiet_NaN(), true },
+    { "TerraHertzAfterPlaying", 1.0e12, true },
+};
+
+class UnusableSampleRate : public testing::TestWithParam<RateCase>
+{
+};
+} // namespace
+
+// A rate outside 8 kHz to 768 kHz is refused when the host activates the plug-in: activation returns at once,
+// the state is as it was, every block is silent without touching the heap, and the next usable rate the host
+// sets up plays normally.
+TEST_P (UnusableSampleRate, IsRefusedWithSilenceUntilAUsableRateArrives)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+    auto plugin = newProduct();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->setArrangement (2, 2));
+
+    if (c.playedBefore)
+    {
+        ASSERT_TRUE (plugin->start (goodRate, goodBlock));
+        EXPECT_GT (peakOfTone (*plugin), 0.01f) << "the plug-in does not sound at " << goodRate << " Hz";
+        plugin->stop();
+    }
+
+    const auto stateBefore = plugin->state();
+    ASSERT_FALSE (stateBefore.empty());
+
+    const auto activationStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE (plugin->start (c.rate, goodBlock));
+    const std::chrono::duration<double, std::milli> activation = std::chrono::steady_clock::now() - activationStart;
+    RecordProperty ("activationMilliseconds", std::to_string (activation.count()));
+
+    EXPECT_EQ (plugin->state(), stateBefore) << "the refusal changed the state";
+
+    StereoBlock block (goodBlock);
+    for (int b = 0; b < 20; ++b)
+    {
+        block.fillTone ((long) b * goodBlock);
+        long heapCalls = 0;
+        tresult result = kResultFalse;
+        {
+            allocations::ScopedCount count;
+            result = block.processIn (*plugin);
+            heapCalls = count.count();
+        }
+        ASSERT_EQ (result, kResultOk);
+        ASSERT_EQ (block.peak(), 0.0f) << "block " << b << " at the refused rate sounds";
+        if (allocations::available)
+        {
+            EXPECT_EQ (heapCalls, 0) << "block " << b;
+        }
+    }
+
+    plugin->stop();
+    ASSERT_TRUE (plugin->start (goodRate, goodBlock));
+    const auto peak = peakOfTone (*plugin);
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GT (peak, 0.01f) << "silent after the host set up " << goodRate << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRules, UnusableSampleRate, testing::ValuesIn (rateCases),
+                          [] (const testing::TestParamInfo<RateCase>& info) { return std::string (info.param.name); });
+
