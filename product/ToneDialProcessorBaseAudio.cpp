@@ -237,6 +237,11 @@ void ToneDialProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buff
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 
+    // As on every other path, non-finite input counts as silence: played through, it would also sit in the
+    // latency line and come out again after the bypass ends.
+    if (! isFinite (buffer, n))
+        replaceNonFinite (buffer, n);
+
     processPowerOff (buffer);
 }
 

@@ -294,3 +294,103 @@ TEST_P (UnusableSampleRate, IsRefusedWithSilenceUntilAUsableRateArrives)
 INSTANTIATE_TEST_SUITE_P (HostRules, UnusableSampleRate, testing::ValuesIn (rateCases),
                           [] (const testing::TestParamInfo<RateCase>& info) { return std::string (info.param.name); });
 
+//==============================================================================
+namespace
+{
+struct BadInput
+{
+    const char* name;
+    void (*fill) (StereoBlock&, long start);
+};
+
+std::ostream& operator<< (std::ostream& stream, const BadInput& c)
+{
+    return stream << c.name;
+}
+
+void fillWith (StereoBlock& block, float value)
+{
+    for (auto& channel : block.in)
+        std::fill (channel.begin(), channel.end(), value);
+}
+
+const BadInput badInputs[] = {
+    { "AllNaN", [] (StereoBlock& b, long) { fillWith (b, std::numeric_limits<float>::quiet_NaN()); } },
+    { "AllInfinite", [] (StereoBlock& b, long) { fillWith (b, std::numeric_limits<float>::infinity()); } },
+    { "AllMinusInfinite", [] (StereoBlock& b, long) { fillWith (b, -std::numeric_limits<float>::infinity()); } },
+    { "OneNaNInATone",
+      [] (StereoBlock& b, long start)
+      {
+          b.fillTone (start);
+          b.in[0][17] = std::numeric_limits<float>::quiet_NaN();
+      } },
+    { "InfiniteOnTheRightOnly",
+      [] (StereoBlock& b, long start)
+      {
+          b.fillTone (start);
+          std::fill (b.in[1].begin(), b.in[1].end(), std::numeric_limits<float>::infinity());
+      } },
+};
+
+class HostBypass : public testing::TestWithParam<BadInput>
+{
+};
+} // namespace
+
+// While the host bypasses the plug-in, its output is the input delayed by the reported latency; NaN and
+// infinite input samples count as silence there as on every other path, so none reaches the output, none is
+// left in the latency line, and the plug-in plays on when the bypass ends.
+TEST_P (HostBypass, CountsNonFiniteInputAsSilence)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+    auto plugin = newProduct();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->setArrangement (2, 2));
+    ASSERT_TRUE (plugin->start (goodRate, goodBlock));
+    const auto latency = (int) plugin->processor->getLatencySamples();
+    ASSERT_GT (latency, 0);
+    ASSERT_LT (latency, goodBlock);
+
+    setHostBypass (*plugin, true);
+
+    // The bypass is on: the tone comes out delayed by the latency, sample for sample.
+    StereoBlock block (goodBlock);
+    long position = 0;
+    for (int b = 0; b < 2; ++b, position += goodBlock)
+    {
+        block.fillTone (position);
+        ASSERT_EQ (block.processIn (*plugin), kResultOk);
+    }
+    for (int i = latency; i < goodBlock; ++i)
+        ASSERT_EQ (block.out[0][(size_t) i], block.in[0][(size_t) (i - latency)]) << "the host's bypass is not on";
+
+    long nonFinite = 0, total = 0;
+    for (int b = 0; b < 40; ++b, position += goodBlock)
+    {
+        GetParam().fill (block, position);
+        ASSERT_EQ (block.processIn (*plugin), kResultOk);
+        nonFinite += block.countNonFinite();
+        total += 2 * goodBlock;
+    }
+    EXPECT_EQ (nonFinite, 0) << "of " << total << " samples";
+
+    // The line holds no non-finite sample: after it has passed, the tone comes out delayed, exactly.
+    for (int b = 0; b < 2; ++b, position += goodBlock)
+    {
+        block.fillTone (position);
+        ASSERT_EQ (block.processIn (*plugin), kResultOk);
+        EXPECT_EQ (block.countNonFinite(), 0);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = latency; i < goodBlock; ++i)
+            ASSERT_EQ (block.out[(size_t) ch][(size_t) i], block.in[(size_t) ch][(size_t) (i - latency)]) << "channel " << ch;
+
+    setHostBypass (*plugin, false);
+    const auto peak = peakOfTone (*plugin);
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GT (peak, 0.01f) << "silent after the bypass ended";
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRules, HostBypass, testing::ValuesIn (badInputs),
+                          [] (const testing::TestParamInfo<BadInput>& info) { return std::string (info.param.name); });
+
