@@ -18,4 +18,10 @@ Bundle& productBundle()
     static Bundle loaded (bundleFolderOf (TONEDIAL_VST3_BINARY_DIR));
     return loaded;
 }
+
+Bundle& probeBundle()
+{
+    static Bundle loaded (bundleFolderOf (TONEDIAL_PROBE_BINARY_DIR));
+    return loaded;
+}
 } // namespace rawhost

@@ -394,3 +394,187 @@ TEST_P (HostBypass, CountsNonFiniteInputAsSilence)
 INSTANTIATE_TEST_SUITE_P (HostRules, HostBypass, testing::ValuesIn (badInputs),
                           [] (const testing::TestParamInfo<BadInput>& info) { return std::string (info.param.name); });
 
+//==============================================================================
+namespace
+{
+struct PieceCase
+{
+    const char* name;
+    int announced;               // the host's maxSamplesPerBlock
+    int expectedPiece;           // the pieces the wrapper cuts a longer block into
+    int hostBlock;               // the samples of the one process call
+    std::vector<int> events;     // note-on offsets within the host's block
+    bool withContext;            // whether the call carries a process context
+    double startPpq, barStartPpq; // the musical position of the block's first sample and its bar's start
+};
+
+std::ostream& operator<< (std::ostream& stream, const PieceCase& c)
+{
+    return stream << c.name;
+}
+
+const PieceCase pieceCases[] = {
+    { "NoLongerThanTheMaximum", 256, 256, 256, { 0, 100, 255 }, true, 20.5, 20.0 },
+    { "OneSampleOver", 256, 256, 257, { 0, 255, 256 }, true, 20.5, 20.0 },
+    { "FourPieces", 256, 256, 1000, { 0, 1, 255, 256, 257, 511, 512, 700, 999 }, true, 20.5, 20.0 },
+    { "EventsInTheLastPieceOnly", 100, 100, 1000, { 950, 951, 999 }, true, 7.0, 4.0 },
+    { "NoMaximumAnnounced", 0, 1024, 3000, { 0, 1023, 1024, 2047, 2048, 2999 }, true, 19.97, 16.0 },
+    { "NegativeMaximum", -1, 1024, 2500, { 5, 1500 }, true, 19.97, 16.0 },
+    { "NoProcessContext", 256, 256, 1000, { 10, 600 }, false, 0.0, 0.0 },
+};
+
+struct ProbeCall
+{
+    int numSamples = 0;
+    long long timeInSamples = 0;
+    std::string ppq, lastBarStart, hostTime;
+    std::vector<std::pair<int, int>> events; // offset, note
+};
+
+std::vector<ProbeCall> parseProbeState (const std::string& text)
+{
+    std::vector<ProbeCall> calls;
+    std::istringstream lines (text);
+    for (std::string line; std::getline (lines, line);)
+    {
+        // The wrapper appends data of its own after the plug-in's state.
+        if (line.empty() || ! std::isdigit ((unsigned char) line[0]) || line.find (" |") == std::string::npos)
+            continue;
+
+        std::istringstream fields (line);
+        ProbeCall call;
+        std::string bar;
+        fields >> call.numSamples >> call.timeInSamples >> call.ppq >> call.lastBarStart >> call.hostTime >> bar;
+        for (std::string event; fields >> event;)
+        {
+            const auto colon = event.find (':');
+            call.events.emplace_back (std::stoi (event.substr (0, colon)), std::stoi (event.substr (colon + 1)));
+        }
+        calls.push_back (call);
+    }
+    return calls;
+}
+
+Vst::Event noteOnAt (int offset, int pitch)
+{
+    Vst::Event e {};
+    e.busIndex = 0;
+    e.sampleOffset = offset;
+    e.type = Vst::Event::kNoteOnEvent;
+    e.noteOn.channel = 0;
+    e.noteOn.pitch = (int16) pitch;
+    e.noteOn.velocity = 0.8f;
+    e.noteOn.length = 0;
+    e.noteOn.noteId = -1;
+    return e;
+}
+
+class WrapperPieces : public testing::TestWithParam<PieceCase>
+{
+};
+} // namespace
+
+// The wrapper cuts a block longer than what it prepared for into pieces. Each piece reaches the plug-in with its
+// own audio, with the MIDI events that fall into it at offsets within it, and with the transport where its first
+// sample lies; the events come back to the host where they were in the whole block.
+TEST_P (WrapperPieces, EachPieceGetsItsOwnEventsAndTransportPosition)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (rawhost::probeBundle().isLoaded()) << rawhost::probeBundle().error();
+    rawhost::Plugin probe (rawhost::probeBundle().createComponent());
+    ASSERT_TRUE (probe.isValid());
+    ASSERT_TRUE (probe.setArrangement (2, 2));
+    ASSERT_TRUE (probe.start (goodRate, c.announced));
+    probe.state(); // forgets anything noted before
+
+    constexpr double tempo = 120.0;
+    constexpr long long startSample = 480017;
+    constexpr long long startSystemTime = 1000000000000LL;
+
+    Vst::ProcessContext context {};
+    context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kProjectTimeMusicValid
+                  | Vst::ProcessContext::kBarPositionValid | Vst::ProcessContext::kTimeSigValid | Vst::ProcessContext::kSystemTimeValid
+                  | Vst::ProcessContext::kContTimeValid;
+    context.sampleRate = goodRate;
+    context.projectTimeSamples = startSample;
+    context.continousTimeSamples = startSample;
+    context.systemTime = startSystemTime;
+    context.projectTimeMusic = c.startPpq;
+    context.barPositionMusic = c.barStartPpq;
+    context.tempo = tempo;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+
+    rawhost::EventList inputEvents, outputEvents;
+    for (size_t e = 0; e < c.events.size(); ++e)
+        inputEvents.events.push_back (noteOnAt (c.events[e], 40 + (int) e));
+
+    // Each input sample carries its own index, the output memory a guard behind the block.
+    constexpr int guardLength = 32;
+    constexpr float guardValue = -7.0f;
+    std::vector<std::vector<float>> in (2, std::vector<float> ((size_t) (c.hostBlock + guardLength), guardValue));
+    auto out = in;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < c.hostBlock; ++i)
+            in[(size_t) ch][(size_t) i] = (float) (i + 1) * (ch == 0 ? 1.0f : -1.0f);
+    float* ins[] = { in[0].data(), in[1].data() };
+    float* outs[] = { out[0].data(), out[1].data() };
+
+    rawhost::ProcessExtras extras;
+    extras.context = c.withContext ? &context : nullptr;
+    extras.inputEvents = &inputEvents;
+    extras.outputEvents = &outputEvents;
+    ASSERT_EQ (probe.process (ins, 2, outs, 2, c.hostBlock, extras), kResultOk);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < c.hostBlock; ++i)
+            ASSERT_EQ (out[(size_t) ch][(size_t) i], in[(size_t) ch][(size_t) i]) << "channel " << ch << ", sample " << i;
+        ASSERT_TRUE (std::all_of (out[(size_t) ch].begin() + c.hostBlock, out[(size_t) ch].end(), [] (float s) { return s == guardValue; }))
+            << "written past the host's buffer";
+    }
+
+    const auto calls = parseProbeState (probe.state());
+    const auto expectedCalls = (c.hostBlock + c.expectedPiece - 1) / c.expectedPiece;
+    ASSERT_EQ ((int) calls.size(), expectedCalls);
+
+    for (int k = 0; k < expectedCalls; ++k)
+    {
+        SCOPED_TRACE ("piece " + std::to_string (k));
+        const auto& call = calls[(size_t) k];
+        const auto offset = k * c.expectedPiece;
+        EXPECT_EQ (call.numSamples, std::min (c.expectedPiece, c.hostBlock - offset));
+
+        std::vector<std::pair<int, int>> expectedEvents;
+        for (size_t e = 0; e < c.events.size(); ++e)
+            if (c.events[e] >= offset && c.events[e] < offset + call.numSamples)
+                expectedEvents.emplace_back (c.events[e] - offset, 40 + (int) e);
+        EXPECT_EQ (call.events, expectedEvents);
+
+        if (! c.withContext)
+        {
+            // Without a context the block starts at 0 and knows no musical position.
+            EXPECT_EQ (call.timeInSamples, offset);
+            EXPECT_EQ (call.ppq, "-");
+            EXPECT_EQ (call.hostTime, "-");
+            continue;
+        }
+
+        const auto seconds = offset / goodRate;
+        const auto ppq = c.startPpq + seconds * tempo / 60.0;
+        const auto barStart = c.barStartPpq + 4.0 * std::floor ((ppq - c.barStartPpq) / 4.0);
+        EXPECT_EQ (call.timeInSamples, startSample + offset);
+        EXPECT_NEAR (std::stod (call.ppq), ppq, 1.0e-8);
+        EXPECT_NEAR (std::stod (call.lastBarStart), barStart, 1.0e-8);
+        EXPECT_NEAR (std::stod (call.hostTime), (double) startSystemTime + seconds * 1.0e9, 1.0);
+    }
+
+    // The events the plug-in passed on are back at their places in the host's block.
+    std::vector<int> returned;
+    for (const auto& e : outputEvents.events)
+        returned.push_back (e.sampleOffset);
+    EXPECT_EQ (returned, c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRules, WrapperPieces, testing::ValuesIn (pieceCases),
+                          [] (const testing::TestParamInfo<PieceCase>& info) { return std::string (info.param.name); });

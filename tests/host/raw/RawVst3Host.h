@@ -37,8 +37,11 @@ private:
     std::string lastError;
 };
 
-// The product's bundle, entered once for the whole program, as hosts keep a module loaded while they use it.
+// The bundles under test: the product, and a test plug-in on the same VST3 wrapper that reports what each of
+// its processBlock calls received (tests/host/raw/probe). Each is entered once for the whole program, as hosts
+// keep a module loaded while they use it.
 Bundle& productBundle();
+Bundle& probeBundle();
 
 // The host's side of the interfaces a process call carries besides audio. They live on the host's stack or in
 // its members, as in real hosts: reference counting does nothing.
