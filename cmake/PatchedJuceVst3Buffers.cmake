@@ -3,8 +3,9 @@
 # track: it sets mono in / stereo out and then passes two input channels in every process call. The module's
 # copy in the build folder (made by PatchedJuceGraph.cmake) gets a juce_VST3Common.h in which the wrapper uses
 # the channels there are instead: the first ones the arrangement needs, silence for missing inputs, and on the
-# output side nothing written past the host's channels (extra host channels are cleared). Configuring stops
-# if the installed JUCE no longer has the code this replaces.
+# output side nothing written past the host's channels (extra host channels are cleared); and it no longer
+# copies a bus's channel map (a heap allocation) in every process call. Configuring stops if the installed JUCE
+# no longer has the code this replaces.
 set(_tonedial_vst3_file "format_types/juce_VST3Common.h")
 file(READ "${_tonedial_module_src}/${_tonedial_vst3_file}" _tonedial_vst3_text)
 # Debian ships the file with CRLF line ends; the patch works on plain line ends.
@@ -85,7 +86,16 @@ set(_tonedial_vst3_output_new [=[
                 }
 ]=])
 
-foreach(_tonedial_part check input output)
+# 4. The input mapping of each bus is read in place: JUCE copied it, with the channel map it holds, so every
+# process call allocated and freed on the audio thread.
+set(_tonedial_vst3_mapping_old [=[
+            const auto mapping = map[busIndex];
+]=])
+set(_tonedial_vst3_mapping_new [=[
+            const auto& mapping = map[busIndex];
+]=])
+
+foreach(_tonedial_part check input output mapping)
     string(FIND "${_tonedial_vst3_text}" "${_tonedial_vst3_${_tonedial_part}_old}" _tonedial_at)
     if(_tonedial_at EQUAL -1)
         message(FATAL_ERROR "The installed JUCE's ${_tonedial_module_src}/${_tonedial_vst3_file} no longer has the code\n"

@@ -1,9 +1,12 @@
 # JUCE 7.0.5's VST3 wrapper copies every process call's samples into buffers sized for the maximum block the
 # host set up, without checking the call against it: a host that passes a longer block (they exist) overruns
 # the heap and crashes the plug-in. The wrapper module juce_audio_plugin_client is compiled from a copy in the
-# build folder in which such a block goes through in pieces of the announced maximum, each piece's bus buffers
-# pointing into the host's channels. Configuring stops if the installed JUCE no longer has the call this
-# replaces. (PatchedJuceGraph.cmake and PatchedJuceVst3Buffers.cmake patch juce_audio_processors the same way.)
+# build folder in which such a block goes through in pieces of the size the wrapper prepared its buffers for,
+# each piece's bus buffers pointing into the host's channels, each piece handed its own MIDI events (at
+# offsets within the piece) and the transport position advanced to its first sample. A host that announces
+# no usable maximum (0 or less) gets the wrapper's own default size prepared instead of buffers of no size.
+# Configuring stops if the installed JUCE no longer has the code this replaces. (PatchedJuceGraph.cmake and
+# PatchedJuceVst3Buffers.cmake patch juce_audio_processors the same way.)
 set(_tonedial_client_src "${_tonedial_juce_modules}/juce_audio_plugin_client")
 set(_tonedial_client_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_plugin_client")
 set(_tonedial_wrapper_file "VST3/juce_VST3_Wrapper.cpp")
@@ -27,15 +30,18 @@ set(_tonedial_wrapper_method_old [=[
     {
 ]=])
 set(_tonedial_wrapper_method_new [=[
-    // A host may pass more samples than the maximum it set up, while the buffers here are sized for that
-    // maximum: such a block goes through in pieces of the maximum, each piece's bus buffers pointing into the
-    // host's channels at the piece's offset. Nothing is allocated.
+    // A host may pass more samples than the maximum it set up, while the buffers here are sized for what was
+    // prepared: such a block goes through in pieces of that size, each piece's bus buffers pointing into the
+    // host's channels at the piece's offset. Each piece gets the MIDI events that fall into it, at offsets
+    // within it, and sees the transport where its first sample lies; the events the plug-in leaves are handed
+    // back at their place in the whole block. Nothing is allocated while the block's events fit the buffers
+    // prepared for them.
     template <typename FloatType>
     void processAudioInPieces (Vst::ProcessData& data)
     {
-        const auto limit = processSetup.maxSamplesPerBlock;
+        const auto limit = (Steinberg::int32) preparedBlockSize;
 
-        if (limit <= 0 || data.numSamples <= limit)
+        if (data.numSamples <= limit)
         {
             processAudio<FloatType> (data);
             return;
@@ -66,6 +72,16 @@ set(_tonedial_wrapper_method_new [=[
         std::array<Vst::AudioBusBuffers, (size_t) maxPieceBuses> pieceInputs, pieceOutputs;
         std::array<FloatType*, (size_t) maxPieceChannels> pieceChannels {};
 
+        // The whole block's events move aside; midiBuffer, which processAudio hands the plug-in, holds one
+        // piece's at a time.
+        const auto eventBytes = (size_t) midiBuffer.data.size();
+        blockMidiIn.ensureSize (eventBytes);
+        blockMidiOut.ensureSize (eventBytes);
+        blockMidiIn.swapWith (midiBuffer);
+        blockMidiOut.clear();
+
+        const auto blockContext = processContext;
+
         for (Steinberg::int32 offset = 0; offset < data.numSamples; offset += limit)
         {
             size_t used = 0;
@@ -95,16 +111,89 @@ set(_tonedial_wrapper_method_new [=[
             repoint (data.outputs, data.numOutputs, pieceOutputs.data());
             pieceData.inputs = data.inputs != nullptr ? pieceInputs.data() : nullptr;
             pieceData.outputs = data.outputs != nullptr ? pieceOutputs.data() : nullptr;
+
+            midiBuffer.clear();
+            midiBuffer.addEvents (blockMidiIn, (int) offset, (int) pieceData.numSamples, (int) -offset);
+            processContext = blockContext;
+            advanceTransport (processContext, offset);
+
             processAudio<FloatType> (pieceData);
+
+            blockMidiOut.addEvents (midiBuffer, 0, -1, (int) offset);
         }
+
+        processContext = blockContext;
+        midiBuffer.swapWith (blockMidiOut);
     }
+
+    // Moves a host's transport position on by a number of samples, as the host would have reported it for a
+    // block starting there: the sample positions and the system time always, the musical position at the
+    // block's tempo when the host gave both, and the start of the last bar when it also gave the time
+    // signature. Loop wrap-arounds are left to the host, which ends a block where its cycle ends.
+    static void advanceTransport (Vst::ProcessContext& context, Steinberg::int32 samples)
+    {
+        if (samples <= 0)
+            return;
+
+        context.projectTimeSamples += samples;
+        context.continousTimeSamples += samples;
+
+        const auto rate = context.sampleRate;
+        if (! (rate > 0.0 && std::isfinite (rate)))
+            return;
+
+        const auto seconds = (double) samples / rate;
+
+        if ((context.state & Vst::ProcessContext::kSystemTimeValid) != 0)
+            context.systemTime += (Steinberg::int64) std::llround (seconds * 1.0e9);
+
+        constexpr Steinberg::uint32 musicFlags = Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kProjectTimeMusicValid;
+        if ((context.state & musicFlags) != musicFlags || ! (context.tempo > 0.0 && std::isfinite (context.tempo)))
+            return;
+
+        context.projectTimeMusic += seconds * context.tempo / 60.0;
+
+        constexpr Steinberg::uint32 barFlags = Vst::ProcessContext::kBarPositionValid | Vst::ProcessContext::kTimeSigValid;
+        if ((context.state & barFlags) != barFlags || context.timeSigNumerator <= 0 || context.timeSigDenominator <= 0)
+            return;
+
+        const auto barLength = 4.0 * context.timeSigNumerator / context.timeSigDenominator;
+        const auto barsPassed = std::floor ((context.projectTimeMusic - context.barPositionMusic) / barLength);
+        if (barsPassed > 0.0 && std::isfinite (barsPassed))
+            context.barPositionMusic += barsPassed * barLength;
+    }
+
+    // The block size the bus buffers are prepared for: the host's announced maximum, or the wrapper's own
+    // default where the host announced none that can be used (0 or less).
+    int preparedBlockSize = 1024;
+    MidiBuffer blockMidiIn, blockMidiOut;
 
     template <typename FloatType>
     void processAudio (Vst::ProcessData& data)
     {
 ]=])
 
-foreach(_tonedial_part call method)
+set(_tonedial_wrapper_prepare_old [=[
+    void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        auto& p = getPluginInstance();
+]=])
+set(_tonedial_wrapper_prepare_new [=[
+    void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        // A maximum of 0 or less is no maximum at all: the buffers get the wrapper's default size, and longer
+        // blocks go through in pieces of it.
+        if (bufferSize <= 0)
+            bufferSize = 1024;
+
+        preparedBlockSize = bufferSize;
+        blockMidiIn.ensureSize (2048);
+        blockMidiOut.ensureSize (2048);
+
+        auto& p = getPluginInstance();
+]=])
+
+foreach(_tonedial_part call method prepare)
     string(FIND "${_tonedial_wrapper_text}" "${_tonedial_wrapper_${_tonedial_part}_old}" _tonedial_at)
     if(_tonedial_at EQUAL -1)
         message(FATAL_ERROR "The installed JUCE's ${_tonedial_client_src}/${_tonedial_wrapper_file} no longer has the code\n"

@@ -211,7 +211,9 @@ private:
         bool layoutChanged = false;
     } rewire;
 
-    bool processingPrepared = false;
+    // Set once a prepare at a usable rate completed, cleared by releaseResources; until then the audio thread
+    // plays silence, whatever a host sends first.
+    std::atomic<bool> processingPrepared { false };
     // The mono input mode the graph is wired for: what a saved state records with that wiring.
     bool wiredMono = true;
     // Set while the graph still renders an order built for module layouts that have since changed; the

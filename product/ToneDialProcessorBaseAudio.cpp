@@ -3,6 +3,7 @@
 
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/cab/CabProcessor.h"
+#include "dsp/cab/CustomImpulseResponse.h"
 #include "dsp/ostrel/Ostrel1Processor.h"
 #include "modules/QV_core/practice/PracticeBlockTail.h"
 #include "modules/QV_core/processor/HostRules.h"
@@ -38,6 +39,13 @@ bool isFinite (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     }
 
     return sum == 0.0f;
+}
+
+// The rates the signal chain is built for; the same range a user's impulse response may have. Outside it the
+// resamplers and models would hang, exhaust memory or play at the wrong level.
+bool isUsableSampleRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate >= qv::CustomIrLimits::minSampleRate && rate <= qv::CustomIrLimits::maxSampleRate;
 }
 
 void replaceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -108,6 +116,17 @@ void ToneDialProcessorBase::prepareExclusively (double sampleRate, int samplesPe
 {
     juce::Logger::writeToLog ("entering prepareToPlay (base tonedial)");
     const juce::ScopedLock lock (stateLock);
+
+    if (! isUsableSampleRate (sampleRate))
+    {
+        // Nothing is touched: the modules keep what they had, and the audio thread plays silence until a
+        // prepare at a usable rate.
+        processingPrepared = false;
+        juce::Logger::writeToLog ("prepareToPlay refused the sample rate " + juce::String (sampleRate) + " Hz: usable rates are "
+                                  + juce::String (qv::CustomIrLimits::minSampleRate) + " to "
+                                  + juce::String (qv::CustomIrLimits::maxSampleRate) + " Hz; the output is silent until one arrives");
+        return;
+    }
 
     samplesPerBlock = juce::jmax (1, samplesPerBlock);
     setupSpec (sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) juce::jmax (1, getMaxChannels()));
@@ -204,11 +223,24 @@ void ToneDialProcessorBase::processPowerOff (juce::AudioBuffer<float>& buffer)
 void ToneDialProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    if (buffer.getNumSamples() == 0)
+    const auto n = buffer.getNumSamples();
+    if (n == 0)
         return;
 
+    if (! processingPrepared.load())
+    {
+        // The latency line has no memory before a prepare.
+        buffer.clear();
+        return;
+    }
+
     for (int ch = getChannelCounts().inputs; ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+        buffer.clear (ch, 0, n);
+
+    // As on every other path, non-finite input counts as silence: played through, it would also sit in the
+    // latency line and come out again after the bypass ends.
+    if (! isFinite (buffer, n))
+        replaceNonFinite (buffer, n);
 
     processPowerOff (buffer);
 }
@@ -248,10 +280,12 @@ void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce
     if (n == 0)
         return;
 
-    if (numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize || awaitingRebuild.load())
+    if (! processingPrepared.load() || numInputs == 0 || numOutputs == 0 || n > (int) processSpec.maximumBlockSize
+        || awaitingRebuild.load())
     {
-        // Nothing to process, a block before any preparation, or a graph whose rendering order is not yet
-        // rebuilt for its modules' new layouts: silence, never stale data.
+        // A block before any preparation (or after a refused rate, or released resources), nothing to
+        // process, or a graph whose rendering order is not yet rebuilt for its modules' new layouts: silence,
+        // never stale data.
         buffer.clear();
         return;
     }

@@ -52,17 +52,9 @@ const Case cases[] = {
     { "OneChannelOnEachStereoBusInPlace", 2, 2, 1, 1, true },
 };
 
-std::string bundlePath()
-{
-    // The binary sits in <bundle>.vst3/Contents/x86_64-linux; hosts are handed the bundle folder.
-    return std::filesystem::path (TONEDIAL_VST3_BINARY_DIR).parent_path().parent_path().string();
-}
-
-// The bundle is entered once for the whole program, as hosts keep a module loaded while they use it.
 rawhost::Bundle& bundle()
 {
-    static rawhost::Bundle loaded (bundlePath());
-    return loaded;
+    return rawhost::productBundle();
 }
 
 class ChannelCounts : public testing::TestWithParam<Case>
@@ -213,22 +205,49 @@ TEST (BusActivation, EitherOrderLeavesTheLogQuiet)
     }
 }
 
-// A host that passes more samples than the maximum it set up: each such block is processed as the same samples
-// passed in blocks of the maximum would be, and nothing is written past the host's buffers.
-TEST (LongBlocks, AreProcessedLikeTheSameSamplesInBlocksOfTheMaximum)
+namespace
 {
+struct AnnouncedMaximum
+{
+    const char* name;
+    int announced; // what the host passes as maxSamplesPerBlock
+    int pieceSize; // the pieces the same samples are passed in for comparison
+};
+
+std::ostream& operator<< (std::ostream& stream, const AnnouncedMaximum& c)
+{
+    return stream << c.name;
+}
+
+// A maximum of 0 or less is none: the wrapper prepares its default of 1024 samples and cuts by that.
+const AnnouncedMaximum announcedMaxima[] = {
+    { "Announced256", blockSize, blockSize },
+    { "AnnouncedZero", 0, 1024 },
+    { "AnnouncedNegative", -1, 1024 },
+};
+
+class LongBlocks : public testing::TestWithParam<AnnouncedMaximum>
+{
+};
+} // namespace
+
+// A host that passes more samples than the maximum it set up (or that set up none): each such block is
+// processed as the same samples passed in blocks of the prepared size would be, and nothing is written past the
+// host's buffers.
+TEST_P (LongBlocks, AreProcessedLikeTheSameSamplesInBlocksOfThePreparedSize)
+{
+    const auto& c = GetParam();
     ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
 
     rawhost::Plugin overLong (bundle().createComponent()), inPieces (bundle().createComponent());
+    ASSERT_TRUE (overLong.isValid() && inPieces.isValid());
     for (auto* plugin : { &overLong, &inPieces })
-    {
-        ASSERT_TRUE (plugin->isValid());
         ASSERT_TRUE (plugin->setArrangement (1, 2));
-        ASSERT_TRUE (plugin->start (sampleRate, blockSize));
-    }
+    ASSERT_TRUE (overLong.start (sampleRate, c.announced));
+    ASSERT_TRUE (inPieces.start (sampleRate, c.pieceSize));
 
     constexpr int guardLength = 64;
-    const int hostBlocks[] = { 1000, blockSize, 2560, 7, blockSize + 1, 4 * blockSize };
+    const int hostBlocks[] = { 1000, blockSize, 2560, 7, blockSize + 1, 4 * blockSize, 5000 };
     int position = 0;
     float largestDifference = 0.0f, peak = 0.0f;
 
@@ -238,7 +257,7 @@ TEST (LongBlocks, AreProcessedLikeTheSameSamplesInBlocksOfTheMaximum)
         {
             // Host buffers of exactly n samples, with a guard behind each.
             std::vector<float> input ((size_t) (n + guardLength), guardValue), left (input), right (input);
-            std::vector<float> pieceInput ((size_t) blockSize), pieceLeft ((size_t) blockSize), pieceRight ((size_t) blockSize);
+            std::vector<float> pieceInput ((size_t) c.pieceSize), pieceLeft ((size_t) c.pieceSize), pieceRight ((size_t) c.pieceSize);
             for (int i = 0; i < n; ++i)
                 input[(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * (double) (position + i) / sampleRate));
 
@@ -246,9 +265,9 @@ TEST (LongBlocks, AreProcessedLikeTheSameSamplesInBlocksOfTheMaximum)
             float* outs[] = { left.data(), right.data() };
             ASSERT_EQ (overLong.process (ins, 1, outs, 2, n), Steinberg::kResultOk);
 
-            for (int offset = 0; offset < n; offset += blockSize)
+            for (int offset = 0; offset < n; offset += c.pieceSize)
             {
-                const auto length = std::min (blockSize, n - offset);
+                const auto length = std::min (c.pieceSize, n - offset);
                 std::copy_n (input.begin() + offset, length, pieceInput.begin());
                 float* pieceIns[] = { pieceInput.data() };
                 float* pieceOuts[] = { pieceLeft.data(), pieceRight.data() };
@@ -273,3 +292,6 @@ TEST (LongBlocks, AreProcessedLikeTheSameSamplesInBlocksOfTheMaximum)
     EXPECT_GT (peak, 0.01f);
     EXPECT_EQ (largestDifference, 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P (Vst3Host, LongBlocks, testing::ValuesIn (announcedMaxima),
+                          [] (const testing::TestParamInfo<AnnouncedMaximum>& info) { return std::string (info.param.name); });

@@ -219,10 +219,22 @@ bool Plugin::setArrangement (int inputChannels, int outputChannels)
 
 bool Plugin::start (double sampleRate, int maxBlockSize, Vst::ProcessModes mode, bool outputBusFirst)
 {
+    return setUp (sampleRate, maxBlockSize, mode, outputBusFirst) && activate();
+}
+
+bool Plugin::activateBuses (bool outputBusFirst)
+{
     const Vst::BusDirection order[] = { outputBusFirst ? Vst::kOutput : Vst::kInput, outputBusFirst ? Vst::kInput : Vst::kOutput };
     for (const auto direction : order)
         if (component->activateBus (Vst::kAudio, direction, 0, true) != kResultOk)
             return false;
+    return true;
+}
+
+bool Plugin::setUp (double sampleRate, int maxBlockSize, Vst::ProcessModes mode, bool outputBusFirst)
+{
+    if (! activateBuses (outputBusFirst))
+        return false;
 
     Vst::ProcessSetup setup {};
     setup.processMode = mode;
@@ -230,13 +242,27 @@ bool Plugin::start (double sampleRate, int maxBlockSize, Vst::ProcessModes mode,
     setup.maxSamplesPerBlock = maxBlockSize;
     setup.sampleRate = sampleRate;
 
-    if (processor->setupProcessing (setup) != kResultOk || component->setActive (true) != kResultOk)
+    if (processor->setupProcessing (setup) != kResultOk)
+        return false;
+
+    processMode = mode;
+    return true;
+}
+
+bool Plugin::activate()
+{
+    if (component->setActive (true) != kResultOk)
         return false;
 
     processor->setProcessing (true);
-    processMode = mode;
     started = true;
     return true;
+}
+
+std::string Plugin::state()
+{
+    std::string bytes;
+    return getState (bytes) == kResultOk ? bytes : std::string();
 }
 
 void Plugin::stop()
@@ -249,7 +275,7 @@ void Plugin::stop()
     started = false;
 }
 
-tresult Plugin::process (float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples)
+tresult Plugin::process (float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples, const ProcessExtras& extras)
 {
     Vst::AudioBusBuffers inputBus;
     inputBus.numChannels = numInputs;
@@ -267,6 +293,10 @@ tresult Plugin::process (float** inputs, int numInputs, float** outputs, int num
     data.numOutputs = 1;
     data.inputs = &inputBus;
     data.outputs = &outputBus;
+    data.processContext = extras.context;
+    data.inputEvents = extras.inputEvents;
+    data.outputEvents = extras.outputEvents;
+    data.inputParameterChanges = extras.parameterChanges;
     return processor->process (data);
 }
 
@@ -282,5 +312,96 @@ tresult Plugin::setState (const std::string& state)
 {
     MemoryStream stream (state);
     return component->setState (&stream);
+}
+
+//==============================================================================
+namespace
+{
+template <typename Interface>
+tresult answerFor (Interface* self, const TUID iid, void** object)
+{
+    if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    {
+        *object = self;
+        return kResultOk;
+    }
+
+    *object = nullptr;
+    return kNoInterface;
+}
+} // namespace
+
+tresult EventList::getEvent (int32 index, Vst::Event& e)
+{
+    if (index < 0 || index >= getEventCount())
+        return kInvalidArgument;
+    e = events[(size_t) index];
+    return kResultOk;
+}
+
+tresult EventList::addEvent (Vst::Event& e)
+{
+    events.push_back (e);
+    return kResultOk;
+}
+
+tresult EventList::queryInterface (const TUID iid, void** object)
+{
+    return answerFor<Vst::IEventList> (this, iid, object);
+}
+
+void ParameterChanges::set (Vst::ParamID id, double value)
+{
+    int32 index = 0;
+    if (auto* queue = addParameterData (id, index))
+        queue->addPoint (0, value, index);
+}
+
+Vst::IParamValueQueue* ParameterChanges::getParameterData (int32 index)
+{
+    return index >= 0 && index < getParameterCount() ? queues[(size_t) index].get() : nullptr;
+}
+
+Vst::IParamValueQueue* ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+{
+    for (size_t i = 0; i < queues.size(); ++i)
+    {
+        if (queues[i]->id == id)
+        {
+            index = (int32) i;
+            return queues[i].get();
+        }
+    }
+
+    queues.push_back (std::make_unique<Queue>());
+    queues.back()->id = id;
+    index = (int32) queues.size() - 1;
+    return queues.back().get();
+}
+
+tresult ParameterChanges::queryInterface (const TUID iid, void** object)
+{
+    return answerFor<Vst::IParameterChanges> (this, iid, object);
+}
+
+tresult ParameterChanges::Queue::getPoint (int32 index, int32& offset, Vst::ParamValue& v)
+{
+    if (index != 0)
+        return kInvalidArgument;
+    offset = 0;
+    v = value;
+    return kResultOk;
+}
+
+tresult ParameterChanges::Queue::addPoint (int32, Vst::ParamValue v, int32& index)
+{
+    value = v;
+    index = 0;
+    return kResultOk;
+}
+
+tresult ParameterChanges::Queue::queryInterface (const TUID iid, void** object)
+{
+    return answerFor<Vst::IParamValueQueue> (this, iid, object);
 }
 } // namespace rawhost

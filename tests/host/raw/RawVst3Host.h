@@ -3,6 +3,8 @@
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <memory>
 #include <string>
@@ -35,6 +37,70 @@ private:
     std::string lastError;
 };
 
+// The bundles under test: the product, and a test plug-in on the same VST3 wrapper that reports what each of
+// its processBlock calls received (tests/host/raw/probe). Each is entered once for the whole program, as hosts
+// keep a module loaded while they use it.
+Bundle& productBundle();
+Bundle& probeBundle();
+
+// The host's side of the interfaces a process call carries besides audio. They live on the host's stack or in
+// its members, as in real hosts: reference counting does nothing.
+class EventList : public Steinberg::Vst::IEventList
+{
+public:
+    std::vector<Steinberg::Vst::Event> events;
+
+    Steinberg::int32 PLUGIN_API getEventCount() override { return (Steinberg::int32) events.size(); }
+    Steinberg::tresult PLUGIN_API getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e) override;
+    Steinberg::tresult PLUGIN_API addEvent (Steinberg::Vst::Event& e) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+// One value per parameter, at the block's first sample.
+class ParameterChanges : public Steinberg::Vst::IParameterChanges
+{
+public:
+    void set (Steinberg::Vst::ParamID id, double value);
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    struct Queue : public Steinberg::Vst::IParamValueQueue
+    {
+        Steinberg::Vst::ParamID id = 0;
+        double value = 0.0;
+
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, Steinberg::Vst::ParamValue& v) override;
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue v, Steinberg::int32& index) override;
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    };
+
+    std::vector<std::unique_ptr<Queue>> queues;
+};
+
+// What a process call carries besides the audio buses; null members are left out, as hosts may.
+struct ProcessExtras
+{
+    Steinberg::Vst::ProcessContext* context = nullptr;
+    Steinberg::Vst::IEventList* inputEvents = nullptr;
+    Steinberg::Vst::IEventList* outputEvents = nullptr;
+    Steinberg::Vst::IParameterChanges* parameterChanges = nullptr;
+};
+
 // One audio component with its processor interface, set up for processing as a host does.
 class Plugin
 {
@@ -50,11 +116,22 @@ public:
     // processing and starts processing.
     bool start (double sampleRate, int maxBlockSize, Steinberg::Vst::ProcessModes mode = Steinberg::Vst::kRealtime,
                 bool outputBusFirst = false);
+    // Activates both audio buses, the input bus first unless told otherwise.
+    bool activateBuses (bool outputBusFirst = false);
+    // The first half of start: both buses activated and setupProcessing called, but the component not active.
+    bool setUp (double sampleRate, int maxBlockSize, Steinberg::Vst::ProcessModes mode = Steinberg::Vst::kRealtime,
+                bool outputBusFirst = false);
+    // The second half: setActive and setProcessing.
+    bool activate();
     void stop();
+
+    // The component's state as getState writes it.
+    std::string state();
 
     // One process call with the host's own bus buffers: the channel pointer arrays and the channel counts the
     // host announces for its one input and one output bus.
-    Steinberg::tresult process (float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples);
+    Steinberg::tresult process (float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples,
+                                const ProcessExtras& extras = {});
 
     // The component's state as a host keeps it in its project (getState into a memory stream of the host's),
     // and the restore of such bytes (setState from a sizeable memory stream, as hosts pass them).
