@@ -3,6 +3,7 @@
 #include "DeviceSelectorTestSupport.h"
 
 #include "ScreenGrab.h"
+#include "common/WaitFor.h"
 
 using namespace devicetest;
 
@@ -19,7 +20,7 @@ FakeDeviceTypeSpec typeNamed (const juce::String& name, const juce::String& devi
 
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 juce::Image grabScreen (juce::Rectangle<int> area)
