@@ -325,6 +325,32 @@ juce::Image grab (Display* display, Window window)
     return image;
 }
 
+juce::Image waitForPicture (Display* display, Window window, const std::function<bool (const juce::Image&)>& shows)
+{
+    auto image = grab (display, window);
+    for (const auto until = juce::Time::getMillisecondCounter() + 60000;
+         ! shows (image) && juce::Time::getMillisecondCounter() < until;)
+    {
+        juce::Thread::sleep (100);
+        image = grab (display, window);
+    }
+    return image;
+}
+
+bool showsBannerAndEditor (const juce::Image& image)
+{
+    const auto banner = bannerRows (image);
+    if (! image.isValid() || banner == 0)
+        return false;
+
+    const auto first = image.getPixelAt (image.getWidth() / 2, banner + 5);
+    for (int y = banner + 5; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            if (image.getPixelAt (x, y) != first)
+                return true;
+    return false;
+}
+
 void savePicture (const juce::Image& image, const juce::String& name)
 {
     const auto picture = juce::File (TESSIK_BINARY_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
