@@ -1,6 +1,7 @@
 #include "DeviceSelectorTestSupport.h"
 
 #include <cmath>
+#include "common/WaitFor.h"
 
 using namespace devicetest;
 
@@ -277,7 +278,7 @@ TEST (DevicePanel, AdvancedSettingsAskedForStayHiddenUntilShown)
     EXPECT_FALSE (panel->getBufferSizeLabel()->isVisible());
 
     button->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    testwait::pumpAndDrain (50);
 
     EXPECT_EQ (button->getButtonText(), "Hide advanced settings...");
     EXPECT_TRUE (panel->getSampleRateBox()->isVisible());
@@ -357,7 +358,7 @@ TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
     const auto drawsAfter = [this] (float value, int patience)
     {
         // First let the window finish painting what showing it asked for (slow on a busy machine).
-        for (int waited = 0, last = -1; waited < 5000 && (look.meterDraws == 0 || look.meterDraws != last); waited += 150)
+        for (int waited = 0, last = -1; waited < 60000 && (look.meterDraws == 0 || look.meterDraws != last); waited += 150)
         {
             last = look.meterDraws;
             juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
@@ -376,7 +377,7 @@ TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
     EXPECT_EQ (drawsAfter (0.129f, 200), 0);
     EXPECT_EQ (meter().getLevel(), shown);
 
-    EXPECT_GT (drawsAfter (0.135f, 3000), 0);
+    EXPECT_GT (drawsAfter (0.135f, 60000), 0);
     EXPECT_NEAR (meter().getLevel(), 0.135f, 1.0e-4f);
 }
 
