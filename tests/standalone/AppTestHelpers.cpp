@@ -247,6 +247,14 @@ juce::File AppHome::settingsFile() const
 //==============================================================================
 pid_t startApp (const juce::File& home, const std::string& display, const juce::File& log, bool waitForOtherInstance)
 {
+    // JUCE's instance lock only says that no app runs at this moment: two test processes that both saw so
+    // started two apps, and the later one handed over to the other and ended without a window. ctest keeps
+    // this program's tests apart, but not those of another build folder's run on the same machine, so test
+    // processes also take turns by a lock of their own, which each holds from its first start until it ends.
+    static juce::InterProcessLock turn ("tonedialAppTestsTurn");
+    static const bool haveTurn = turn.enter (9 * 60 * 1000);
+    juce::ignoreUnused (haveTurn);
+
     if (waitForOtherInstance)
     {
         juce::InterProcessLock otherInstance ("juceAppLock_" + juce::String (appTitle));
