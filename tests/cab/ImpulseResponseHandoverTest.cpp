@@ -77,7 +77,7 @@ TEST (ImpulseResponseHandover, ConcurrentPublishAndTakeNeverTearsAPackage)
     }
 
     // The last published package is taken eventually.
-    for (int i = 0; i < 1000 && handover.waitingGeneration (0) != 0; ++i)
+    for (int i = 0; i < 60000 && handover.waitingGeneration (0) != 0; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
     done = true;

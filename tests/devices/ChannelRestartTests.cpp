@@ -8,6 +8,7 @@
 
 #include "common/NullProcessor.h"
 #include "common/ScratchSpace.h"
+#include "common/WaitFor.h"
 
 using namespace devicetest;
 using Window = juce::TessikStandaloneFilterWindow;
@@ -16,7 +17,7 @@ namespace
 {
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 juce::PropertiesFile::Options propertiesOptions()
@@ -46,8 +47,7 @@ struct AppSession
             throw std::runtime_error ("no product editor");
 
         // The editor sets its settings page up on its first timer tick.
-        for (int waited = 0; waited < 5000 && editor->standaloneSettingsWindow.inOutSettings->deviceSelector == nullptr; waited += 20)
-            runMessageLoop (20);
+        testwait::pumpUntil ([this] { return editor->standaloneSettingsWindow.inOutSettings->deviceSelector != nullptr; });
 
         holder().audioSettingsClicked();
         runMessageLoop (100);
@@ -79,7 +79,14 @@ struct AppSession
     void tick (ChannelList& list, int row, juce::ModifierKeys mods = {})
     {
         clickRow (list, row, 0.5f * (float) list.getRowHeight(), mods);
-        runMessageLoop (150); // the processor's channel count reaches the settings page through its timer
+        waitForThePageToFollowTheProcessor();
+    }
+
+    // The processor's channel count reaches the settings page on a tick of the editor's timer, whenever a busy
+    // machine lets it run: the page offers the input mode once it has seen two inputs, and only then.
+    void waitForThePageToFollowTheProcessor()
+    {
+        testwait::pumpUntil ([this] { return offersInputMode() == (processor().getTotalNumInputChannels() >= 2); });
     }
 
     juce::PropertiesFile properties;
@@ -134,7 +141,7 @@ TEST (ChannelRestarts, MonoAndStereoOnBothSidesComeBackAfterEveryRestart)
         EXPECT_EQ (app.activeInputs(), channels ({ 0, 1 }));
         EXPECT_EQ (app.activeOutputs(), channels ({ 0, 1 }));
         EXPECT_EQ (app.processor().getMainBusNumInputChannels(), 2);
-        runMessageLoop (150);
+        app.waitForThePageToFollowTheProcessor();
         EXPECT_TRUE (app.offersInputMode());
 
         app.tick (app.inputs(), 1);

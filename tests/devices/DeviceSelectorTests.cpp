@@ -1,4 +1,5 @@
 #include "DeviceSelectorTestSupport.h"
+#include "common/WaitFor.h"
 
 using namespace devicetest;
 
@@ -103,8 +104,9 @@ TEST_F (TwoTypes, ATypeChangedElsewhereShowsWithinASecond)
 {
     EXPECT_FALSE (selector->isTimerRunning()) << "off the screen the manager's own announcement is enough";
 
+    // The next tick of that timer shows it, whenever a busy machine lets it run.
     devices.manager.setCurrentAudioDeviceType ("JACK-like", true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1100);
+    testwait::pumpUntil ([this] { return selector->getDeviceTypeBox()->getText() == "JACK-like"; });
 
     EXPECT_EQ (selector->getDeviceTypeBox()->getText(), "JACK-like");
     ASSERT_NE (selector->getSettingsPanel(), nullptr);

@@ -1,6 +1,7 @@
 #include "DeviceSelectorTestSupport.h"
 
 #include <cmath>
+#include "common/WaitFor.h"
 
 using namespace devicetest;
 
@@ -277,7 +278,7 @@ TEST (DevicePanel, AdvancedSettingsAskedForStayHiddenUntilShown)
     EXPECT_FALSE (panel->getBufferSizeLabel()->isVisible());
 
     button->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    testwait::pumpAndDrain (50);
 
     EXPECT_EQ (button->getButtonText(), "Hide advanced settings...");
     EXPECT_TRUE (panel->getSampleRateBox()->isVisible());
@@ -352,31 +353,39 @@ TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
     meter().timerCallback();
     const auto shown = meter().getLevel();
 
-    // What reaches the screen: the window paints what was repainted.
-    // What reaches the screen: the window paints what was repainted, up to `patience` ms later.
-    const auto drawsAfter = [this] (float value, int patience)
+    // What reaches the screen. The window paints everything repainted since its last paint in one go, so once
+    // a marker repainted after a change has been painted, so has any repaint the change asked for, however
+    // late a busy machine gets round to it.
+    struct PaintMarker : juce::Component
     {
-        // First let the window finish painting what showing it asked for (slow on a busy machine).
-        for (int waited = 0, last = -1; waited < 5000 && (look.meterDraws == 0 || look.meterDraws != last); waited += 150)
-        {
-            last = look.meterDraws;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-        }
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+    PaintMarker marker;
+    pageComponent.addAndMakeVisible (marker);
+    marker.setBounds (pageComponent.getLocalBounds().withTrimmedLeft (pageComponent.getWidth() - 2).withTrimmedTop (pageComponent.getHeight() - 2));
+    ASSERT_FALSE (marker.getScreenBounds().intersects (meter().getScreenBounds()));
+    const auto paintsLanded = [&marker]
+    {
+        const auto before = marker.paints;
+        marker.repaint();
+        return testwait::pumpUntil ([&] { return marker.paints > before; });
+    };
 
+    const auto drawsAfter = [&] (float value)
+    {
+        EXPECT_TRUE (paintsLanded()) << "the window paints what showing it asked for";
         const auto before = look.meterDraws;
         playLevel (value);
         meter().timerCallback();
-
-        for (int waited = 0; waited < patience && look.meterDraws == before; waited += 10)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+        EXPECT_TRUE (paintsLanded());
         return look.meterDraws - before;
     };
 
-    EXPECT_EQ (drawsAfter (0.129f, 200), 0);
+    EXPECT_EQ (drawsAfter (0.129f), 0);
     EXPECT_EQ (meter().getLevel(), shown);
 
-    EXPECT_GT (drawsAfter (0.135f, 3000), 0);
+    EXPECT_GT (drawsAfter (0.135f), 0);
     EXPECT_NEAR (meter().getLevel(), 0.135f, 1.0e-4f);
 }
 

@@ -3,6 +3,7 @@
 #include "DeviceSelectorTestSupport.h"
 
 #include "ScreenGrab.h"
+#include "common/WaitFor.h"
 
 using namespace devicetest;
 
@@ -19,7 +20,7 @@ FakeDeviceTypeSpec typeNamed (const juce::String& name, const juce::String& devi
 
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 juce::Image grabScreen (juce::Rectangle<int> area)
@@ -73,6 +74,7 @@ TEST (DeviceTypeListOnScreen, WhereTheClosedListWasThePageShowsAgainWithoutTheMo
     juce::Desktop::setMousePosition (box->getScreenBounds().getCentre());
     runMessageLoop (200);
     box->showPopup();
+    testwait::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getModalComponent (0) != nullptr; });
     runMessageLoop (400);
 
     auto* list = juce::ModalComponentManager::getInstance()->getModalComponent (0);
@@ -83,23 +85,37 @@ TEST (DeviceTypeListOnScreen, WhereTheClosedListWasThePageShowsAgainWithoutTheMo
 
     // As a click on the second entry does; the pointer stays where it is.
     list->exitModalState (2);
-    runMessageLoop (1500);
+    testwait::pumpUntil ([&] { return devices.manager.getCurrentAudioDeviceType() == "JACK-like"; });
     ASSERT_EQ (devices.manager.getCurrentAudioDeviceType(), "JACK-like");
 
-    const auto shown = grabScreen (listArea);
-    ASSERT_TRUE (shown.isValid());
     const auto expected = page.createComponentSnapshot (page.getLocalArea (nullptr, listArea));
-
+    juce::Image shown;
     int differing = 0;
-    for (int y = 0; y < shown.getHeight(); ++y)
-        for (int x = 0; x < shown.getWidth(); ++x)
-        {
-            const auto a = shown.getPixelAt (x, y), b = expected.getPixelAt (x, y);
-            const auto distance = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-                                  + std::abs (a.getBlue() - b.getBlue());
-            differing += distance > 24 ? 1 : 0;
-        }
+    const auto showsThePage = [&]
+    {
+        shown = grabScreen (listArea);
+        if (! shown.isValid())
+            return false;
 
+        differing = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                const auto a = shown.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                const auto distance = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                      + std::abs (a.getBlue() - b.getBlue());
+                differing += distance > 24 ? 1 : 0;
+            }
+        return differing < shown.getWidth() * shown.getHeight() / 100;
+    };
+
+    // The list's window goes and the page repaints what it covered whenever a busy machine gets round to it;
+    // the screen is read until it shows the page there. A page that waits for the mouse to move never does.
+    for (const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) testwait::patienceMs;
+         ! showsThePage() && juce::Time::getMillisecondCounter() < until;)
+        runMessageLoop (50);
+
+    ASSERT_TRUE (shown.isValid());
     EXPECT_LT (differing, shown.getWidth() * shown.getHeight() / 100)
         << differing << " of " << shown.getWidth() * shown.getHeight() << " pixels in " << listArea.toString()
         << " still show something else than the page";

@@ -1,4 +1,5 @@
 #include "EditorTestHelpers.h"
+#include "common/WaitFor.h"
 
 namespace editortest
 {
@@ -103,6 +104,6 @@ void TestEditor::setDisplayScaleForAllComponents()
 
 void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 } // namespace editortest

@@ -8,6 +8,7 @@
 #include "modules/TestModules.h"
 #include "processorgraph/ProcessorGraph.h"
 #include "processorgraph/editor/GraphDocument.h"
+#include "common/WaitFor.h"
 
 namespace graphtest
 {
@@ -148,7 +149,7 @@ inline juce::MouseEvent rightPress (juce::Component& c, juce::Point<float> at)
 /** Runs the message loop for a while, so that async updates and change broadcasts arrive. */
 inline void pump (int milliseconds = 20)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 } // namespace graphtest

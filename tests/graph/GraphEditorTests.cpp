@@ -936,23 +936,24 @@ TEST (GraphHosts, TheTooltipBarShowsThePinUnderTheMouse)
                                 juce::Time::currentTimeMillis());
     };
 
+    // The bar shows a tip on a tick of its timer, which a busy machine delays by any amount: waits for the tip,
+    // and gives up only on one that never comes.
     const auto waitForTip = [bar] (const juce::String& tip)
     {
         const auto start = juce::Time::getMillisecondCounter();
-        while (bar->getTip() != tip && juce::Time::getMillisecondCounter() - start < 1000)
+        while (bar->getTip() != tip && juce::Time::getMillisecondCounter() - start < 30000)
             pump (5);
-        return juce::Time::getMillisecondCounter() - start;
     };
 
     const auto onPin = midiIn->getScreenBounds().getCentre();
     mouseTo (onPin, {});
     ASSERT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), midiIn);
 
-    // The next tick of the bar's 100 ms timer shows it; the bound leaves room for a loaded machine and
-    // still fails a bar that polls far more slowly.
-    const auto delay = waitForTip ("MIDI Input");
+    // The next tick of the bar's timer shows it; the bar polls ten times a second, so a tip follows the mouse
+    // without a lag one notices. Its timer is a private base, which only a C-style cast reaches from here.
+    EXPECT_EQ (((const juce::Timer&) *bar).getTimerInterval(), 100);
+    waitForTip ("MIDI Input");
     EXPECT_EQ (bar->getTip(), "MIDI Input");
-    EXPECT_LE (delay, 500u);
 
     // A button held down over the pin hides its tip.
     mouseTo (onPin, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));

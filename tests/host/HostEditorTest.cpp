@@ -4,8 +4,10 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
+#include "common/WaitFor.h"
 
 using namespace hosttest;
 
@@ -18,7 +20,7 @@ bool hasScreen()
 
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 /** What the X server shows in an area of the screen: the plug-in draws into a window of its own inside
@@ -55,6 +57,38 @@ int countColours (const juce::Image& image)
     return (int) colours.size();
 }
 
+/** What the editor shows once its first paint has reached the screen. The plug-in paints from its own
+    message handling, which a busy machine delays by any amount, so the screen is read until it shows a
+    picture (more than `minimumColours`) that a second look finds unchanged. The deadline only ends a wait
+    for a paint that never comes; the last picture seen is returned then. */
+juce::Image waitForPaintedPicture (const juce::Component& editor, int minimumColours)
+{
+    constexpr juce::uint32 deadlineMs = 60000;
+    const auto start = juce::Time::getMillisecondCounter();
+    juce::Image previous;
+
+    for (;;)
+    {
+        runMessageLoop (50);
+        auto shown = grabScreen (editor.getScreenBounds());
+        const auto painted = shown.isValid() && countColours (shown) > minimumColours;
+        if (painted && previous.isValid() && shown.getBounds() == previous.getBounds())
+        {
+            const juce::Image::BitmapData now (shown, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData before (previous, juce::Image::BitmapData::readOnly);
+            bool same = true;
+            for (int y = 0; y < now.height && same; ++y)
+                same = std::memcmp (now.getLinePointer (y), before.getLinePointer (y), (size_t) (now.width * now.pixelStride)) == 0;
+            if (same)
+                return shown;
+        }
+
+        if (juce::Time::getMillisecondCounter() - start > deadlineMs)
+            return shown;
+        previous = painted ? shown : juce::Image();
+    }
+}
+
 /** Opens the plug-in's editor as a DAW does: asks for it and puts it in a window of its own. */
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
 {
@@ -88,7 +122,7 @@ TEST (HostedEditor, OpensSurvivesAutomationAndAStateRestoreAndReopens)
     EXPECT_EQ (editor->getWidth(), 810);
     EXPECT_EQ (editor->getHeight(), 580);
     EXPECT_NE (editor->getPeer(), nullptr);
-    const auto shown = grabScreen (editor->getScreenBounds());
+    const auto shown = waitForPaintedPicture (*editor, 200);
     EXPECT_GT (countColours (shown), 200);
     if (const auto folder = juce::SystemStats::getEnvironmentVariable ("TESSIK_UI_PICTURES", {}); folder.isNotEmpty())
     {

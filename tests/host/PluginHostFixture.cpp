@@ -1,4 +1,5 @@
 #include "PluginHostFixture.h"
+#include "common/WaitFor.h"
 
 namespace hosttest
 {
@@ -50,7 +51,7 @@ float processBlocks (juce::AudioPluginInstance& instance, int numChannels, int b
 {
     // A plug-in finishes some of its preparation on the host's message loop (JUCE's processor graph
     // builds its rendering order there when prepared from another thread), as a DAW's loop would run it.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    testwait::pumpAndDrain (100);
 
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;

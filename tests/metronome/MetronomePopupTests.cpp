@@ -2,13 +2,14 @@
 
 #include "modules/QV_core/practice/ui/MetronomeControls.h"
 #include "ui/UiTestHelpers.h"
+#include "common/WaitFor.h"
 
 namespace
 {
 /** Lets the sliders' asynchronous notifications arrive. */
 void pump()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    testwait::pumpAndDrain (30);
 }
 
 juce::MouseEvent clickOn (juce::Component& c, juce::ModifierKeys mods)

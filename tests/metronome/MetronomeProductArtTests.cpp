@@ -2,6 +2,7 @@
 
 #include "modules/QV_core/practice/ui/MetronomeControls.h"
 #include "ui/UiTestHelpers.h"
+#include "common/WaitFor.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ TEST (MetronomeOnProductArt, ThePopupsIconsAndHandleAreDrawn)
     const auto w = 0.935f * 1458.0f;
     popup.setBoundsFloat ((1458.0f - w) / 2.0f, (1044.0f - 0.272f * w) / 2.0f, w, 0.272f * w);
     popup.volumeButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    testwait::pumpAndDrain (30);
 
     const auto shot = popup.createComponentSnapshot (popup.getLocalBounds());
     uitest::keepPicture (shot, "metronome_popup_product_art");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include "common/WaitFor.h"
 
 /** Walking, driving and picturing module developer panels the way a user meets them. */
 namespace paneltest
@@ -54,7 +55,7 @@ inline juce::String shownText (juce::Slider& slider)
 /** Lets asynchronous value notifications (bound properties) arrive. */
 inline void turnMessageLoop()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    testwait::pumpAndDrain (30);
 }
 
 inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition, bool dragged)

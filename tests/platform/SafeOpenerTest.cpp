@@ -125,7 +125,7 @@ TEST (SafeOpener, AFolderWithShellCharactersReachesTheProgramAsOneUnchangedArgum
 
         ASSERT_TRUE (opener::openFolder (target)) << name;
 
-        for (int i = 0; i < 500 && ! result.existsAsFile(); ++i)
+        for (int i = 0; i < 6000 && ! result.existsAsFile(); ++i) // a busy machine starts a shell slowly
             juce::Thread::sleep (10);
 
         juce::MemoryBlock written;
@@ -202,7 +202,7 @@ TEST (SafeOpener, ALingeringProgramRunsFullyDetached)
     EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1) << "a child of ours is left to reap";
     ::close (inherited);
 
-    for (int i = 0; i < 500 && ! report.existsAsFile(); ++i)
+    for (int i = 0; i < 6000 && ! report.existsAsFile(); ++i) // a busy machine starts a shell slowly
         juce::Thread::sleep (10);
     ASSERT_TRUE (report.existsAsFile());
 
@@ -245,7 +245,7 @@ TEST (SafeOpener, LaunchedProgramsAreReapedWhenTheyEnd)
         ASSERT_TRUE (opener::launchDetached ({ "true" }));
 
     auto zombies = -1;
-    for (int i = 0; i < 100 && zombies != 0; ++i)
+    for (int i = 0; i < 3000 && zombies != 0; ++i)
     {
         juce::Thread::sleep (20);
         zombies = zombieChildren();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include "common/WaitFor.h"
 
 using namespace presettest;
 
@@ -15,7 +16,7 @@ using DeleteComponent = PresetManagerComponent::DeleteComponent;
 
 void pump (int milliseconds = 20)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 // The ids of every item of a menu and its sub-menus, in menu order.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include "common/WaitFor.h"
 
 using namespace presettest;
 
@@ -16,7 +17,7 @@ namespace
 {
 void pump (int milliseconds = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 enum class Do

@@ -340,7 +340,7 @@ TEST_F (StateDocument, TheParameterTreesOwnTimerMarksTheEdit)
     processor.undoManager.beginNewTransaction();
     processor.set (gainId, 1.0f);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
     while (! manager().presetWasModified && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 

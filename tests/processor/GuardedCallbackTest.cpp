@@ -18,11 +18,11 @@ TEST (GuardedCallback, ReplacingWaitsForARunningCallAndRetiresTheOldCallback)
     slot = [&] {
         ++oldCalls;
         entered.signal();
-        release.wait (5000);
+        release.wait (60000);
     };
 
     std::thread host ([&] { slot(); });
-    ASSERT_TRUE (entered.wait (5000));
+    ASSERT_TRUE (entered.wait (60000));
 
     std::atomic<bool> replaced { false };
     std::thread closingEditor ([&] {

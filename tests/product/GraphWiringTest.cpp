@@ -164,16 +164,21 @@ TEST (GraphWiring, RewiringWhileAnotherThreadProcessesNeverBreaksTheAudio)
         }
     });
 
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    // Rewires until many rewirings have met many blocks, however slowly a busy machine lets either thread run;
+    // the deadline only ends a run whose audio thread has stalled.
+    constexpr int enoughRewirings = 400, enoughBlocks = 100;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 120000;
     bool mono = false;
-    while (juce::Time::getMillisecondCounter() < end)
+    int rewirings = 0;
+    while ((rewirings < enoughRewirings || blocks.load() < enoughBlocks) && juce::Time::getMillisecondCounter() < giveUp)
     {
         processor->setMonoOn (mono = ! mono);
+        ++rewirings;
         juce::Thread::sleep (5);
     }
 
     running = false;
     audio.join();
-    EXPECT_GT (blocks.load(), 50);
+    EXPECT_GE (blocks.load(), enoughBlocks) << "the audio thread stalled";
     EXPECT_EQ (badBlocks.load(), 0);
 }

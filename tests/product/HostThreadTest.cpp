@@ -2,6 +2,7 @@
 #include "modules/QV_core/processor/MessageThreadCall.h"
 
 #include <thread>
+#include "common/WaitFor.h"
 
 using namespace producttest;
 
@@ -97,7 +98,7 @@ TEST (HostThread, AHostThreadHoldingTheMessageManagerLockNeitherDeadlocksNorRend
         EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
     });
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testwait::pumpAndDrain (20);
     auto reference = makeProcessor (1, 1, 48000.0, 256);
     EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));
 

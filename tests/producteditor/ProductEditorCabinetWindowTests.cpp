@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CabinetTestHelpers.h"
+#include "common/WaitFor.h"
 
 using namespace producteditortest;
 
@@ -58,12 +59,11 @@ struct CabinetOnDesktop
         return menus;
     }
 
-    /** Waits for the menus to reach a count; JUCE opens them from its timers and posted calls. */
+    /** Waits for the menus to reach a count; JUCE opens them from its timers and posted calls, which a busy
+        machine delays by any amount. */
     bool waitForMenus (size_t count) const
     {
-        for (int i = 0; i < 100 && openMenus().size() != count; ++i)
-            pumpMessages (10);
-        return openMenus().size() == count;
+        return testwait::pumpUntil ([this, count] { return openMenus().size() == count; });
     }
 
     void openDropDown()
@@ -212,7 +212,7 @@ TEST (CabinetDropDownWindow, AnArrowStepsAndThePopupReopensWhenThePointerLeaves)
     auto& next = editor.customIrItem.nextButton;
 
     desktop.clickOn (next);
-    pumpMessages (50);
+    EXPECT_TRUE (desktop.waitForMenus (1));
     EXPECT_EQ (desktop.loadedName(), "b.wav");
     EXPECT_EQ (desktop.openMenus().size(), 1u);
 

@@ -7,6 +7,7 @@
 #include "ui/UiTestHelpers.h"
 
 #include <cstdlib>
+#include "common/WaitFor.h"
 
 using namespace settingstest;
 
@@ -131,13 +132,13 @@ TEST (RecordingFolderRow, WithoutANativeDialogTheChooserIsAWindowInWhichAFolderI
     auto* browser = findInside<juce::FileBrowserComponent> (*chooser);
     ASSERT_NE (browser, nullptr);
     browser->setRoot (target);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    testwait::pumpAndDrain (200);
     uitest::keepPicture (chooser->createComponentSnapshot (chooser->getLocalBounds()), "recording_folder_chooser");
 
     auto* choose = findInside<juce::TextButton> (*chooser, [browser] (juce::TextButton& b) { return b.getButtonText() == browser->getActionVerb(); });
     ASSERT_NE (choose, nullptr) << "no " << browser->getActionVerb() << " button";
     click (*choose);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    testwait::pumpAndDrain (100);
 
     EXPECT_EQ (openChooserWindow(), nullptr) << "the chooser closes";
     EXPECT_EQ (store().getStringSettingFor (REC_FOLDER_DIR), target.getFullPathName());

@@ -6,6 +6,7 @@
 #include "modules/QV_core/settings/SettingsManager.h"
 
 #include <gtest/gtest.h>
+#include "common/WaitFor.h"
 
 namespace settingstest
 {
@@ -31,7 +32,7 @@ inline juce::StringArray rowTitles (const QVSettingsSectionComponent& section)
 inline void click (juce::Button& button)
 {
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testwait::pumpAndDrain (20);
 }
 
 inline SettingsManager& store()

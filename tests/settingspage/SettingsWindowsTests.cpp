@@ -4,6 +4,7 @@
 #include "modules/QV_core/editor/RecordingSettingsRows.h"
 #include "modules/QV_core/editor/SettingsWindows.h"
 #include "ui/UiTestHelpers.h"
+#include "common/WaitFor.h"
 
 using namespace settingstest;
 
@@ -78,14 +79,14 @@ TEST (TabbedSettingsWindow, APressOnItsOwnStripClosesIt)
 
     const juce::Point<float> onTabs (100.0f, 100.0f);
     window.mouseDown (uitest::mouseEventOn (window.tabbedComponent, onTabs, {}, onTabs));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testwait::pumpAndDrain (20);
     EXPECT_TRUE (window.isVisible());
     EXPECT_EQ (closed, 0);
 
     const juce::Point<float> onStrip (500.0f, 10.0f);
     EXPECT_EQ (window.getComponentAt (onStrip.toInt()), &window);
     window.mouseDown (uitest::mouseEventOn (window, onStrip, {}, onStrip));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testwait::pumpAndDrain (20);
     EXPECT_FALSE (window.isVisible());
     EXPECT_EQ (closed, 1);
 }

@@ -39,8 +39,7 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     if (window == 0)
         FAIL() << "no window appeared; output:\n" << log.loadFileAsString();
 
-    juce::Thread::sleep (1500); // first paint
-    const auto image = grab (display, window);
+    const auto image = waitForPicture (display, window, showsBannerAndEditor);
     const auto picture = juce::File (TESSIK_BINARY_DIR).getChildFile ("test-snapshots").getChildFile ("standalone-app.png");
     picture.getParentDirectory().createDirectory();
     picture.deleteFile();
@@ -204,7 +203,7 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
 
         if (window != 0)
         {
-            juce::Thread::sleep (1500); // first paint, as a user would see it before closing
+            waitForPicture (display, window, showsBannerAndEditor); // first paint, as a user sees it before closing
             EXPECT_EQ (closeAndWait (display, window, pid), 0) << log.loadFileAsString();
 
             const auto setAside = folder.getChildFile ("Tonedial - RZT 450 Gnarler.unreadable.settings");

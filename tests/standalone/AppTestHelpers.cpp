@@ -247,6 +247,14 @@ juce::File AppHome::settingsFile() const
 //==============================================================================
 pid_t startApp (const juce::File& home, const std::string& display, const juce::File& log, bool waitForOtherInstance)
 {
+    // JUCE's instance lock only says that no app runs at this moment: two test processes that both saw so
+    // started two apps, and the later one handed over to the other and ended without a window. ctest keeps
+    // this program's tests apart, but not those of another build folder's run on the same machine, so test
+    // processes also take turns by a lock of their own, which each holds from its first start until it ends.
+    static juce::InterProcessLock turn ("tonedialAppTestsTurn");
+    static const bool haveTurn = turn.enter (9 * 60 * 1000);
+    juce::ignoreUnused (haveTurn);
+
     if (waitForOtherInstance)
     {
         juce::InterProcessLock otherInstance ("juceAppLock_" + juce::String (appTitle));
@@ -323,6 +331,32 @@ juce::Image grab (Display* display, Window window)
 
     XDestroyImage (ximage);
     return image;
+}
+
+juce::Image waitForPicture (Display* display, Window window, const std::function<bool (const juce::Image&)>& shows)
+{
+    auto image = grab (display, window);
+    for (const auto until = juce::Time::getMillisecondCounter() + 60000;
+         ! shows (image) && juce::Time::getMillisecondCounter() < until;)
+    {
+        juce::Thread::sleep (100);
+        image = grab (display, window);
+    }
+    return image;
+}
+
+bool showsBannerAndEditor (const juce::Image& image)
+{
+    const auto banner = bannerRows (image);
+    if (! image.isValid() || banner == 0)
+        return false;
+
+    const auto first = image.getPixelAt (image.getWidth() / 2, banner + 5);
+    for (int y = banner + 5; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            if (image.getPixelAt (x, y) != first)
+                return true;
+    return false;
 }
 
 void savePicture (const juce::Image& image, const juce::String& name)

@@ -72,6 +72,13 @@ int ignoreXErrors (Display*, XErrorEvent*);
 Window waitForWindow (Display* display, pid_t pid);
 
 juce::Image grab (Display* display, Window window);
+
+// The window's picture once `shows` accepts it: the app paints from its own message loop, which a busy machine
+// delays by any amount. The last picture seen when it has not after a minute.
+juce::Image waitForPicture (Display* display, Window window, const std::function<bool (const juce::Image&)>& shows);
+
+// What the app's first paint shows: the banner on top and the editor's pictures, not one flat colour, below it.
+bool showsBannerAndEditor (const juce::Image& image);
 void savePicture (const juce::Image& image, const juce::String& name);
 
 // Asks the window to close as a window manager does (WM_DELETE_WINDOW) and waits for the app to end: its exit

@@ -200,13 +200,7 @@ TEST (StandaloneAppUnderAWindowManager, AResizeFromOutsideSettlesWithTheBannerAn
                                              { return b.getWidth() == c.editorWidth && b.getHeight() == editorHeight + banner; });
         // The app lays out and paints after the window manager's resize; on a busy machine that takes a while,
         // but a banner left at its old height stays so, however long one waits.
-        auto image = grab (desktop.display, run.window);
-        for (const auto until = juce::Time::getMillisecondCounter() + 10000;
-             bannerRows (image) != banner && juce::Time::getMillisecondCounter() < until;)
-        {
-            juce::Thread::sleep (200);
-            image = grab (desktop.display, run.window);
-        }
+        const auto image = waitForPicture (desktop.display, run.window, [&] (const juce::Image& shown) { return bannerRows (shown) == banner; });
         if (c.picture != nullptr)
             savePicture (image, c.picture);
         EXPECT_EQ (bounds.getWidth(), c.editorWidth) << c.width;

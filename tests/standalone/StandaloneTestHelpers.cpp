@@ -1,6 +1,7 @@
 #include "StandaloneTestHelpers.h"
 
 #include <unistd.h>
+#include "common/WaitFor.h"
 
 namespace standalonetest
 {
@@ -42,7 +43,7 @@ void TempProperties::reopen()
 
 void runMessageLoop (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 std::unique_ptr<juce::TessikStandalonePluginHolder> makeHolder (juce::PropertySet* settings, const juce::String& preferredDeviceName)

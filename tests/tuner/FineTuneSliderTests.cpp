@@ -2,6 +2,7 @@
 
 #include "modules/QV_core/practice/ui/FineTuneSlider.h"
 #include "ui/UiTestHelpers.h"
+#include "common/WaitFor.h"
 
 namespace
 {
@@ -121,7 +122,7 @@ TEST_F (ReferencePitchControl, TheArrowsStepByOneHertzWithinTheRange)
     const auto shown = control.valueLabel.getText();
     const auto before = changes;
     control.upButton.onClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testwait::pumpAndDrain (20);
     EXPECT_EQ (control.getValue(), 480.0);
     EXPECT_EQ (control.valueLabel.getText(), shown);
     EXPECT_EQ (changes, before);
@@ -131,7 +132,7 @@ TEST_F (ReferencePitchControl, TheArrowsTellTheOwnerOnTheNextMessage)
 {
     control.upButton.onClick();
     EXPECT_EQ (changes, 0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testwait::pumpAndDrain (20);
     EXPECT_EQ (changes, 1);
     EXPECT_EQ (control.valueLabel.getText(), "441 Hz");
 }

@@ -1,6 +1,7 @@
 #include "modules/QV_core/ui/ImageAssets.h"
 #include "modules/QV_core/ui/Indicators.h"
 #include "UiTestHelpers.h"
+#include "common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ TEST (FadeAnimation, FollowsItsParameterOnTheMessageThread)
     EXPECT_EQ (fade.fadeStep, 32);
 
     parameter.setValueNotifyingHost (0.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    testwait::pumpUntil ([&] { return ! fade.fadingIn && (fade.isFading || fade.fadeStep < 32); });
     EXPECT_FALSE (fade.fadingIn);
     EXPECT_TRUE (fade.isFading || fade.fadeStep < 32);
 

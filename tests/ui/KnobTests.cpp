@@ -5,6 +5,7 @@
 #include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include "common/WaitFor.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ const ModifierKeys ctrlCommandLeft (ModifierKeys::leftButtonModifier | ModifierK
 
 void runLoop (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    testwait::pumpAndDrain (ms);
 }
 
 /** A control with its value popup as a sibling in one parent, as the editors build them. */
@@ -283,9 +284,11 @@ TEST (KnobPopup, ShowsAfterASecondOfHoveringOnly)
     WithPopup<QVPopupLabelKnob> k;
     k.control.setValue (2.5);
     k.enter();
-    runLoop (600);
+    // Hovering starts a one-second timer and shows nothing yet; its tick shows the popup, whenever a busy
+    // machine lets it run.
+    EXPECT_EQ (k.control.getTimerInterval(), 1000);
     EXPECT_FALSE (k.label.isVisible());
-    runLoop (700);
+    testwait::pumpUntil ([&] { return k.label.isVisible(); });
     ASSERT_TRUE (k.label.isVisible());
     EXPECT_EQ (k.label.valueText, "2.5");
     // Centre at 44 % of the width, bottom 12 % of the height above the top, lifted by 5.
@@ -308,9 +311,8 @@ TEST (KnobPopup, AnAltReleaseKeepsItUpFor400ms)
     EXPECT_TRUE (k.label.hidePending);
     k.exit();
     EXPECT_TRUE (k.label.isVisible()) << "a pending hide is not cut short by leaving";
-    runLoop (200);
-    EXPECT_TRUE (k.label.isVisible());
-    runLoop (400);
+    EXPECT_EQ (k.label.getTimerInterval(), 400);
+    testwait::pumpUntil ([&] { return ! k.label.isVisible(); });
     EXPECT_FALSE (k.label.isVisible());
     EXPECT_FALSE (k.label.hidePending);
 

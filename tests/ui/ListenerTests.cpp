@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include "common/WaitFor.h"
 
 namespace
 {
 void runMessageLoopFor (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testwait::pumpAndDrain (milliseconds);
 }
 
 juce::AudioParameterFloat makeParameter()
@@ -184,7 +185,9 @@ TEST (ParameterListener, AsynchronousModeCoalescesABurstFromAnotherThreadOntoThe
     audio.join();
     EXPECT_TRUE (seen.empty());
 
-    runMessageLoopFor (400); // past the first tick at 100 ms, then quiet
+    // The first tick reports the burst, whenever a busy machine lets it run; the ticks after it stay quiet.
+    testwait::pumpUntil ([&] { return ! seen.empty(); });
+    runMessageLoopFor (100);
     ASSERT_EQ (seen.size(), 1u);
     EXPECT_EQ (seen[0], std::make_pair (0.3f, true));
 }
@@ -218,12 +221,12 @@ TEST (ValueListener, CallsWithTheNewContentUntilDestroyed)
     {
         ValueListener listener (value, [&] (const juce::var& v) { seen.push_back (v); });
         value = true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // Value notifies asynchronously
+        testwait::pumpAndDrain (20); // Value notifies asynchronously
         value = false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        testwait::pumpAndDrain (20);
     }
     value = true;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testwait::pumpAndDrain (20);
     ASSERT_EQ (seen.size(), 2u);
     EXPECT_TRUE ((bool) seen[0]);
     EXPECT_FALSE ((bool) seen[1]);

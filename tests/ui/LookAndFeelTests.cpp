@@ -2,6 +2,7 @@
 #include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include "common/WaitFor.h"
 
 namespace
 {
@@ -342,7 +343,7 @@ TEST (MicSelectorLookAndFeel, PopupOptionsArePlacedAndScaledAgainstTheEditor)
     int changes = 0;
     box.onChange = [&changes] { ++changes; };
     extras.onPick (3);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    testwait::pumpAndDrain (20);
     EXPECT_EQ (box.getSelectedId(), 3);
     EXPECT_EQ (changes, 1);
 

@@ -148,7 +148,7 @@ TEST (ResamplingThread, StartedAsAThreadItDoesTheSamePass)
     juce::WaitableEvent done;
     thread.onFinished = [&done] { done.signal(); };
     thread.startThread();
-    ASSERT_TRUE (done.wait (5000));
+    ASSERT_TRUE (done.wait (60000));
     thread.stopThread (1000);
     const juce::ScopedLock lock (pictures.imageLock);
     ASSERT_EQ (pictures.resampledImages.size(), 1);

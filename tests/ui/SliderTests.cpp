@@ -2,6 +2,7 @@
 #include "modules/QV_core/ui/ImageAssets.h"
 #include "modules/QV_core/ui/Sliders.h"
 #include "UiTestHelpers.h"
+#include "common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST (ValueLabel, PaintsAPlateWithARingAndHidesItselfAfter400ms)
     label.setVisible (true);
     label.hidePending = true;
     label.startTimer (400);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (550);
+    testwait::pumpUntil ([&] { return ! label.isVisible(); });
     EXPECT_FALSE (label.isVisible());
     EXPECT_FALSE (label.hidePending);
 }

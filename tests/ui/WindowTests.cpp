@@ -5,12 +5,13 @@
 #include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include "common/WaitFor.h"
 
 namespace
 {
 using MicLook = MicSelectorLookAndFeel<TonedialColors>;
 
-void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+void pump (int milliseconds) { testwait::pumpAndDrain (milliseconds); }
 
 struct EditorOnDesktop
 {

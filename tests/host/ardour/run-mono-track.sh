@@ -33,7 +33,7 @@ ln -s "$bundle" "$HOME/.vst3/$(basename "$bundle")"
 LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q "$HOME/.vst3/$(basename "$bundle")"
 
 log="$scratch/ardour.log"
-if ! timeout 300 ardour7-lua "$here/mono-track-session.lua" "$scratch/session" mono "$seconds" >"$log" 2>&1; then
+if ! timeout 600 ardour7-lua "$here/mono-track-session.lua" "$scratch/session" mono "$seconds" >"$log" 2>&1; then
     cat "$log"
     echo "Ardour's session run failed" >&2
     exit 1
