@@ -60,7 +60,7 @@ TEST (InOutPage, PlacesCaptionButtonAndSelectorFromThePageSize)
     EXPECT_FLOAT_EQ (selector.labelX, 12.0f);
     EXPECT_EQ (selector.typeRowGap, selector.rowGap);
 
-    // The rows at the Part's gap of 18 would reach 535.8 on a selector 505.2 high: at this flat page the
+    // The rows at the usual gap of 18 would reach 535.8 on a selector 505.2 high: at this flat page the
     // gaps close up just enough for the test button to stay on the page.
     EXPECT_LT (selector.rowGap, 18.0f);
     EXPECT_GT (selector.rowGap, 12.0f);
