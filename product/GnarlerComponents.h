@@ -196,13 +196,15 @@ public:
     QVSliderValueLabel reverbLevelLabel, reverbSizeLabel, delayTimeLabel, delayNoteLabel, delayFeedbackLabel, delayLevelLabel;
     UnidialImageToggleButton<TonedialColors> syncToggle;
     UnidialImageToggleButton<TonedialColors> pingPongToggle;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     PanelSwitchButton frontPanelSticker { "Sticker_front_png", "Sticker_front_hover_png" };
     ClickableEffectLabel delayLabel;
     ClickableEffectLabel reverbLabel;
     FloatPrecisionImage pingPongDisabledImage;
     std::array<juce::Component*, 14> panelControls;
+    // Declared after every control they attach: an attachment's destructor unregisters from its slider or
+    // button, so it has to go before them.
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     std::array<MainKnob*, 6> knobs() { return { &reverbLevelKnob, &reverbSizeKnob, &delayTimeKnob, &delayNoteKnob, &delayFeedbackKnob, &delayLevelKnob }; }
     std::array<QVSliderValueLabel*, 6> valueLabels()

@@ -4,6 +4,8 @@
 // meanwhile ends by itself; the next start opens the window at the position the file holds.
 #include "AppTestHelpers.h"
 
+#include "common/ReadOnlyFolder.h"
+
 #include <functional>
 #include <signal.h>
 #include <sys/stat.h>
@@ -217,4 +219,86 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
     }
 
     XCloseDisplay (display);
+}
+
+// A settings folder the app cannot write (a file in its place, a read-only mount): the window position, device
+// setup and plug-in state would be lost at quit without a word. The app says so at start, in a box of its own
+// over the window (its text, the folder and the system's reason, is in the pictures; the reasons themselves are
+// checked in StandaloneSettingsFile), and still starts and quits as usual; a read-only folder is still read.
+TEST (StandaloneApp, SaysAtStartWhenItsSettingsCannotBeWritten)
+{
+    OwnXServer server;
+    if (server.display.empty())
+        GTEST_SKIP() << "needs Xvfb";
+
+    auto* display = XOpenDisplay (server.display.c_str());
+    ASSERT_NE (display, nullptr);
+    XSetErrorHandler (ignoreXErrors);
+    createWindowManagerAtoms (display);
+
+    struct Case
+    {
+        const char* name;
+        const char* picture;
+        bool readOnlyMount; // else a file where the folder goes
+    };
+
+    const Case cases[] = {
+        { "a file where the settings folder goes", "standalone-settings-not-kept", false },
+        { "a read-only settings folder", "standalone-settings-read-only", true },
+    };
+
+    juce::String skipped;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const AppHome home;
+        const auto folder = home.settingsFile().getParentDirectory();
+        std::unique_ptr<scratch::ReadOnlyFolder> readOnly;
+
+        if (c.readOnlyMount)
+        {
+            storePosition (home.settingsFile(), { 40, 30 });
+            readOnly = std::make_unique<scratch::ReadOnlyFolder> (folder);
+            if (! readOnly->mounted)
+            {
+                skipped << c.name << ": " << readOnly->whyNot << "\n";
+                continue;
+            }
+        }
+        else
+        {
+            ASSERT_TRUE (folder.getParentDirectory().createDirectory());
+            ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+        }
+
+        const auto pid = startApp (home.home, server.display, home.log);
+        ASSERT_GT (pid, 0);
+        const auto window = waitForWindow (display, pid);
+        ASSERT_NE (window, 0u) << "the app ended or showed nothing; output:\n" << home.log.loadFileAsString();
+
+        const auto notice = waitForWindowTitled (display, pid, "Settings will not be kept", 30000);
+        EXPECT_NE (notice, 0u) << home.log.loadFileAsString();
+
+        if (c.readOnlyMount)
+        {
+            XWindowAttributes attributes;
+            XGetWindowAttributes (display, window, &attributes);
+            EXPECT_EQ (juce::Point<int> (attributes.x, attributes.y), juce::Point<int> (40, 30)) << "the stored position is still read";
+        }
+
+        if (notice != 0)
+        {
+            juce::Thread::sleep (1500); // first paint, for the picture
+            savePicture (grab (display, DefaultRootWindow (display)), c.picture);
+        }
+
+        EXPECT_EQ (closeAndWait (display, window, pid), 0) << home.log.loadFileAsString();
+    }
+
+    XCloseDisplay (display);
+
+    if (skipped.isNotEmpty())
+        GTEST_SKIP() << skipped.toStdString();
 }

@@ -311,6 +311,22 @@ Window waitForWindow (Display* display, pid_t pid)
     return 0;
 }
 
+Window waitForWindowTitled (Display* display, pid_t pid, const char* title, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100)
+    {
+        if (const auto window = findViewableWindow (display, DefaultRootWindow (display), title, pid))
+            return window;
+
+        if (kill (pid, 0) != 0)
+            return 0;
+
+        juce::Thread::sleep (100);
+    }
+
+    return 0;
+}
+
 juce::Image grab (Display* display, Window window)
 {
     XWindowAttributes attributes;

@@ -71,6 +71,10 @@ int ignoreXErrors (Display*, XErrorEvent*);
 // The app's window once it is shown; 0 (and the app ended) when none appears within a minute.
 Window waitForWindow (Display* display, pid_t pid);
 
+// A window of the app with the given title once it is shown; 0 when none appears within timeoutMs or the app
+// ends first (the app is left running).
+Window waitForWindowTitled (Display* display, pid_t pid, const char* title, int timeoutMs);
+
 juce::Image grab (Display* display, Window window);
 
 // The window's picture once `shows` accepts it: the app paints from its own message loop, which a busy machine

@@ -1,7 +1,11 @@
 #include "StandaloneTestHelpers.h"
 
+#include "common/ReadOnlyFolder.h"
+
 #include "modules/QV_core/standalone/TessikStandaloneFilterApp.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,4 +333,92 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
             EXPECT_NE (kept.getXmlValue ("audioSetup"), nullptr);
         }
     }
+}
+
+//==============================================================================
+// The app keeps its window position, device setup and plug-in state in the properties file and its preferences
+// in "Settings.xml", and writes the properties file only at quit. Where neither can be written the app says so
+// at start, with the system's reason; this is the check it asks.
+TEST (StandaloneSettingsFile, FoldersThatCannotBeWrittenAreNamedWithTheReason)
+{
+    TempProperties props;
+    const auto base = props.folder.getChildFile ("config");
+    const auto notADirectory = juce::String (std::strerror (ENOTDIR));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        juce::File folder; // where the settings go
+        juce::String failingFolder; // the folder named in the reason; empty when the check passes
+        juce::String reason;
+    };
+
+    const auto product = base.getChildFile ("Tessik Audio/Tonedial - RZT 450 Gnarler");
+    const Case cases[] = {
+        { "a folder that is there", [&] { ASSERT_TRUE (product.createDirectory()); }, product, {}, {} },
+        { "a folder still to be made", [] {}, product, {}, {} },
+        { "a file where the folder goes",
+          [&]
+          {
+              ASSERT_TRUE (product.getParentDirectory().createDirectory());
+              ASSERT_TRUE (product.replaceWithText ("not a folder"));
+          },
+          product, product.getFullPathName(), notADirectory },
+        { "a file where a folder above it goes",
+          [&] { ASSERT_TRUE (base.getChildFile ("Tessik Audio").replaceWithText ("not a folder")); },
+          product, product.getFullPathName(), notADirectory },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        base.deleteRecursively();
+        ASSERT_TRUE (base.createDirectory());
+        c.make();
+        const auto before = base.findChildFiles (juce::File::findFilesAndDirectories, true);
+
+        const auto result = juce::TessikStandaloneFilterApp::checkSettingsCanBeWritten (
+            { c.folder.getChildFile ("Tonedial - RZT 450 Gnarler.settings"), c.folder.getChildFile ("Settings.xml") });
+
+        if (c.failingFolder.isEmpty())
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_TRUE (c.folder.isDirectory()) << "the folder is made, as the app's first save would";
+            EXPECT_TRUE (c.folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty()) << "nothing is left behind";
+        }
+        else
+        {
+            EXPECT_TRUE (result.failed());
+            EXPECT_EQ (result.getErrorMessage(), c.failingFolder + ": " + c.reason);
+            EXPECT_EQ (base.findChildFiles (juce::File::findFilesAndDirectories, true), before) << "nothing is changed";
+        }
+    }
+
+    // Two folders (another platform keeps the two files apart): the one that fails is named.
+    base.deleteRecursively();
+    const auto good = base.getChildFile ("good"), blocked = base.getChildFile ("blocked");
+    ASSERT_TRUE (good.createDirectory());
+    ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
+    const auto result = juce::TessikStandaloneFilterApp::checkSettingsCanBeWritten (
+        { good.getChildFile ("app.settings"), blocked.getChildFile ("Settings.xml") });
+    EXPECT_EQ (result.getErrorMessage(), blocked.getFullPathName() + ": " + notADirectory);
+}
+
+// A settings folder that exists and holds the files but cannot be written: the reason is the system's own.
+TEST (StandaloneSettingsFile, AReadOnlyFolderIsNamedWithTheReason)
+{
+    TempProperties props;
+    const auto product = props.folder.getChildFile ("Tonedial - RZT 450 Gnarler");
+    ASSERT_TRUE (product.createDirectory());
+    ASSERT_TRUE (product.getChildFile ("Settings.xml").replaceWithText ("<TonedialRZT450Gnarler/>"));
+
+    const scratch::ReadOnlyFolder readOnly (product);
+    if (! readOnly.mounted)
+        GTEST_SKIP() << readOnly.whyNot.toStdString();
+
+    const auto result = juce::TessikStandaloneFilterApp::checkSettingsCanBeWritten (
+        { product.getChildFile ("Tonedial - RZT 450 Gnarler.settings"), product.getChildFile ("Settings.xml") });
+    EXPECT_EQ (result.getErrorMessage(), product.getFullPathName() + ": " + juce::String (std::strerror (EROFS)));
+    EXPECT_EQ (product.getChildFile ("Settings.xml").loadFileAsString(), "<TonedialRZT450Gnarler/>");
 }

@@ -4,6 +4,9 @@
 #include "modules/QV_core/processor/UntrustedXml.h"
 #include "modules/QV_core/settings/SettingsManager.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace juce
 {
 TessikStandaloneFilterApp::TessikStandaloneFilterApp()
@@ -77,6 +80,44 @@ PropertiesFile::Options TessikStandaloneFilterApp::propertiesFileOptions()
     return options;
 }
 
+const char* const TessikStandaloneFilterApp::settingsNotKeptTitle = "Settings will not be kept";
+
+Result TessikStandaloneFilterApp::checkSettingsCanBeWritten (const Array<File>& files)
+{
+    Array<File> folders;
+    for (const auto& file : files)
+        folders.addIfNotAlreadyThere (file.getParentDirectory());
+
+    for (const auto& folder : folders)
+    {
+        auto whyNot = [&folder] (const String& reason) { return Result::fail (folder.getFullPathName() + ": " + reason); };
+
+        // A file in the way of the folder or of one above it: mkdir would only say that something exists.
+        for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
+            if (f.exists())
+                return whyNot (std::strerror (ENOTDIR));
+
+        if (const auto made = folder.createDirectory(); made.failed())
+            return whyNot (made.getErrorMessage());
+
+        // Every save writes a file beside its target and moves it into place: try exactly that much.
+        const TemporaryFile scratch (folder.getChildFile ("write-check"));
+        FileOutputStream out (scratch.getFile());
+
+        if (out.failedToOpen())
+            return whyNot (out.getStatus().getErrorMessage());
+    }
+
+    return Result::ok();
+}
+
+String TessikStandaloneFilterApp::settingsNotKeptMessage (const String& reason)
+{
+    return "The settings folder cannot be written, so the window's position, the audio device setup and the "
+           "amplifier's state will not be kept after this session, nor will changed preferences.\n\n"
+           + reason;
+}
+
 const String TessikStandaloneFilterApp::getApplicationName()
 {
     return JucePlugin_Name;
@@ -99,6 +140,16 @@ void TessikStandaloneFilterApp::initialise (const String&)
     mainWindow.reset (createWindow());
     mainWindow->setUsingNativeTitleBar (true);
     mainWindow->setVisible (true);
+
+    // The properties file is written only when the app quits, too late to say it failed: find out now.
+    const auto writable = checkSettingsCanBeWritten ({ propertiesFileOptions().getDefaultFile(), SettingsManager::getDefaultSettingsFile() });
+
+    if (writable.failed())
+    {
+        Logger::writeToLog ("Error: settings cannot be written, " + writable.getErrorMessage());
+        AlertWindow::showMessageBoxAsync (MessageBoxIconType::WarningIcon, settingsNotKeptTitle,
+                                          settingsNotKeptMessage (writable.getErrorMessage()), {}, mainWindow.get());
+    }
 }
 
 void TessikStandaloneFilterApp::shutdown()

@@ -35,6 +35,15 @@ public:
     /** The largest properties file read: the plug-in state in Base64 with room for the rest. */
     static constexpr int64 maxPropertiesFileBytes = (int64) 128 * 1024 * 1024;
 
+    /** Whether files can be saved in the folder of each given file (the properties file, "Settings.xml"): the
+        folder is made when missing, and a scratch file is created and removed in it, as every save does.
+        Failed, with the folder and the system's reason, for the first folder that cannot be written. */
+    static Result checkSettingsCanBeWritten (const Array<File>& files);
+
+    /** What the player is told once at start when the settings cannot be written, with the reason. */
+    static const char* const settingsNotKeptTitle;
+    static String settingsNotKeptMessage (const String& reason);
+
     ApplicationProperties properties;
     std::unique_ptr<TessikStandaloneFilterWindow> mainWindow;
 };
