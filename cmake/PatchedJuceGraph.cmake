@@ -36,6 +36,68 @@ if(_tonedial_at EQUAL -1)
 endif()
 string(REPLACE "${_tonedial_parent_line}" "${_tonedial_parent_fix}" _tonedial_graph_text "${_tonedial_graph_text}")
 
+# The graph hands each new rendering order to the audio thread and frees the one the audio thread lets go of
+# from a message-thread timer that JUCE runs every half second for the graph's whole life, though there is
+# something to free only after a rebuild. In the copy the timer starts when a new order is handed over and
+# stops once the one it replaced has been freed.
+set(_tonedial_exchange_parts start set tick)
+set(_tonedial_exchange_start_old [=[
+    RenderSequenceExchange()
+    {
+        startTimer (500);
+    }
+]=])
+set(_tonedial_exchange_start_new [=[
+    RenderSequenceExchange() = default;
+]=])
+set(_tonedial_exchange_set_old [=[
+    void set (std::unique_ptr<RenderSequence>&& next)
+    {
+        const SpinLock::ScopedLockType lock (mutex);
+        mainThreadState = std::move (next);
+        isNew = true;
+    }
+]=])
+set(_tonedial_exchange_set_new [=[
+    void set (std::unique_ptr<RenderSequence>&& next)
+    {
+        {
+            const SpinLock::ScopedLockType lock (mutex);
+            mainThreadState = std::move (next);
+            isNew = true;
+        }
+
+        // Looked at until the order the audio thread lets go of has been freed.
+        startTimer (500);
+    }
+]=])
+set(_tonedial_exchange_tick_old [=[
+        if (! isNew)
+            mainThreadState.reset();
+    }
+]=])
+set(_tonedial_exchange_tick_new [=[
+        if (! isNew)
+        {
+            mainThreadState.reset();
+            stopTimer();
+        }
+    }
+]=])
+string(REPLACE "\r\n" "\n" _tonedial_graph_text "${_tonedial_graph_text}")
+foreach(_tonedial_part ${_tonedial_exchange_parts})
+    string(FIND "${_tonedial_graph_text}" "${_tonedial_exchange_${_tonedial_part}_old}" _tonedial_at)
+    if(_tonedial_at EQUAL -1)
+        message(FATAL_ERROR "The installed JUCE's ${_tonedial_module_src}/${_tonedial_graph_file} no longer has the code\n"
+            "${_tonedial_exchange_${_tonedial_part}_old}\n"
+            "in RenderSequenceExchange, which the build patches so its timer runs only while an old rendering order "
+            "waits to be freed. Check whether this JUCE still runs that timer for the graph's whole life, then update "
+            "or drop that part of cmake/PatchedJuceGraph.cmake.")
+    endif()
+    string(REPLACE "${_tonedial_exchange_${_tonedial_part}_old}" "${_tonedial_exchange_${_tonedial_part}_new}"
+        _tonedial_graph_text "${_tonedial_graph_text}")
+endforeach()
+
 # Timestamps are kept, so unchanged files are not copied again and nothing recompiles needlessly. The files
 # patched here and in PatchedJuceVst3Buffers.cmake are written only when their patched text changes.
 file(COPY "${_tonedial_module_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"

@@ -78,12 +78,104 @@ foreach(_tonedial_part repaint idle vblank)
         _tonedial_windowing_text "${_tonedial_windowing_text}")
 endforeach()
 
-# Timestamps are kept, so unchanged files are not copied again; the patched file is written only when its
+# A text field keeps a JUCE timer and a global mouse listener for its whole life, focused or not: its caret
+# blinks on a timer that never stops (hidden while the field has no focus, but still ticking), and the
+# listener, which only remembers whether the last press was in the field, makes JUCE poll the pointer ten
+# times a second. The app's save-a-take popup holds such a field from the start, hidden. In the copy the caret's
+# timer stops once its field has lost the keyboard focus (a focus gain moves the caret, which starts it
+# again), and the field listens to presses only while it has the focus.
+set(_tonedial_caret_file "keyboard/juce_CaretComponent.cpp")
+set(_tonedial_caret_blink_old [=[
+void CaretComponent::timerCallback()
+{
+    setVisible (shouldBeShown() && ! isVisible());
+}
+]=])
+set(_tonedial_caret_blink_new [=[
+void CaretComponent::timerCallback()
+{
+    if (owner != nullptr && ! owner->hasKeyboardFocus (false))
+    {
+        setVisible (false);
+        stopTimer();
+        return;
+    }
+
+    setVisible (shouldBeShown() && ! isVisible());
+}
+]=])
+set(_tonedial_texteditor_file "widgets/juce_TextEditor.cpp")
+set(_tonedial_texteditor_construct_old [=[
+    setWantsKeyboardFocus (true);
+    recreateCaret();
+}
+]=])
+set(_tonedial_texteditor_construct_new [=[
+    setWantsKeyboardFocus (true);
+    recreateCaret();
+
+    // Presses are listened to only while the editor has the focus (focusGained, focusLost).
+    Desktop::getInstance().removeGlobalMouseListener ((MouseListener*) &globalMouseListener);
+}
+]=])
+set(_tonedial_texteditor_gained_old [=[
+void TextEditor::focusGained (FocusChangeType cause)
+{
+    newTransaction();
+]=])
+set(_tonedial_texteditor_gained_new [=[
+void TextEditor::focusGained (FocusChangeType cause)
+{
+    Desktop::getInstance().addGlobalMouseListener ((MouseListener*) &globalMouseListener);
+    newTransaction();
+]=])
+set(_tonedial_texteditor_lost_old [=[
+void TextEditor::focusLost (FocusChangeType)
+{
+    newTransaction();
+]=])
+set(_tonedial_texteditor_lost_new [=[
+void TextEditor::focusLost (FocusChangeType)
+{
+    Desktop::getInstance().removeGlobalMouseListener ((MouseListener*) &globalMouseListener);
+    newTransaction();
+]=])
+
+foreach(_tonedial_file caret texteditor)
+    file(READ "${_tonedial_gui_src}/${_tonedial_${_tonedial_file}_file}" _tonedial_text)
+    string(REPLACE "\r\n" "\n" _tonedial_text "${_tonedial_text}")
+    if(_tonedial_file STREQUAL "caret")
+        set(_tonedial_parts blink)
+    else()
+        set(_tonedial_parts construct gained lost)
+    endif()
+    foreach(_tonedial_part ${_tonedial_parts})
+        string(FIND "${_tonedial_text}" "${_tonedial_${_tonedial_file}_${_tonedial_part}_old}" _tonedial_at)
+        if(_tonedial_at EQUAL -1)
+            message(FATAL_ERROR "The installed JUCE's ${_tonedial_gui_src}/${_tonedial_${_tonedial_file}_file} no longer has the code\n"
+                "${_tonedial_${_tonedial_file}_${_tonedial_part}_old}\n"
+                "that the build patches so an unfocused text field keeps no timer. Check whether this JUCE still "
+                "blinks carets and listens to presses for unfocused text fields, then update or drop that part of "
+                "cmake/PatchedJuceLinuxRepaints.cmake.")
+        endif()
+        string(REPLACE "${_tonedial_${_tonedial_file}_${_tonedial_part}_old}" "${_tonedial_${_tonedial_file}_${_tonedial_part}_new}"
+            _tonedial_text "${_tonedial_text}")
+    endforeach()
+    set(_tonedial_${_tonedial_file}_text "${_tonedial_text}")
+endforeach()
+
+# Timestamps are kept, so unchanged files are not copied again; a patched file is written only when its
 # patched text changes.
 file(COPY "${_tonedial_gui_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
-    PATTERN "juce_linux_Windowing.cpp" EXCLUDE)
+    PATTERN "juce_linux_Windowing.cpp" EXCLUDE
+    PATTERN "juce_CaretComponent.cpp" EXCLUDE
+    PATTERN "juce_TextEditor.cpp" EXCLUDE)
 file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/linuxwindowing.cpp.in" "${_tonedial_windowing_text}")
 configure_file("${CMAKE_BINARY_DIR}/juce_patched/linuxwindowing.cpp.in" "${_tonedial_gui_copy}/${_tonedial_windowing_file}" COPYONLY)
+file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/caretcomponent.cpp.in" "${_tonedial_caret_text}")
+configure_file("${CMAKE_BINARY_DIR}/juce_patched/caretcomponent.cpp.in" "${_tonedial_gui_copy}/${_tonedial_caret_file}" COPYONLY)
+file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/texteditor.cpp.in" "${_tonedial_texteditor_text}")
+configure_file("${CMAKE_BINARY_DIR}/juce_patched/texteditor.cpp.in" "${_tonedial_gui_copy}/${_tonedial_texteditor_file}" COPYONLY)
 
 get_target_property(_tonedial_gui_sources juce_gui_basics INTERFACE_SOURCES)
 list(TRANSFORM _tonedial_gui_sources REPLACE "^${_tonedial_gui_src}/juce_gui_basics.cpp$" "${_tonedial_gui_copy}/juce_gui_basics.cpp")

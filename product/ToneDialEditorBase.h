@@ -609,7 +609,9 @@ public:
         irComboBox.onShowPopup = [this] {
             if (burgerMenu.isVisible())
                 burgerMenu.setVisible (false);
+            updatePressListening();
         };
+        irComboBox.onPopupClosed = [this] { updatePressListening(); };
         // The box lies invisibly over the cabinet button: the button lights as if the pointer were on it.
         irComboBox.onMouseEnter = [this] { cabMenuButton.setHovered (true); };
         irComboBox.onMouseExit = [this] { cabMenuButton.setHovered (false); };
@@ -690,6 +692,8 @@ public:
         if (config.hasBackgroundLed)
             backgroundLed.setAlpha (0.0f);
     }
+
+    bool needsPressesOutside() const override { return burgerMenu.isVisible() || irComboBox.isPopupActive(); }
 
     void mouseDown (const juce::MouseEvent& event) override
     {

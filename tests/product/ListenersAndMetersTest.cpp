@@ -1,6 +1,7 @@
 #include "ProcessorTestHelpers.h"
 
 #include "dsp/amp/AmpProcessor.h"
+#include "dsp/delay/MaxonDelayProcessor.h"
 
 using namespace producttest;
 
@@ -118,4 +119,83 @@ TEST (ProductState, ChildStateRoundTripsAndRefusesInvalidData)
     const char junk[] = "not a state";
     target.setChildClassStateInformation (junk, (int) sizeof (junk));
     EXPECT_TRUE ((bool) target.additionalState["goToElevenButtonState"]);
+}
+
+namespace
+{
+/** Plays the processor in blocks of 256 at 48 kHz and ticks its three meters as their timers would on the
+    message thread (about every 16 ms, so every third block), or looks at them as the wake-up watch does while
+    they rest. Returns after `seconds` of audio. */
+struct MeteredPlay
+{
+    explicit MeteredPlay (ToneDialProcessor& processorToPlay) : processor (processorToPlay) {}
+
+    void play (double seconds, const std::function<void (juce::AudioBuffer<float>&, int)>& fill)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto blocks = (int) std::ceil (seconds * sampleRate / blockSize);
+        for (int b = 0; b < blocks; ++b, played += blockSize)
+        {
+            block.clear();
+            fill (block, played);
+            processor.processBlock (block, midi);
+            if (b % 3 != 2)
+                continue;
+            for (auto* meter : meters())
+            {
+                if (meter->isPublishing())
+                    meter->timerCallback();
+                else
+                    meter->checkWhileResting();
+            }
+        }
+    }
+
+    std::vector<qv::TreeConnectedLevelMeterProcessor<2>*> meters() const
+    {
+        return { &processor.inputMeter, &processor.postGateMeter, &processor.outputMeter };
+    }
+
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+    ToneDialProcessor& processor;
+    int played = 0;
+};
+} // namespace
+
+// A device that plays silence for hours must leave every meter at rest: a meter whose published level cannot
+// fall to nothing (a model's bias, a tail decaying into the smallest floats) keeps its 60 Hz timer and the
+// editor's meters ticking for ever. Also after a note, once the delay's and the reverb's tails have gone.
+TEST (MetersAtRest, EveryMeterRestsOnTheProductsOwnSilentOutput)
+{
+    struct Case
+    {
+        const char* name;
+        bool effectsOn;
+        double noteSeconds;
+    };
+    for (const auto& c : { Case { "silence from the start", false, 0.0 }, Case { "silence from the start, effects on", true, 0.0 },
+                           Case { "a note, then silence", false, 1.0 }, Case { "a note with delay and reverb, then silence", true, 1.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makeProcessor (2, 2, MeteredPlay::sampleRate, MeteredPlay::blockSize);
+        setParameter (*processor, "reverbOn", c.effectsOn ? 1.0f : 0.0f);
+        setParameter (*processor, qv::MaxonDelayProcessor::DELAY_POWER_ID.getParamID(), c.effectsOn ? 1.0f : 0.0f);
+
+        MeteredPlay play (*processor);
+        if (c.noteSeconds > 0.0)
+        {
+            play.play (c.noteSeconds, [] (juce::AudioBuffer<float>& block, int start) { fillGuitarLike (block, start, MeteredPlay::sampleRate); });
+            EXPECT_TRUE (processor->outputMeter.isPublishing()) << "the note shows on the output meter";
+        }
+
+        // Long enough for the reverb's and the delay's tails and the meters' decay.
+        play.play (20.0, [] (juce::AudioBuffer<float>&, int) {});
+        const char* names[] = { "input", "post-gate", "output" };
+        const auto meters = play.meters();
+        for (size_t m = 0; m < meters.size(); ++m)
+            EXPECT_TRUE (meters[m]->isResting()) << names[m] << " meter still publishing; last block's peaks "
+                                                 << meters[m]->getPeakLevel (0) << ", " << meters[m]->getPeakLevel (1);
+    }
 }

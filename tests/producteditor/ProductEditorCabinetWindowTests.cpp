@@ -11,10 +11,13 @@ namespace
     a folder of three files. The pointer is driven through the window's peer, as the X server would. */
 struct CabinetOnDesktop
 {
-    CabinetOnDesktop() : files (temp.folder, { "a.wav", "b.wav", "c.wav" })
+    using MakeEditor = std::function<std::unique_ptr<ProductFaceEditor> (ToneDialProcessor&)>;
+
+    explicit CabinetOnDesktop (MakeEditor makeEditor = [] (ToneDialProcessor& p) { return std::make_unique<ProductFaceEditor> (p); })
+        : files (temp.folder, { "a.wav", "b.wav", "c.wav" })
     {
         EXPECT_TRUE (plugin.processor->setCustomIRPath (files["a.wav"].getFullPathName()));
-        editor = std::make_unique<ProductFaceEditor> (*plugin);
+        editor = makeEditor (*plugin);
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -30,22 +33,22 @@ struct CabinetOnDesktop
         editor->removeFromDesktop();
     }
 
-    void mouseTo (juce::Point<int> screenPoint, juce::ModifierKeys buttons = {})
+    void mouseTo (juce::Point<int> screenPoint, juce::ModifierKeys buttons = {}, juce::Component* window = nullptr)
     {
         juce::Desktop::setMousePosition (screenPoint);
         juce::ModifierKeys::currentModifiers = buttons;
-        auto* peer = editor->getPeer();
+        auto* peer = (window != nullptr ? window : editor.get())->getPeer();
         ASSERT_NE (peer, nullptr);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPoint.toFloat()), buttons,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
     }
 
-    void pressAt (juce::Point<int> screenPoint)
+    void pressAt (juce::Point<int> screenPoint, juce::Component* window = nullptr)
     {
-        mouseTo (screenPoint);
-        mouseTo (screenPoint, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-        mouseTo (screenPoint);
+        mouseTo (screenPoint, {}, window);
+        mouseTo (screenPoint, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), window);
+        mouseTo (screenPoint, {}, window);
     }
 
     void clickOn (juce::Component& target) { pressAt (target.getScreenBounds().getCentre()); }
@@ -202,6 +205,82 @@ TEST (CabinetDropDownWindow, PressesOutsideTheMenuAndResizesCloseIt)
     pumpMessages (100);
     EXPECT_TRUE (desktop.openMenus().empty());
     EXPECT_FALSE (editor.irComboBox.isPopupActive());
+}
+
+// While the editor listens to every press in the process, JUCE polls the pointer ten times a second for as long
+// as the window is open. It listens only while a menu that closes on a press outside it is open: the burger
+// menu or the cabinet drop-down, however they open and close.
+TEST (CabinetDropDownWindow, PressesElsewhereAreHeardOnlyWhileAMenuIsOpen)
+{
+    // A window of its own beside the face: a press there reaches the editor only as a global listener.
+    juce::Component elsewhere;
+    elsewhere.setBounds (1200, 40, 200, 200);
+    elsewhere.addToDesktop (0);
+    elsewhere.setVisible (true);
+
+    struct HearingFace : ProductFaceEditor
+    {
+        HearingFace (ToneDialProcessor& p, juce::Component& otherWindow) : ProductFaceEditor (p), other (otherWindow) {}
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            pressesElsewhere += e.eventComponent == &other ? 1 : 0;
+            ProductFaceEditor::mouseDown (e);
+        }
+        juce::Component& other;
+        int pressesElsewhere = 0;
+    };
+    CabinetOnDesktop desktop ([&elsewhere] (ToneDialProcessor& p) { return std::make_unique<HearingFace> (p, elsewhere); });
+    auto& editor = dynamic_cast<HearingFace&> (*desktop.editor);
+    const auto pressElsewhere = [&] {
+        desktop.pressAt (elsewhere.getScreenBounds().getCentre(), &elsewhere);
+        pumpMessages (50);
+    };
+
+    pressElsewhere();
+    EXPECT_EQ (editor.pressesElsewhere, 0) << "nothing open: presses elsewhere are not listened to";
+    EXPECT_FALSE (editor.isListeningToAllPresses());
+
+    // The burger menu, opened by its button, closes on a press elsewhere; the press after that is not heard.
+    desktop.clickOn (editor.menuButton);
+    pumpMessages (50);
+    ASSERT_TRUE (editor.burgerMenu.isVisible());
+    EXPECT_TRUE (editor.isListeningToAllPresses());
+    pressElsewhere();
+    EXPECT_EQ (editor.pressesElsewhere, 1);
+    EXPECT_FALSE (editor.burgerMenu.isVisible());
+    EXPECT_FALSE (editor.isListeningToAllPresses());
+    pressElsewhere();
+    EXPECT_EQ (editor.pressesElsewhere, 1);
+
+    // Closed by its own button, and by the cabinet drop-down that opens over it.
+    desktop.clickOn (editor.menuButton);
+    pumpMessages (50);
+    desktop.clickOn (editor.menuButton);
+    pumpMessages (50);
+    EXPECT_FALSE (editor.burgerMenu.isVisible());
+    EXPECT_FALSE (editor.isListeningToAllPresses());
+    desktop.clickOn (editor.menuButton);
+    pumpMessages (50);
+    desktop.openDropDown();
+    EXPECT_FALSE (editor.burgerMenu.isVisible());
+    EXPECT_TRUE (editor.isListeningToAllPresses()) << "the drop-down is open";
+
+    // The drop-down closed by a press on the face, and by an entry that closes it.
+    desktop.clickOn (editor.mainKnob);
+    pumpMessages (100);
+    ASSERT_FALSE (editor.irComboBox.isPopupActive());
+    EXPECT_FALSE (editor.isListeningToAllPresses());
+    desktop.openDropDown();
+    EXPECT_TRUE (editor.isListeningToAllPresses());
+    desktop.clickOn (editor.cabMenu.noCabButton);
+    pumpMessages (100);
+    ASSERT_TRUE (desktop.openMenus().empty());
+    EXPECT_FALSE (editor.isListeningToAllPresses());
+
+    const auto heard = editor.pressesElsewhere;
+    pressElsewhere();
+    EXPECT_EQ (editor.pressesElsewhere, heard) << "every menu closed: presses elsewhere are not listened to";
+    elsewhere.removeFromDesktop();
 }
 
 TEST (CabinetDropDownWindow, AnArrowStepsAndThePopupReopensWhenThePointerLeaves)

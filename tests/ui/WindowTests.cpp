@@ -269,3 +269,71 @@ TEST (PanknobLookAndFeel, TheDotLightsUpUnderTheMouse)
     desktop.editor.removeChildComponent (&knob);
     knob.setLookAndFeel (nullptr);
 }
+
+namespace
+{
+template <typename Found>
+Found* findChild (juce::Component& root)
+{
+    if (auto* found = dynamic_cast<Found*> (&root))
+        return found;
+    for (auto* child : root.getChildren())
+        if (auto* found = findChild<Found> (*child))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+// A text field's caret blinks from a timer that stops once the field loses the keyboard focus (JUCE ran it for
+// the field's whole life); the focus coming back must start it again, or the caret would stay dark.
+TEST (TextFieldCaret, BlinksWhileFocusedAndAgainWhenTheFocusComesBack)
+{
+    juce::Component window;
+    juce::TextEditor field, other;
+    window.setBounds (60, 60, 400, 200);
+    field.setBounds (10, 10, 200, 30);
+    other.setBounds (10, 60, 200, 30);
+    window.addAndMakeVisible (field);
+    window.addAndMakeVisible (other);
+    field.setText ("take one", false);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    pump (100);
+
+    auto* caret = findChild<juce::CaretComponent> (field);
+    ASSERT_NE (caret, nullptr);
+    // Waits until the caret has turned on and off (or off and on), at most a few blink periods.
+    const auto blinks = [caret] {
+        int flips = 0;
+        bool last = caret->isVisible();
+        for (int waited = 0; waited < 3000 && flips < 2; waited += 20)
+        {
+            pump (20);
+            if (caret->isVisible() != last)
+            {
+                ++flips;
+                last = ! last;
+            }
+        }
+        return flips == 2;
+    };
+
+    field.grabKeyboardFocus();
+    pump (20);
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_TRUE (blinks()) << "focused, the caret blinks";
+
+    other.grabKeyboardFocus();
+    pump (20);
+    ASSERT_TRUE (other.hasKeyboardFocus (false));
+    for (int waited = 0; waited < 1000 && caret->isVisible(); waited += 20)
+        pump (20);
+    EXPECT_FALSE (caret->isVisible()) << "without the focus the caret is dark";
+
+    field.grabKeyboardFocus();
+    pump (20);
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_TRUE (blinks()) << "the caret blinks again once the focus is back";
+    window.removeFromDesktop();
+}

@@ -42,7 +42,7 @@ TessikEditorBase::TessikEditorBase (TessikProcessorBase& processorToEdit, juce::
 
     isAbletonLive = qv::HostRules::isAbletonLive (qv::HostRules::detectedHost());
 
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    // Presses elsewhere are listened to only while a menu is open (updatePressListening).
     valueTreeState.addParameterListener (TessikProcessorBase::DspQualityParamId.getParamID(), this);
     juce::Logger::writeToLog ("TessikEditorBase::TessikEditorBase");
 }
@@ -651,6 +651,19 @@ void TessikEditorBase::hideBurgerDropDownMenu()
 {
     if (burgerMenu.isVisible())
         burgerMenu.setVisible (false);
+}
+
+void TessikEditorBase::updatePressListening()
+{
+    const bool needed = needsPressesOutside();
+    if (needed == listeningToAllPresses)
+        return;
+
+    listeningToAllPresses = needed;
+    if (needed)
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 void TessikEditorBase::placeBurgerMenu()

@@ -81,6 +81,13 @@ public:
     virtual void placeTunerPopup();
     virtual void showBurgerDropDownMenu();
     virtual void hideBurgerDropDownMenu();
+
+    /** Whether every mouse press in the process must reach mouseDown: only while a menu that closes on a press
+        outside it is open. While the editor listens to all presses, JUCE polls the mouse ten times a second. */
+    virtual bool needsPressesOutside() const { return burgerMenu.isVisible(); }
+    /** Starts or stops listening to every press in the process, as needsPressesOutside() now says. */
+    void updatePressListening();
+    bool isListeningToAllPresses() const noexcept { return listeningToAllPresses; }
     virtual void openGateSettingsWindow();
     virtual void closeGateSettingsWindow();
     virtual void onSettingsOpenExtra() {}
@@ -218,6 +225,19 @@ public:
     const bool hasGateSettings;
     const bool hasQualitySetting;
     QVBurgerDropDownMenu burgerMenu;
+    /** Opening or closing the burger menu, by whatever path, decides whether the editor hears all presses. */
+    struct MenuWatch : juce::ComponentListener
+    {
+        MenuWatch (TessikEditorBase& editorToTell, juce::Component& menuToWatch) : editor (editorToTell), menu (menuToWatch)
+        {
+            menu.addComponentListener (this);
+        }
+        ~MenuWatch() override { menu.removeComponentListener (this); }
+        void componentVisibilityChanged (juce::Component&) override { editor.updatePressListening(); }
+
+        TessikEditorBase& editor;
+        juce::Component& menu;
+    } burgerMenuWatch { *this, burgerMenu };
     QVAboutWindow aboutWindow;
     QVTabbedSettingsWindow standaloneSettingsWindow;
     QVPreferencesWindow preferencesWindow;
@@ -235,6 +255,7 @@ public:
     float burgerMenuTopFactor = 0.05f;
     bool burgerMenuTopAnchored = false;
     bool hadKeyboardFocus = false;
+    bool listeningToAllPresses = false;
     int focusTickCounter = 0;
     int guiMode = 0;
     float popupMinimumWidth = 800.0f;

@@ -157,6 +157,8 @@ void showComboBoxPopup (juce::ComboBox& box)
         safeBox->hidePopup();
         if (result != 0)
             safeBox->setSelectedId (result);
+        if (auto* withExtras = dynamic_cast<ComboBoxWithMenuExtras*> (safeBox.getComponent()))
+            withExtras->onPopupClosed();
     });
 }
 } // namespace qv

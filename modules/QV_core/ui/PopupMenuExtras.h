@@ -91,5 +91,8 @@ public:
     using FloatPrecisionComboBox::FloatPrecisionComboBox;
 
     void showPopup() override { showComboBoxPopup (*this); }
+
+    /** Called once the box's menu has gone, picked from or dismissed, after the box counts it as closed. */
+    std::function<void()> onPopupClosed = [] {};
 };
 } // namespace qv
