@@ -495,6 +495,40 @@ TEST_F (RecorderStrip, ATakeDiscardedBeforeItsFileIsFinishedHoldsTheNextOneBackU
     expectState (idle);
 }
 
+// The window is closed while its stopped take is still being finished on a held disk: the take belongs to the
+// processor's recorder, which finishes it whole with nothing of that window left, and the next window records.
+TEST_F (RecorderStrip, AWindowClosedWhileItsTakeIsFinishedLeavesTheTakeWholeForTheNextOne)
+{
+    auto closing = std::make_unique<TestEditor> (*app.processor);
+    closing->setSize (972, 696);
+    app.processor->recorder.setStreamMaker (scratch::DiskStall::streamsBehind (stall));
+    closing->startRecordingButton.onClick();
+    ASSERT_TRUE (app.processor->recorder.isRecording());
+    feed (0.5);
+    stall->stall();
+    feed (0.01);
+    ASSERT_TRUE (stall->waitUntilAWriteIsHeld()) << "the recording thread never wrote";
+    feed (1.0);
+    closing->stopRecordingButton.onClick();
+    ASSERT_TRUE (closing->recordingPopup.isWaitingForTake());
+    closing.reset();
+
+    stall->release();
+    for (int i = 0; i < 400 && editor.recordingManager.isFinishingTake(); ++i)
+        pumpMessages (25);
+    ASSERT_FALSE (editor.recordingManager.isFinishingTake());
+    EXPECT_TRUE (app.processor->recorder.getLastTakeResult().wasOk()) << app.processor->recorder.getLastTakeResult().getErrorMessage();
+    EXPECT_EQ (app.processor->recorder.getFramesLostInLastTake(), 0);
+    const auto take = readerOf (editor.recordingManager.getTemporaryFile());
+    ASSERT_NE (take, nullptr);
+    EXPECT_EQ (take->lengthInSamples, fed);
+
+    recordAndStop();
+    editor.recordingPopup.saveButton.onClick();
+    expectState (idle);
+    EXPECT_TRUE (editor.recordingManager.getLastSavedFile().existsAsFile());
+}
+
 TEST_F (RecorderStrip, TheFolderButtonAsksTheOpenerForTheFolderTakesGoTo)
 {
     OpenerRequests opener;
