@@ -98,6 +98,14 @@ struct Document
         xml.insert (longest, numChars, 'A');
     }
 
+    // Adds attribute text (` name="value"`, as many as given) to the start tag of the saved parameters.
+    void addToParameters (const std::string& attributes)
+    {
+        const auto tag = xml.find ("<PARAMETERS");
+        ASSERT_NE (tag, std::string::npos);
+        xml.insert (tag + std::strlen ("<PARAMETERS"), attributes);
+    }
+
 private:
     size_t rootEnd() const { return xml.find ('>', xml.find ("<ToneDialState")); }
 
@@ -148,6 +156,20 @@ const Case cases[] = {
     { "ImpulseResponseOf15MBDeclaring100Bytes", [] (Document& d) { d.setAttribute ("customIrWavData", "100." + std::string (15 * 1000 * 1000, 'A')); } },
     { "PathOneByteLongerThanTheSystemOpens", [] (Document& d) { d.setAttribute ("customIrPath", "/" + std::string (4095, 'a')); } },
     { "CabinetChoiceOfAThousandDigits", [] (Document& d) { d.setAttribute ("cabIrValue", std::string (1000, '2')); } },
+    // Binary data JUCE's tree reader would decode by the size it declares: a negative size throws, killing
+    // the host; a huge one allocates gigabytes.
+    { "ParametersWithABinaryOfNegativeSize", [] (Document& d) { d.addToParameters (" base64:x=\"-5.AAAA\""); } },
+    { "ParametersWithABinaryOf4000000000Bytes", [] (Document& d) { d.addToParameters (" base64:x=\"4000000000.AAAA\""); } },
+    { "ParametersWithABinaryOf2000000000Bytes", [] (Document& d) { d.addToParameters (" base64:x=\"2000000000.AAAA\""); } },
+    // Close to the largest state taken: two and a half million attributes (a name may repeat), the refused
+    // one last.
+    { "ParametersWithMillionsOfAttributesAndABinaryOfNegativeSize",
+      [] (Document& d) {
+          std::string attributes;
+          while (attributes.size() < 15 * 1000 * 1000)
+              attributes += " a=\"1\"";
+          d.addToParameters (attributes + " base64:x=\"-5.AAAA\"");
+      } },
 };
 
 class OversizedState : public testing::TestWithParam<Case>
