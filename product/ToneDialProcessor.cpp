@@ -358,9 +358,12 @@ void ToneDialProcessor::setChildClassStateInformation (const void* data, int siz
         return;
     }
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    juce::String whyRefused;
+    auto tree = qv::untrustedValueTreeFromXml (*xml, whyRefused);
     if (tree.isValid())
         additionalState = tree;
+    else
+        juce::Logger::writeToLog ("Error: the child state is refused: " + whyRefused + "; it is left as it was");
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

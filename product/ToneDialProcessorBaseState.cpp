@@ -86,6 +86,49 @@ juce::String findOversizedText (const juce::XmlElement& root)
     return {};
 }
 
+// Why the document holds binary data that JUCE's tree reader would decode into an allocation of whatever size
+// the data declares; empty when it holds none. The document itself (its parameters), each module's state and
+// the child state become trees; all are looked at before anything changes, so such a state is refused whole
+// rather than half restored. A module state or child state that does not decode or is no XML is left to the
+// checks of its own reader, which refuse it without touching the rest.
+juce::String findUnsafeBinaryData (const juce::XmlElement& root)
+{
+    if (const auto check = qv::checkBinaryAttributes (root); check.failed())
+        return check.getErrorMessage();
+
+    using Graph = Quillnote::ProcessorGraph;
+
+    if (const auto* graph = root.getChildByName (Graph::graphAttrName))
+    {
+        for (const auto* filter : graph->getChildWithTagNameIterator (Graph::filterAttrName))
+        {
+            for (const auto* state : filter->getChildWithTagNameIterator (Graph::stateAttrName))
+            {
+                juce::MemoryBlock block;
+                if (! qv::decodeBase64Text (state->getAllSubText(), Graph::maxModuleStateBytes, block))
+                    continue;
+
+                // Read as the modules read their blobs.
+                const auto text = juce::MemoryInputStream (block, false).readEntireStreamAsString();
+                if (qv::checkUntrustedXml (text).failed())
+                    continue;
+
+                if (const auto xml = juce::parseXML (text))
+                    if (const auto check = qv::checkBinaryAttributes (*xml); check.failed())
+                        return "in a module state, " + check.getErrorMessage();
+            }
+        }
+    }
+
+    juce::MemoryBlock childState;
+    if (qv::decodeBase64Text (root.getStringAttribute (childStateAttr), maxChildStateBytes, childState))
+        if (const auto xml = qv::untrustedXmlFromBinary (childState.getData(), (int) childState.getSize(), "the product's child state"))
+            if (const auto check = qv::checkBinaryAttributes (*xml); check.failed())
+                return "in the child state, " + check.getErrorMessage();
+
+    return {};
+}
+
 // A whole-number setting of the root: the default when it is missing or is not written as a whole number
 // (then logged), never a number JUCE would make of "2.9", "3abc" or "4294967298".
 int integerSetting (const juce::XmlElement& root, const char* name, int defaultValue)
@@ -246,6 +289,12 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
         return;
     }
 
+    if (const auto whyNot = findUnsafeBinaryData (*xml); whyNot.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Error: the state is refused: " + whyNot + ". Can not load state.");
+        return;
+    }
+
     if (! xml->hasAttribute (versionNumberAttr))
     {
         juce::Logger::writeToLog ("Loading legacy state");
@@ -299,7 +348,13 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
     const auto* parametersXml = xml->getChildByName (parameters.state.getType().toString());
     juce::Logger::writeToLog (juce::String ("Loading param tree, found: ") + (parametersXml != nullptr ? "yes" : "no"));
     if (parametersXml != nullptr)
-        parameters.replaceState (qv::checkedParameterState (juce::ValueTree::fromXml (*parametersXml), parameters));
+    {
+        juce::String whyRefused;
+        if (const auto saved = qv::untrustedValueTreeFromXml (*parametersXml, whyRefused); saved.isValid())
+            parameters.replaceState (qv::checkedParameterState (saved, parameters));
+        else
+            juce::Logger::writeToLog ("Error: the saved parameters are refused: " + whyRefused);
+    }
 
     auto* graphXml = xml->getChildByName (Quillnote::ProcessorGraph::graphAttrName);
     juce::Logger::writeToLog (juce::String ("Loading graph state, found: ") + (graphXml != nullptr ? "yes" : "no"));

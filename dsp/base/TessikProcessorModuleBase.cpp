@@ -66,11 +66,12 @@ bool TessikProcessorModuleBase::restoreModuleState (const void* data, int sizeIn
         return false;
     }
 
-    auto candidate = juce::ValueTree::fromXml (*xml);
+    juce::String whyRefused;
+    auto candidate = qv::untrustedValueTreeFromXml (*xml, whyRefused);
 
     if (! candidate.isValid())
     {
-        lastStateError = "the state does not describe a module";
+        lastStateError = whyRefused.isNotEmpty() ? whyRefused : juce::String ("the state does not describe a module");
         return false;
     }
 

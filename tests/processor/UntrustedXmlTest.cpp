@@ -177,3 +177,90 @@ TEST (UntrustedXml, BinaryBlobsAreCheckedOnTheTextTheReaderWouldRead)
     EXPECT_FALSE (qv::untrustedValueTreeFromXml (deepText, "test tree").isValid());
     EXPECT_TRUE (qv::untrustedValueTreeFromXml ("<Cab convolutionOut=\"5.0\"/>", "test tree").hasType ("Cab"));
 }
+
+// juce::ValueTree::fromXml decodes every attribute named "base64:..." holding a '.', allocating the byte count
+// written before the dot: a negative one throws, a large one allocates what the text never fills.
+TEST (UntrustedXml, BinaryAttributesAreConvertedOnlyWhenTheirTextHoldsTheirSize)
+{
+    juce::MemoryBlock bytes (3);
+    bytes[0] = 1;
+    bytes[1] = 2;
+    bytes[2] = 3;
+    const auto written = bytes.toBase64Encoding();
+
+    struct Case
+    {
+        const char* name;
+        juce::String value;
+        bool refused;
+    };
+
+    const Case cases[] = {
+        { "as JUCE writes it", written, false },
+        { "empty block as JUCE writes it", juce::MemoryBlock().toBase64Encoding(), false },
+        { "no dot: kept as text by JUCE", "AAAA", false },
+        { "negative count", "-5.AAAA", true },
+        { "count beyond an int", "4000000000.AAAA", true },
+        { "count beyond the payload", "100000.AAAA", true },
+        { "count of eleven digits", "12345678901.AAAA", true },
+        { "count that is no number", "abc.AAAA", true },
+        { "count with a sign", "+3.AQID", true },
+        { "payload longer than the count needs", "1.AAAAAAAA", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // Deep inside, after many ordinary attributes, as a state's parameters would carry it.
+        juce::XmlElement root ("PARAMETERS");
+        auto* param = root.createNewChildElement ("PARAM")->createNewChildElement ("inner");
+        for (int i = 0; i < 20; ++i)
+            param->setAttribute ("a" + juce::String (i), i);
+        param->setAttribute ("base64:blob", c.value);
+
+        EXPECT_EQ (qv::checkBinaryAttributes (root).failed(), c.refused);
+
+        juce::String whyRefused;
+        const auto tree = qv::untrustedValueTreeFromXml (root, whyRefused);
+        EXPECT_EQ (tree.isValid(), ! c.refused);
+        EXPECT_EQ (whyRefused.contains ("base64:blob"), c.refused) << whyRefused;
+
+        // The text form refuses the same documents.
+        EXPECT_EQ (qv::untrustedValueTreeFromXml (root.toString(), "test tree").isValid(), ! c.refused);
+    }
+
+    juce::String whyRefused;
+    juce::XmlElement valid ("Tree");
+    valid.setAttribute ("base64:blob", written);
+    const auto tree = qv::untrustedValueTreeFromXml (valid, whyRefused);
+    ASSERT_NE (tree["blob"].getBinaryData(), nullptr);
+    EXPECT_EQ (*tree["blob"].getBinaryData(), bytes);
+
+    // The element looked at is left as it was.
+    EXPECT_EQ (valid.getNumAttributes(), 1);
+}
+
+// A document may hold hundreds of thousands of attributes on one element (JUCE's reader keeps repeated
+// names), and the one that matters is the last. (The raw host's oversized states time such a state through
+// the plug-in.)
+TEST (UntrustedXml, TheLastOfVeryManyAttributesIsChecked)
+{
+    constexpr int numAttributes = 300000;
+    juce::String text;
+    {
+        juce::MemoryOutputStream stream;
+        stream << "<Tree";
+        for (int i = 0; i < numAttributes; ++i)
+            stream << " a=\"1\"";
+        stream << " base64:x=\"-5.AAAA\"/>";
+        text = stream.toString();
+    }
+
+    const auto xml = qv::parseUntrustedXml (text, "test tree");
+    ASSERT_NE (xml, nullptr);
+
+    const auto check = qv::checkBinaryAttributes (*xml);
+    EXPECT_TRUE (check.failed());
+    EXPECT_TRUE (check.getErrorMessage().contains ("base64:x"));
+}

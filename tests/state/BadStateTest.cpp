@@ -4,6 +4,8 @@
 #include "dsp/cab/ImpulseResponseData.h"
 #include "product/ProcessorTestHelpers.h"
 
+#include <functional>
+
 using namespace statetest;
 
 namespace
@@ -234,6 +236,96 @@ TEST (BadState, DamagedPartsOfAReadableDocumentFallBackSafely)
         auto processor = makePrepared();
         restore (*processor, wrap (*document));
         c.check (*processor);
+        expectStillProcessing (*processor);
+    }
+}
+
+// JUCE's tree reader decodes every attribute named "base64:..." by the size its text declares: a negative
+// size throws (the host dies), a huge one allocates gigabytes. Such an attribute in any part of a state that
+// becomes a tree refuses the whole state; one that JUCE wrote itself is read.
+TEST (BadState, BinaryAttributesThatCannotBeDecodedRefuseTheWholeState)
+{
+    // Where the attribute goes: the parameters, one module's state or the child state (both as they are
+    // stored, encoded inside the document).
+    using Place = std::function<void (juce::XmlElement&, const juce::String&)>;
+
+    // The first module whose state is an XML document (some keep binary states).
+    const auto reencodeModuleState = [] (juce::XmlElement& document, const juce::String& value) {
+        for (auto* filter : document.getChildByName ("FILTERGRAPH")->getChildWithTagNameIterator ("FILTER"))
+        {
+            auto* state = filter->getChildByName ("STATE");
+            juce::MemoryBlock block;
+            if (state == nullptr || ! block.fromBase64Encoding (state->getAllSubText().trim()))
+                continue;
+
+            if (auto xml = juce::parseXML (block.toString()))
+            {
+                xml->setAttribute ("base64:blob", value);
+                const auto text = xml->toString();
+                state->deleteAllTextElements();
+                state->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
+                return;
+            }
+        }
+
+        FAIL() << "no module keeps its state as XML";
+    };
+
+    const auto reencodeChildState = [] (juce::XmlElement& document, const juce::String& value) {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (block.fromBase64Encoding (document.getStringAttribute ("childState")));
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("base64:blob", value);
+        juce::MemoryBlock changed;
+        juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+        document.setAttribute ("childState", changed.toBase64Encoding());
+    };
+
+    const std::pair<const char*, Place> places[] = {
+        { "parameters", [] (juce::XmlElement& d, const juce::String& v) { d.getChildByName ("PARAMETERS")->setAttribute ("base64:blob", v); } },
+        { "a parameter",
+          [] (juce::XmlElement& d, const juce::String& v) { d.getChildByName ("PARAMETERS")->getFirstChildElement()->setAttribute ("base64:blob", v); } },
+        { "a module state", reencodeModuleState },
+        { "the child state", reencodeChildState },
+    };
+
+    const std::pair<const char*, const char*> values[] = {
+        { "negative size", "-5.AAAA" },
+        { "size beyond an int", "4000000000.AAAA" },
+        { "size beyond its text", "100000.AAAA" },
+        { "size that is no number", "abc.AAAA" },
+    };
+
+    const auto fresh = validDocument();
+    ASSERT_NE (fresh, nullptr);
+    ASSERT_TRUE (fresh->hasAttribute ("childState"));
+
+    for (const auto& [placeName, place] : places)
+    {
+        for (const auto& [valueName, value] : values)
+        {
+            SCOPED_TRACE (juce::String (placeName) + ", " + valueName);
+            auto document = std::make_unique<juce::XmlElement> (*fresh);
+            place (*document, value);
+
+            auto processor = makeCustomised();
+            const auto before = saveState (*processor);
+            restore (*processor, wrap (*document));
+            EXPECT_EQ (saveState (*processor), before);
+            expectStillProcessing (*processor);
+        }
+
+        // What JUCE itself writes for three bytes is read: the rest of the state goes in.
+        SCOPED_TRACE (juce::String (placeName) + ", as JUCE writes it");
+        auto document = std::make_unique<juce::XmlElement> (*fresh);
+        place (*document, "3.AQID");
+
+        auto processor = makeCustomised();
+        restore (*processor, wrap (*document));
+        EXPECT_EQ (processor->uiWidth.load(), fresh->getIntAttribute ("uiWidth"));
+        EXPECT_EQ (processor->cabIrValue.load(), fresh->getIntAttribute ("cabIrValue"));
+        EXPECT_NE (processor->uiWidth.load(), 1296);
         expectStillProcessing (*processor);
     }
 }

@@ -46,4 +46,9 @@ TEST (TunerOnTheProductArt, LampsLightInTheirColoursWhereTheDisplayDrawsThem)
     const auto smallWidth = 0.957f * 810.0f;
     popup.setBoundsFloat (0.0f, 0.0f, smallWidth, 0.317f * smallWidth);
     uitest::keepPicture (popup.createComponentSnapshot (popup.getLocalBounds(), true, 1.0f), "tuner_popup_product_art_810");
+
+    // And on the app's start size (972 wide), where the legends must read at a glance.
+    const auto startWidth = 0.957f * 972.0f;
+    popup.setBoundsFloat (0.0f, 0.0f, startWidth, 0.317f * startWidth);
+    uitest::keepPicture (popup.createComponentSnapshot (popup.getLocalBounds(), true, 1.0f), "tuner_popup_product_art_972");
 }

@@ -272,7 +272,7 @@ def build_body(fonts):
         parts.screw(L, cv, sx, sy, r=16, angle=0.3 + 0.4 * (sx > w / 2) + 0.2 * (sy > h / 2))
 
     # engraved legends on the frame
-    bold, medium, light = fonts["Bold"], fonts["Medium"], fonts["Light"]
+    bold, medium = fonts["Bold"], fonts["Medium"]
     parts.engrave(L, cv, shapes.fill_text(bold, "TESSIK AUDIO", 120, 54, 30, anchor="left", tracking=0.28),
                   depth=1.6, albedo=(0.78, 0.76, 0.72))
     parts.engrave(L, cv, shapes.fill_text(medium, "CHROMATIC  TUNER  \u00b7  TD-440", w - 120, 54, 26,
@@ -306,7 +306,9 @@ def build_body(fonts):
         a = lamp_angle(j) - math.pi / 2
         print_in_glass(cv.mask(shapes.fill_text(medium, label, x + 88 * math.cos(a), y + 88 * math.sin(a), 24,
                                                 rotate=lamp_angle(j))), dim)
-    print_in_glass(cv.mask(shapes.fill_text(light, "CENTS", lamp_centre(10)[0], 160, 20, tracking=0.4)), ink * 0.35)
+    # the scale's and the note's words read as easily as the calibration legend below: in the light font
+    # and the faint ink they were dark grey on the black glass
+    print_in_glass(cv.mask(shapes.fill_text(medium, "CENTS", lamp_centre(10)[0], 160, 22, tracking=0.2)), ink * 0.8)
     fx, fy = lamp_centre(0)
     print_in_glass(cv.mask(shapes.fill_text(bold, "b", fx - 70, fy - 14, 44)), dim)
     fx, fy = lamp_centre(20)
@@ -317,7 +319,7 @@ def build_body(fonts):
     frame = cv.mask(lambda c: (shapes.rounded_rect(c, cx - 92, ny - 6, 184, nh + 12, 12), c.set_line_width(2.0),
                                c.stroke()))
     print_in_glass(frame, ink * 0.28)
-    print_in_glass(cv.mask(shapes.fill_text(light, "NOTE", cx, ny + nh + 24, 16, tracking=0.4)), ink * 0.35)
+    print_in_glass(cv.mask(shapes.fill_text(medium, "NOTE", cx, ny + nh + 27, 22, tracking=0.2)), ink * 0.8)
 
     px, py, pw, ph = PITCH_RECT
     box = cv.mask(lambda c: (shapes.rounded_rect(c, px - 14, py - 8, pw + 28, ph + 16, 10), c.set_line_width(2.0),

@@ -37,6 +37,24 @@ constexpr int defaultPresetId = 1;
 constexpr int resetPresetId = 2;
 constexpr int firstUserPresetId = 3;
 
+// The manager's document from a host or a preset file, or null (logged) when it cannot be read; a document
+// holding binary data that cannot be decoded safely is refused as a whole, so none of it is applied.
+std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int size)
+{
+    auto document = qv::untrustedXmlFromBinary (data, size, "the preset manager's state");
+
+    if (document != nullptr)
+    {
+        if (const auto check = qv::checkBinaryAttributes (*document); check.failed())
+        {
+            juce::Logger::writeToLog ("Error: the preset manager's state is not read: " + check.getErrorMessage());
+            return nullptr;
+        }
+    }
+
+    return document;
+}
+
 // Every "*.xml" file under a folder, following links into folders not seen before. JUCE's cycle check
 // compares a link's target with the paths it walked by name, so a link back above the folder where the
 // scan started is followed again at every level; comparing real paths stops that.
@@ -216,13 +234,16 @@ juce::ValueTree StateAndPresetManager::snapshotFromXml (const juce::XmlElement& 
     // The stored tag names the snapshot; the tree keeps the parameter state's own type so that switching to
     // it does not rename the live state.
     juce::ValueTree snapshot (parameterTree.state.getType());
-    snapshot.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (element), nullptr);
+    juce::String whyRefused;
+    if (const auto saved = qv::untrustedValueTreeFromXml (element, whyRefused); saved.isValid())
+        snapshot.copyPropertiesAndChildrenFrom (saved, nullptr);
     return snapshot;
 }
 
 void StateAndPresetManager::applyParameters (const juce::XmlElement& savedParameters, ParameterSource source)
 {
-    auto saved = juce::ValueTree::fromXml (savedParameters);
+    juce::String whyRefused;
+    auto saved = qv::untrustedValueTreeFromXml (savedParameters, whyRefused);
 
     if (source == ParameterSource::preset)
     {
@@ -271,7 +292,7 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     auto snapshotButtonsNeedEnabling = false;
 
-    if (auto document = qv::untrustedXmlFromBinary (data, size, "the preset manager's state"))
+    if (auto document = readStateDocument (data, size))
     {
         isRestoringState = isHostState;
         const juce::ScopedLock sl (stateLock);
@@ -365,7 +386,7 @@ void StateAndPresetManager::loadState (const void* data, int size)
     const juce::ScopedLock pl (presetLock);
     const juce::ScopedValueSetter<bool> ignoreChanges (ignoreUndoManagerChanges, true);
 
-    auto document = qv::untrustedXmlFromBinary (data, size, "the preset manager's state");
+    auto document = readStateDocument (data, size);
     if (document == nullptr)
         return;
 

@@ -1,6 +1,7 @@
 #include "Base64Text.h"
 
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace qv
@@ -54,6 +55,12 @@ juce::uint64 charsWrittenFor (juce::uint64 numBytes) noexcept
     return (numBytes * 8 + 5) / 6;
 }
 
+// The most bytes the payload can fill, with one byte of slack for a last character JUCE wrote partly used.
+bool payloadCanHold (const Layout& layout) noexcept
+{
+    return layout.declaredBytes <= ((juce::uint64) layout.payloadChars * 6) / 8 + 1;
+}
+
 bool isInAlphabet (char c) noexcept
 {
     // fromBase64Encoding skips characters outside its alphabet, which would turn damage into other bytes.
@@ -74,6 +81,24 @@ bool isBase64TextLongerThanDeclared (const juce::String& text)
     return layout.has_value() && (juce::uint64) layout->payloadChars > charsWrittenFor (layout->declaredBytes);
 }
 
+juce::String whyBase64TextIsUnsafeToDecode (const juce::String& text)
+{
+    if (! text.containsChar ('.'))
+        return {};
+
+    const auto layout = readLayout (text);
+    if (! layout)
+        return "its byte count is not written in plain digits";
+
+    if (layout->declaredBytes > (juce::uint64) std::numeric_limits<int>::max() || ! payloadCanHold (*layout))
+        return "it declares " + juce::String ((juce::int64) layout->declaredBytes) + " bytes, more than its text holds";
+
+    if ((juce::uint64) layout->payloadChars > charsWrittenFor (layout->declaredBytes))
+        return "it holds more text than its declared size needs";
+
+    return {};
+}
+
 bool decodeBase64Text (const juce::String& text, size_t maxBytes, juce::MemoryBlock& dest)
 {
     dest.reset();
@@ -85,7 +110,7 @@ bool decodeBase64Text (const juce::String& text, size_t maxBytes, juce::MemoryBl
     const auto declaredBytes = layout->declaredBytes;
     const auto payloadChars = (juce::uint64) layout->payloadChars;
 
-    if (declaredBytes == 0 || declaredBytes > (juce::uint64) maxBytes || declaredBytes > (payloadChars * 6) / 8 + 1
+    if (declaredBytes == 0 || declaredBytes > (juce::uint64) maxBytes || ! payloadCanHold (*layout)
         || payloadChars > charsWrittenFor (declaredBytes))
         return false;
 

@@ -18,4 +18,12 @@ bool decodeBase64Text (const juce::String& text, size_t maxBytes, juce::MemoryBl
 // writes for that many bytes. Nothing of ours writes such text: it is padding around a small declared
 // value, and a document holding it is not one of ours. Text without a readable count is not measured here.
 bool isBase64TextLongerThanDeclared (const juce::String& text);
+
+// Why MemoryBlock::fromBase64Encoding must not be handed the text; empty when it may. JUCE decodes every text
+// holding a '.' that way (juce::ValueTree::fromXml does so with each attribute named "base64:..."), reads the
+// count before the first '.' as an int whatever it holds and allocates that many bytes: a negative count
+// throws, a count beyond the payload allocates memory the text never fills. Refused: a count that is not
+// plain decimal digits or exceeds what an int or the payload can hold, and a payload longer than the count
+// needs. Text without a '.' is not decoded by JUCE and is not refused here.
+juce::String whyBase64TextIsUnsafeToDecode (const juce::String& text);
 } // namespace qv

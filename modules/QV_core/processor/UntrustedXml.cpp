@@ -1,5 +1,9 @@
 #include "UntrustedXml.h"
 
+#include "Base64Text.h"
+
+#include <vector>
+
 namespace qv
 {
 namespace
@@ -526,11 +530,65 @@ std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int 
                               what);
 }
 
+juce::Result checkBinaryAttributes (const juce::XmlElement& xml)
+{
+    // XmlElement finds an attribute by index by walking its list from the start, which is quadratic in an
+    // element's attributes, and a document from outside may hold millions of them. So a copy is taken apart
+    // instead: its first attribute is read and removed, each step constant. The copy shares the texts.
+    juce::XmlElement copy (xml);
+    std::vector<juce::XmlElement*> pending { &copy };
+
+    while (! pending.empty())
+    {
+        auto* element = pending.back();
+        pending.pop_back();
+
+        // Counting the attributes walks the list too; the parser never makes an attribute without a name.
+        while (element->getAttributeName (0).isNotEmpty())
+        {
+            const juce::Identifier name (element->getAttributeName (0));
+            const auto& nameText = name.toString();
+
+            if (nameText.startsWith ("base64:"))
+                if (const auto whyNot = whyBase64TextIsUnsafeToDecode (element->getAttributeValue (0)); whyNot.isNotEmpty())
+                    return juce::Result::fail ("the attribute \"" + nameText + "\" cannot be decoded safely: " + whyNot);
+
+            element->removeAttribute (name);
+        }
+
+        for (auto* child : element->getChildIterator())
+            pending.push_back (child);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::ValueTree untrustedValueTreeFromXml (const juce::XmlElement& xml, juce::String& whyRefused)
+{
+    whyRefused.clear();
+
+    if (const auto check = checkBinaryAttributes (xml); check.failed())
+    {
+        whyRefused = check.getErrorMessage();
+        return {};
+    }
+
+    return juce::ValueTree::fromXml (xml);
+}
+
 juce::ValueTree untrustedValueTreeFromXml (const juce::String& text, const juce::String& what)
 {
-    if (const auto xml = parseUntrustedXml (text, what))
-        return juce::ValueTree::fromXml (*xml);
+    const auto xml = parseUntrustedXml (text, what);
 
-    return {};
+    if (xml == nullptr)
+        return {};
+
+    juce::String whyRefused;
+    auto tree = untrustedValueTreeFromXml (*xml, whyRefused);
+
+    if (whyRefused.isNotEmpty())
+        logRefusal (what, juce::Result::fail (whyRefused));
+
+    return tree;
 }
 } // namespace qv

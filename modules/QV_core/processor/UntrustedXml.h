@@ -23,6 +23,18 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, c
 /** juce::AudioProcessor::getXmlFromBinary for a blob from outside; the same text is checked before it is read. */
 std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int sizeInBytes, const juce::String& what);
 
-/** juce::ValueTree::fromXml (text) for text from outside: an invalid tree for a refused text. */
+/** Looks at every attribute of the element and of all elements inside it that juce::ValueTree::fromXml would
+    decode as binary data (a name starting "base64:"), and refuses the element when one of them is unsafe to
+    decode (see whyBase64TextIsUnsafeToDecode): JUCE would allocate whatever size the text declares, and a
+    negative one throws. Linear in the number of elements and attributes; the element is expected to come from
+    a checked text (parseUntrustedXml), which bounds its nesting. */
+juce::Result checkBinaryAttributes (const juce::XmlElement& xml);
+
+/** juce::ValueTree::fromXml (element) for an element from outside: an invalid tree, and whyRefused set, when
+    checkBinaryAttributes refuses it. Every conversion of an element from outside into a tree goes through here. */
+juce::ValueTree untrustedValueTreeFromXml (const juce::XmlElement& xml, juce::String& whyRefused);
+
+/** juce::ValueTree::fromXml (text) for text from outside: an invalid tree, and a log line naming `what`, for a
+    refused text. */
 juce::ValueTree untrustedValueTreeFromXml (const juce::String& text, const juce::String& what);
 } // namespace qv

@@ -32,6 +32,50 @@ rawhost::Bundle& bundle()
     return loaded;
 }
 
+// JUCE's Base64 form of binary data ("<byte count>.<characters>"): the bytes as one stream of bits, lowest bit
+// first, six bits a character. The plug-in stores its module states and its child state so.
+const std::string juceBase64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+std::string toJuceBase64 (const std::string& bytes)
+{
+    const auto numChars = (bytes.size() * 8 + 5) / 6;
+    auto text = std::to_string (bytes.size()) + ".";
+    for (size_t i = 0; i < numChars; ++i)
+    {
+        unsigned value = 0;
+        for (size_t bit = 0; bit < 6 && (i * 6 + bit) / 8 < bytes.size(); ++bit)
+            value |= (((unsigned char) bytes[(i * 6 + bit) / 8] >> ((i * 6 + bit) % 8)) & 1u) << bit;
+        text += juceBase64Alphabet[value];
+    }
+    return text;
+}
+
+std::string fromJuceBase64 (const std::string& text)
+{
+    const auto dot = text.find ('.');
+    std::string bytes ((size_t) std::stoul (text.substr (0, dot)), '\0');
+    for (size_t i = 0; dot + 1 + i < text.size(); ++i)
+    {
+        const auto value = juceBase64Alphabet.find (text[dot + 1 + i]);
+        for (size_t bit = 0; bit < 6 && value != std::string::npos && (i * 6 + bit) / 8 < bytes.size(); ++bit)
+            if ((value >> bit) & 1u)
+                bytes[(i * 6 + bit) / 8] = (char) (bytes[(i * 6 + bit) / 8] | (1 << ((i * 6 + bit) % 8)));
+    }
+    return bytes;
+}
+
+// Adds attribute text right after the name of the root element of an XML text.
+std::string withRootAttribute (std::string xml, const std::string& attribute)
+{
+    auto open = xml.find ('<');
+    while (open != std::string::npos && (xml[open + 1] == '?' || xml[open + 1] == '!'))
+        open = xml.find ('<', open + 1);
+    if (open == std::string::npos)
+        return xml;
+    const auto nameEnd = xml.find_first_of (" \t\r\n/>", open + 1);
+    return xml.insert (nameEnd, attribute);
+}
+
 // The plug-in's document inside a VST3 state: JUCE's binary XML block (a magic number, the text's length,
 // the text and a zero), followed by what the framework keeps of its own.
 struct Document
@@ -98,6 +142,46 @@ struct Document
         xml.insert (longest, numChars, 'A');
     }
 
+    // Adds attribute text (` name="value"`, as many as given) to the start tag of the saved parameters.
+    void addToParameters (const std::string& attributes)
+    {
+        const auto tag = xml.find ("<PARAMETERS");
+        ASSERT_NE (tag, std::string::npos);
+        xml.insert (tag + std::strlen ("<PARAMETERS"), attributes);
+    }
+
+    // Adds attribute text to the first module state that is an XML document (some modules keep binary states).
+    void addToModuleState (const std::string& attributes)
+    {
+        for (auto open = xml.find ("<STATE>"); open != std::string::npos; open = xml.find ("<STATE>", open + 1))
+        {
+            const auto begin = open + std::strlen ("<STATE>");
+            const auto end = xml.find ("</STATE>", begin);
+            const auto state = fromJuceBase64 (xml.substr (begin, end - begin));
+            if (state.find ("<?xml") != 0)
+                continue;
+            xml.replace (begin, end - begin, toJuceBase64 (withRootAttribute (state, attributes)));
+            return;
+        }
+        FAIL() << "no module keeps its state as XML";
+    }
+
+    // Adds attribute text to the root of the child state (JUCE's binary XML block, in Base64).
+    void addToChildState (const std::string& attributes)
+    {
+        const auto block = fromJuceBase64 (attribute ("childState"));
+        std::uint32_t length = 0;
+        ASSERT_GE (block.size(), 9u);
+        std::memcpy (&length, block.data() + 4, 4);
+        const auto text = withRootAttribute (block.substr (8, length), attributes);
+        length = (std::uint32_t) text.size();
+        auto changed = block.substr (0, 4);
+        changed.append (reinterpret_cast<const char*> (&length), 4);
+        changed += text;
+        changed += '\0';
+        setAttribute ("childState", toJuceBase64 (changed));
+    }
+
 private:
     size_t rootEnd() const { return xml.find ('>', xml.find ("<ToneDialState")); }
 
@@ -148,6 +232,24 @@ const Case cases[] = {
     { "ImpulseResponseOf15MBDeclaring100Bytes", [] (Document& d) { d.setAttribute ("customIrWavData", "100." + std::string (15 * 1000 * 1000, 'A')); } },
     { "PathOneByteLongerThanTheSystemOpens", [] (Document& d) { d.setAttribute ("customIrPath", "/" + std::string (4095, 'a')); } },
     { "CabinetChoiceOfAThousandDigits", [] (Document& d) { d.setAttribute ("cabIrValue", std::string (1000, '2')); } },
+    // Binary data JUCE's tree reader would decode by the size it declares: a negative size throws, killing
+    // the host; a huge one allocates gigabytes.
+    { "ParametersWithABinaryOfNegativeSize", [] (Document& d) { d.addToParameters (" base64:x=\"-5.AAAA\""); } },
+    { "ParametersWithABinaryOf4000000000Bytes", [] (Document& d) { d.addToParameters (" base64:x=\"4000000000.AAAA\""); } },
+    { "ParametersWithABinaryOf2000000000Bytes", [] (Document& d) { d.addToParameters (" base64:x=\"2000000000.AAAA\""); } },
+    { "ModuleStateWithABinaryOfNegativeSize", [] (Document& d) { d.addToModuleState (" base64:x=\"-5.AAAA\""); } },
+    { "ModuleStateWithABinaryOf2000000000Bytes", [] (Document& d) { d.addToModuleState (" base64:x=\"2000000000.AAAA\""); } },
+    { "ChildStateWithABinaryOfNegativeSize", [] (Document& d) { d.addToChildState (" base64:x=\"-5.AAAA\""); } },
+    { "ChildStateWithABinaryOf4000000000Bytes", [] (Document& d) { d.addToChildState (" base64:x=\"4000000000.AAAA\""); } },
+    // Close to the largest state taken: two and a half million attributes (a name may repeat), the refused
+    // one last.
+    { "ParametersWithMillionsOfAttributesAndABinaryOfNegativeSize",
+      [] (Document& d) {
+          std::string attributes;
+          while (attributes.size() < 15 * 1000 * 1000)
+              attributes += " a=\"1\"";
+          d.addToParameters (attributes + " base64:x=\"-5.AAAA\"");
+      } },
 };
 
 class OversizedState : public testing::TestWithParam<Case>
