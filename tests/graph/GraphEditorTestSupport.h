@@ -38,6 +38,9 @@ public:
           options (std::move (o))
     {
         addParameter (level = new juce::AudioParameterFloat (juce::ParameterID { "level", 1 }, options.parameterName, 0.0f, 1.0f, 0.5f));
+        // The settings the editor tests store and restore; a restored state keeps only what a module declares.
+        declareStateProperty ("tone");
+        declareStateProperty ("kept");
     }
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
