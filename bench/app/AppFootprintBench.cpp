@@ -419,6 +419,17 @@ void writeAppProperties (const TempFolder& folder, const std::string& valuesXml)
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" << valuesXml << "</PROPERTIES>\n";
 }
 
+// The app's properties for a run on JACK's dummy server, input not muted.
+std::string jackAppProperties (int bufferSize)
+{
+    return "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
+           "  <VALUE name=\"audioSetup\">\n"
+           "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\""
+           " audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\""
+           + std::to_string (bufferSize) + "\" audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>\n"
+           "  </VALUE>\n";
+}
+
 void residentMemory (benchmark::State& state)
 {
     for (auto _ : state)
@@ -673,11 +684,7 @@ void uiThreadWhilePlaying (benchmark::State& state)
         }
 
         // The app plays on the dummy server's ports with its input not muted; the tone goes to both of its inputs.
-        writeAppProperties (folder, "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
-                                    "  <VALUE name=\"audioSetup\">\n"
-                                    "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\""
-                                    " audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"512\" audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>\n"
-                                    "  </VALUE>\n");
+        writeAppProperties (folder, jackAppProperties (512));
 
         XServer server (environment ("TONEDIAL_BENCH_SCREEN", "2560x2048"));
         if (server.display == nullptr)
@@ -773,11 +780,7 @@ void idleOnSilentJack (benchmark::State& state)
         }
 
         // The app plays on the dummy server with its input not muted; nothing is connected, so it hears silence.
-        writeAppProperties (folder, "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
-                                    "  <VALUE name=\"audioSetup\">\n"
-                                    "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\""
-                                    " audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\" audioDeviceInChans=\"11\" audioDeviceOutChans=\"11\"/>\n"
-                                    "  </VALUE>\n");
+        writeAppProperties (folder, jackAppProperties (256));
 
         XServer server (environment ("TONEDIAL_BENCH_SCREEN", "2560x2048"));
         if (server.display == nullptr)
