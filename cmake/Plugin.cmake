@@ -17,22 +17,10 @@ juce_add_plugin(Tonedial
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_COPY_DIR "$ENV{HOME}/.vst3")
 
-file(GLOB_RECURSE TONEDIAL_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/modules/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/processorgraph/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/product/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/dsp/*.cpp")
-file(GLOB_RECURSE TONEDIAL_HEADERS CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/modules/*.h"
-    "${CMAKE_CURRENT_SOURCE_DIR}/processorgraph/*.h"
-    "${CMAKE_CURRENT_SOURCE_DIR}/product/*.h"
-    "${CMAKE_CURRENT_SOURCE_DIR}/dsp/*.h")
-# The graph editor is a library of its own (processorgraph/editor/CMakeLists.txt).
-list(FILTER TONEDIAL_SOURCES EXCLUDE REGEX "/processorgraph/editor/")
-list(FILTER TONEDIAL_HEADERS EXCLUDE REGEX "/processorgraph/editor/")
-# The application entry point belongs to the standalone build alone (added below).
-list(FILTER TONEDIAL_SOURCES EXCLUDE REGEX "/StandaloneApplicationEntry\\.cpp$")
-target_sources(Tonedial PRIVATE ${TONEDIAL_SOURCES} ${TONEDIAL_HEADERS})
+# The shared code compiles JUCE's sources; the folders of the source tree compile as object libraries of
+# their own (cmake/Layers.cmake), each on an include root that holds only the folders it may use, and their
+# objects join the shared code. What links the shared code (wrappers, tests, benchmarks) sits above every
+# layer and sees the whole source tree; so do JUCE's sources here, which include nothing of ours.
 target_include_directories(Tonedial PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
 target_compile_definitions(Tonedial
@@ -93,6 +81,19 @@ set_source_files_properties(dsp/ostrel/Ostrel1KernelAvx2.cpp PROPERTIES COMPILE_
 target_compile_options(Tonedial PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
 juce_generate_juce_header(Tonedial)
+
+# Every layer includes JuceHeader.h and BinaryData.h, both generated, so they are made before any layer.
+get_target_property(_tonedial_juce_code Tonedial JUCE_GENERATED_SOURCES_DIRECTORY)
+add_custom_target(TonedialGeneratedHeaders DEPENDS "${_tonedial_juce_code}/JuceHeader.h")
+add_dependencies(TonedialGeneratedHeaders TonedialResources)
+add_dependencies(Tonedial TonedialGeneratedHeaders)
+
+tonedial_add_layer(TonedialCore modules
+    # The application entry point belongs to the standalone build alone (added below).
+    EXCLUDE "/StandaloneApplicationEntry\\.cpp$")
+tonedial_add_layer(TonedialDsp dsp)
+tonedial_add_layer(TonedialGraph processorgraph)
+tonedial_add_layer(TonedialProduct product)
 
 # The plug-in and the app draw with the product's art and ship the fonts' licences.
 target_link_libraries(Tonedial_VST3 PRIVATE UiArtTable)
