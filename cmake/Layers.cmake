@@ -84,6 +84,8 @@ function(tonedial_layer_flags target folder)
         "$<FILTER:$<TARGET_PROPERTY:Tonedial,INCLUDE_DIRECTORIES>,EXCLUDE,^${TONEDIAL_SOURCE_DIR_REGEX}/?$>")
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tonedial,COMPILE_DEFINITIONS>)
     target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:Tonedial,COMPILE_OPTIONS>)
+    # Linked for their usage requirements: imported ones put their folders on the path as system folders.
+    target_link_libraries(${target} PRIVATE ${TONEDIAL_SHARED_CODE_LIBS})
     # JuceHeader.h and BinaryData.h are generated: they must exist before the first file of the layer
     # compiles, whatever the generator builds first.
     add_dependencies(${target} TonedialGeneratedHeaders)
@@ -110,6 +112,13 @@ function(tonedial_add_layer target folder)
     endforeach()
     add_library(${target} OBJECT ${sources})
     tonedial_layer_flags(${target} "${folder}")
+    # Its objects end up in the plug-in, which exports nothing but its entry points.
+    foreach(property C_VISIBILITY_PRESET CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN)
+        get_target_property(value Tonedial ${property})
+        if(value)
+            set_property(TARGET ${target} PROPERTY ${property} "${value}")
+        endif()
+    endforeach()
     target_sources(Tonedial PRIVATE $<TARGET_OBJECTS:${target}>)
     add_dependencies(Tonedial ${target})
 endfunction()

@@ -57,13 +57,16 @@ set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp" PROPER
 get_property(TESSIK_LIBS GLOBAL PROPERTY TESSIK_LIBS)
 # JUCE modules are linked privately so their sources compile once, here; everything that links the
 # shared code (wrappers, tests, benchmarks) re-uses its include paths and definitions instead.
+# The layers (cmake/Layers.cmake) compile against the same libraries.
+set(TONEDIAL_SHARED_CODE_LIBS
+    TonedialResources
+    ${TESSIK_LIBS}
+    nlohmann_json::nlohmann_json
+    xsimd
+    PkgConfig::TONEDIAL_CODECS)
 target_link_libraries(Tonedial
     PUBLIC
-        TonedialResources
-        ${TESSIK_LIBS}
-        nlohmann_json::nlohmann_json
-        xsimd
-        PkgConfig::TONEDIAL_CODECS
+        ${TONEDIAL_SHARED_CODE_LIBS}
     PRIVATE
         juce::juce_audio_utils
         juce::juce_audio_processors
