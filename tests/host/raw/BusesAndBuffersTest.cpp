@@ -2,15 +2,14 @@
 // the negotiated arrangement (Ardour, on a mono track, sets mono in / stereo out and then passes two input
 // channels), shared buffers, buses activated one at a time, blocks longer than the announced maximum.
 #include "RawVst3Host.h"
+#include "common/CapturedStandardOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 namespace
 {
@@ -160,52 +159,6 @@ TEST_P (ChannelCounts, EveryOutputChannelOfTheArrangementSounds)
 INSTANTIATE_TEST_SUITE_P (Vst3Host, ChannelCounts, testing::ValuesIn (cases),
                           [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
 
-namespace
-{
-// Collects what the process writes to its standard output (the plug-in's own prints included) while it lives.
-class CapturedStandardOutput
-{
-public:
-    CapturedStandardOutput() : file (std::tmpfile())
-    {
-        std::fflush (stdout);
-        saved = ::dup (STDOUT_FILENO);
-        ::dup2 (::fileno (file), STDOUT_FILENO);
-    }
-
-    ~CapturedStandardOutput()
-    {
-        restore();
-        std::fclose (file);
-    }
-
-    std::string text()
-    {
-        restore();
-        std::string result;
-        std::rewind (file);
-        for (int c; (c = std::fgetc (file)) != EOF;)
-            result += (char) c;
-        return result;
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::cout.flush();
-        std::fflush (stdout);
-        ::dup2 (saved, STDOUT_FILENO);
-        ::close (saved);
-        saved = -1;
-    }
-
-    std::FILE* file;
-    int saved = -1;
-};
-} // namespace
-
 // A host activates the buses one at a time, and the plug-in rewires for each step: whichever comes first,
 // nothing is printed about connections, and the plug-in sounds afterwards.
 TEST (BusActivation, EitherOrderLeavesTheLogQuiet)
@@ -217,7 +170,7 @@ TEST (BusActivation, EitherOrderLeavesTheLogQuiet)
         for (const auto& [ins, outs] : { std::pair { 1, 2 }, std::pair { 2, 2 }, std::pair { 1, 1 } })
         {
             SCOPED_TRACE (std::to_string (ins) + " in, " + std::to_string (outs) + " out, " + (outputFirst ? "output" : "input") + " bus first");
-            CapturedStandardOutput output;
+            tessiktest::CapturedStandardOutput output;
             {
                 rawhost::Plugin plugin (bundle().createComponent());
                 ASSERT_TRUE (plugin.isValid());
