@@ -46,6 +46,9 @@ const Case cases[] = {
     // Ardour's mono track: two input channels on the mono input bus.
     { "TwoChannelsOnMonoInputInPlace", 1, 2, 2, 2, true },
     { "TwoChannelsOnMonoInput", 1, 2, 2, 2, false },
+    // More host outputs than the arrangement has: the extra one must be cleared, whether it holds what the
+    // host left in its own buffer or, in place, the input channel the plug-in does not use.
+    { "TwoChannelsOnMonoBuses", 1, 1, 2, 2, false },
     { "TwoChannelsOnMonoBusesInPlace", 1, 1, 2, 2, true },
     { "OneChannelOnStereoInput", 2, 2, 1, 2, false },
     { "OneChannelOnStereoOutput", 2, 2, 2, 1, false },
@@ -113,14 +116,18 @@ TEST_P (ChannelCounts, EveryOutputChannelOfTheArrangementSounds)
     for (int block = 0; block < maxBlocks; ++block)
     {
         // A guitar-like tone on the first input channel only; any further host channel is silent, so a
-        // plug-in that read the wrong channel would play silence.
+        // plug-in that read the wrong channel would play silence. An input channel that is also an output
+        // beyond the arrangement holds stale samples instead: silent, it would pass for cleared.
         for (int i = 0; i < blockSize; ++i)
         {
             const auto t = (double) (block * blockSize + i) / sampleRate;
             inputMemory[0][(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * t) + 0.1 * std::sin (2.0 * M_PI * 392.0 * t));
         }
         for (size_t ch = 1; ch < inputMemory.size(); ++ch)
-            std::fill (inputMemory[ch].begin(), inputMemory[ch].end(), 0.0f);
+        {
+            const bool sharedWithExtraOutput = c.inPlace && (int) ch < c.hostOut && (int) ch >= c.arrangementOut;
+            std::fill (inputMemory[ch].begin(), inputMemory[ch].end(), sharedWithExtraOutput ? staleOutput : 0.0f);
+        }
         for (size_t ch = 0; ch < outputMemory.size(); ++ch)
             if (! c.inPlace || (int) ch >= c.hostIn)
                 std::fill (outputMemory[ch].begin(), outputMemory[ch].end(), staleOutput);
