@@ -182,7 +182,7 @@ TEST (NonFiniteSignal, AModuleWhoseStateWentNonFiniteIsClearedAtTheNextBlock)
         row.poison (*processor);
 
         const auto played = playGuitar (*processor, row.numChannels);
-        EXPECT_EQ (played.firstNonFiniteBlock, -1) << "the output was not finite from this block on";
+        EXPECT_EQ (played.firstNonFiniteBlock, -1) << "the first block whose output was not finite";
         if (allocations::available) // a sanitizer's allocator is not counted
             EXPECT_EQ (played.heapCalls, 0);
         EXPECT_GT (played.peak, 1.0e-3f);
