@@ -1,3 +1,4 @@
+#include "tdsp/Ballistics.h"
 #include "tdsp/Gain.h"
 #include "tdsp/LevelDetector.h"
 #include "tdsp/SmoothedValue.h"
@@ -9,7 +10,9 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -191,6 +194,82 @@ TEST (LevelDetector, AttackAndReleaseFollowTheirTimeConstants)
 
     detector.reset();
     EXPECT_EQ (detector.getCurrentLevel(), 0.0f);
+}
+
+//==============================================================================
+// A NaN sample left the gate's followers NaN for good (the gate shut, its output NaN), an infinite one or one
+// whose square overflows left them infinite (the gate open for good). From the next block on, such a gate
+// sounds exactly as a fresh one: plucks pass, the silences between them are gated.
+TEST (NoiseGate, RecoversFromANonFiniteOrOverflowingSampleAtTheNextBlock)
+{
+    struct Bad
+    {
+        const char* name;
+        float sample;
+    };
+    const Bad bads[] = { { "NaN", std::numeric_limits<float>::quiet_NaN() },
+                         { "infinity", std::numeric_limits<float>::infinity() },
+                         { "minus infinity", -std::numeric_limits<float>::infinity() },
+                         { "a sample whose square overflows", 1.0e30f } };
+    constexpr int blockSize = 256, numBlocks = 200; // about a second: plucks and gated silences
+
+    // Plucks on the first channel only, a faint hum (-80 dB) between them; the second channel stays silent.
+    const auto signalAt = [] (int n, int ch)
+    {
+        const int inPluck = n % 24000;
+        if (ch != 0)
+            return 0.0f;
+        return (inPluck < 12000 ? 0.5f * std::exp (-(float) inPluck / 3000.0f) : 1.0e-4f) * std::sin (0.05f * (float) n);
+    };
+
+    for (const auto& bad : bads)
+        for (const int channels : { 1, 2 })
+        {
+            SCOPED_TRACE (std::string (bad.name) + ", " + std::to_string (channels) + " channels");
+            tdsp::NoiseGate hit, fresh;
+            for (auto* gate : { &hit, &fresh })
+            {
+                gate->setThreshold (-60.0f);
+                gate->prepare (48000.0, channels);
+            }
+
+            std::vector<std::vector<float>> block ((size_t) channels, std::vector<float> (blockSize, 0.0f));
+            std::vector<float*> pointers;
+            for (auto& channel : block)
+                pointers.push_back (channel.data());
+            block[0][100] = bad.sample;
+            hit.process (pointers.data(), channels, blockSize);
+
+            int passed = 0, gated = 0;
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                auto other = block;
+                std::vector<float*> otherPointers;
+                for (auto& channel : other)
+                    otherPointers.push_back (channel.data());
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        block[(size_t) ch][(size_t) i] = other[(size_t) ch][(size_t) i] = signalAt (b * blockSize + i, ch);
+                const auto input = block;
+
+                hit.process (pointers.data(), channels, blockSize);
+                fresh.process (otherPointers.data(), channels, blockSize);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto y = block[(size_t) ch][(size_t) i], x = input[(size_t) ch][(size_t) i];
+                        ASSERT_TRUE (std::isfinite (y)) << "block " << b << ", channel " << ch;
+                        ASSERT_EQ (y, other[(size_t) ch][(size_t) i]) << "block " << b << ", channel " << ch << ", sample " << i;
+                        if (ch == 0 && std::abs (x) > 0.1f && y == x)
+                            ++passed;
+                        if (ch == 0 && std::abs (x) > 0.0f && std::abs (x) < 1.0e-3f && std::abs (y) < 0.5f * std::abs (x))
+                            ++gated;
+                    }
+            }
+            EXPECT_GT (passed, 0) << "no pluck came through";
+            EXPECT_GT (gated, 0) << "the hum between the plucks was never gated";
+        }
 }
 
 //==============================================================================

@@ -9,6 +9,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -66,12 +68,23 @@ const Condition conditions[] = {
     { 192000.0, 1, 1, false },  { 48000.0, 2, 480, true },  { 44100.0, 1, 64, true },
 };
 
-/** Runs a signal block by block through two processors and expects bit-identical output. */
+/** Runs a signal block by block through two processors and expects bit-identical output. Where ours
+    recovers from a non-finite sample at its next block and JUCE's stays stuck, a channel is compared up to the
+    end of the block that holds its first non-finite sample. */
 template <typename Ours, typename Theirs>
-void expectSameOutput (const Condition& c, Ours&& ours, Theirs&& theirs, const char* what)
+void expectSameOutput (const Condition& c, Ours&& ours, Theirs&& theirs, const char* what, bool oursRecovers = false)
 {
     const int length = (int) (0.5 * c.rate);
     auto a = testSignal (c.channels, length, 5, c.nonFinite), b = a;
+    std::vector<int> compared ((size_t) c.channels, length);
+    if (oursRecovers)
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const auto& in = a[(size_t) ch];
+            const auto bad = std::find_if (in.begin(), in.end(), [] (float x) { return ! std::isfinite (x); });
+            if (bad != in.end())
+                compared[(size_t) ch] = std::min (length, ((int) (bad - in.begin()) / c.blockSize + 1) * c.blockSize);
+        }
     for (int start = 0; start < length; start += c.blockSize)
     {
         const int n = std::min (c.blockSize, length - start);
@@ -86,7 +99,7 @@ void expectSameOutput (const Condition& c, Ours&& ours, Theirs&& theirs, const c
     }
 
     for (int ch = 0; ch < c.channels; ++ch)
-        for (int n = 0; n < length; ++n)
+        for (int n = 0; n < compared[(size_t) ch]; ++n)
             ASSERT_TRUE (sameBits (a[(size_t) ch][(size_t) n], b[(size_t) ch][(size_t) n]))
                 << what << ", " << describe (c) << ": channel " << ch << ", sample " << n << ": "
                 << a[(size_t) ch][(size_t) n] << " against " << b[(size_t) ch][(size_t) n];
@@ -138,7 +151,7 @@ TEST (JuceEquivalence, NoiseGateGatesExactlyAsJucesNoiseGate)
                         for (int i = 0; i < n; ++i)
                             ch[k][i] = theirs.processSample (k, ch[k][i]);
                 },
-                "gate");
+                "gate", true);
             if (HasFatalFailure())
                 return;
         }

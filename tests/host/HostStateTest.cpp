@@ -1,6 +1,8 @@
 #include "PluginHostFixture.h"
+#include "common/SavedState.h"
 
 using namespace hosttest;
+using tessiktest::saveState;
 
 namespace
 {
@@ -10,13 +12,6 @@ std::vector<float> hostedValues (juce::AudioPluginInstance& instance)
     for (auto* parameter : instance.getParameters())
         values.push_back (parameter->getValue());
     return values;
-}
-
-juce::MemoryBlock hostedState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return state;
 }
 } // namespace
 
@@ -50,7 +45,7 @@ TEST (HostedState, ProjectComesBackAsItWasSaved)
                 buffer.setSample (ch, i, 0.2f * std::sin ((float) i * 0.05f));
     })));
 
-    const auto saved = hostedState (*original);
+    const auto saved = saveState (*original);
     ASSERT_GT (saved.getSize(), 0u);
 
     auto reopened = createInstance();
@@ -68,7 +63,7 @@ TEST (HostedState, ProjectComesBackAsItWasSaved)
     original->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (hostedValues (*original), actual);
 
-    EXPECT_EQ (hostedState (*reopened), saved);
+    EXPECT_EQ (saveState (*reopened), saved);
 
     EXPECT_FALSE (std::isnan (processBlocks (*reopened, 2, 512, 4, [] (auto& buffer, int) {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -82,7 +77,7 @@ TEST (HostedState, DamagedProjectDataIsIgnored)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
-    const auto before = hostedState (*instance);
+    const auto before = saveState (*instance);
     const auto valuesBefore = hostedValues (*instance);
 
     juce::MemoryBlock damaged (before);

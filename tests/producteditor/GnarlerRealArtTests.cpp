@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ProductEditorTestHelpers.h"
 #include "common/ScratchSpace.h"
 #include "product/ToneDialEditor.h"
@@ -188,46 +190,197 @@ TEST (GnarlerRealArt, TheMetersReadAtTheStartSize)
     }
 }
 
-// The standalone window's "Save recording" popup and the question before a take is deleted, and the about
-// window, on the product's pictures at the app's start size and at the full design size, written as
-// build/gnarler_recording_popups_<width>.png and gnarler_about_<width>.png: the logo stands clear of the texts.
-TEST (GnarlerRealArt, TheRecordingPopupsAtTwoSizes)
+namespace
+{
+/** The smallest rectangle holding every pixel of `area` that stands out from `background` (a channel apart by
+    more than a quarter): a text's or a picture's ink on a flat face. Empty when nothing stands out. */
+juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    area = area.getIntersection (image.getBounds());
+    int left = area.getRight(), right = area.getX() - 1, top = area.getBottom(), bottom = area.getY() - 1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const auto apart = juce::jmax (std::abs (c.getRed() - background.getRed()),
+                                           std::abs (c.getGreen() - background.getGreen()),
+                                           std::abs (c.getBlue() - background.getBlue()));
+            if (apart > 64)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
+        }
+    return right < left ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
+/** A text a popup shows: the area it is drawn in (in the editor's coordinates), a point of its face, and the
+    width the whole text takes in its font (0 where the part does not say). */
+struct ShownText
+{
+    juce::String name;
+    juce::Rectangle<int> area;
+    juce::Point<int> facePoint;
+    float fullWidth = 0.0f;
+};
+
+/** A label's, a field's or a button's text, with the face it is drawn on: a label's line (its font's height,
+    centred) on the popup body, which its own left edge shows; a button's face inside its rounded corners and
+    above its black lower edge. */
+ShownText shownText (const juce::Component& part, const juce::Component& editor)
+{
+    auto area = editor.getLocalArea (&part, part.getLocalBounds());
+    float fullWidth = 0.0f;
+    if (const auto* button = dynamic_cast<const QVPopupButton*> (&part))
+    {
+        const auto corner = juce::jmax (2, juce::roundToInt (0.1f * (float) area.getHeight()));
+        area = area.withTrimmedBottom (juce::roundToInt (0.15f * (float) area.getHeight())).reduced (corner);
+        const juce::SharedResourcePointer<PopupFonts> fonts; // the buttons' own, as they draw their words
+        const auto font = (*fonts)[0].withHeight (0.45f * button->localFloatBounds.getHeight());
+        fullWidth = font.getStringWidthFloat (button->buttonText.toUpperCase());
+    }
+    else if (const auto* label = dynamic_cast<const juce::Label*> (&part))
+    {
+        const auto line = juce::roundToInt (std::ceil (label->getFont().getHeight()));
+        area = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight(), line + 2));
+        fullWidth = label->getFont().getStringWidthFloat (label->getText());
+    }
+    return { part.getName(), area, { area.getX() + 1, area.getCentreY() }, fullWidth };
+}
+
+/** What a reader of the pictures checks of one popup in one snapshot: it lies inside the window, each of its
+    texts is drawn whole (its ink keeps clear of the edges of the area it is drawn in) and at its full width
+    (neither squeezed nor shortened), and the texts keep clear of the logo. Returns each text's ink, relative to
+    the popup's top-left corner. */
+std::map<juce::String, juce::Rectangle<int>> checkPopup (const juce::Image& shot, ToneDialEditor& editor, QVPopupWindow& popup,
+                                                         std::initializer_list<const juce::Component*> parts)
+{
+    std::map<juce::String, juce::Rectangle<int>> inks;
+    const auto bounds = popup.getBoundsInParent();
+    EXPECT_TRUE (editor.getLocalBounds().contains (bounds)) << bounds.toString() << " leaves the window";
+    const auto logo = editor.getLocalArea (&popup, popup.logoArea().getSmallestIntegerContainer());
+
+    for (const auto* part : parts)
+    {
+        EXPECT_TRUE (part->isVisible()) << part->getName();
+        const auto text = shownText (*part, editor);
+        const auto ink = inkBounds (shot, text.area, shot.getPixelAt (text.facePoint.x, text.facePoint.y));
+        SCOPED_TRACE ((text.name + " drawn in " + text.area.toString() + ", ink " + ink.toString()).toStdString());
+        EXPECT_FALSE (ink.isEmpty()) << "no text drawn";
+        EXPECT_GE (ink.getX(), text.area.getX() + 2) << "the text is cut on the left";
+        EXPECT_LE (ink.getRight(), text.area.getRight() - 2) << "the text is cut on the right";
+        EXPECT_GE (ink.getY(), text.area.getY()) << "the text is cut at the top";
+        EXPECT_LE (ink.getBottom(), text.area.getBottom()) << "the text is cut at the bottom";
+        EXPECT_FALSE (ink.intersects (logo)) << "the text runs into the logo at " << logo.toString();
+        // A text too long for its place is squeezed (a label) or cut short with an ellipsis (a button).
+        EXPECT_GE ((float) ink.getWidth(), 0.9f * text.fullWidth) << "the text is squeezed or shortened";
+        inks[text.name] = ink - bounds.getPosition();
+    }
+    return inks;
+}
+} // namespace
+
+// The standalone window's "Save recording" popup (with a problem line) and the question before a take is
+// deleted, and the about window, on the product's pictures at the app's start size and at the full design size,
+// written as build/gnarler_recording_popups_<width>.png (both popups side by side, each cut to the save popup's
+// area) and gnarler_about_<width>.png. What a reader checks there is asserted: each popup lies inside the window
+// and the question inside the save popup's area, every text and button word is drawn whole and clear of the
+// logo, and the full size shows the same popups 2.5 times as large.
+TEST (GnarlerRealArt, TheRecordingPopupsAndTheAboutWindowAtTwoSizes)
 {
     ProcessorUnderTest app (true);
     ToneDialEditor editor (*app);
+    std::map<int, std::map<juce::String, juce::Rectangle<int>>> inksAt;  // per width, per popup and text
+    std::map<int, std::map<juce::String, juce::Rectangle<int>>> boundsAt; // per width, per popup
+
     for (int width : { 972, 2430 })
     {
+        SCOPED_TRACE (width);
         editor.setSizeWithW ((float) width);
         ASSERT_EQ (editor.getWidth(), width);
-        TessikEditorBase::openPopupWindow (editor.recordingPopup);
-        editor.recordingPopup.showProblem (RecorderTexts::stoppedWriteFailed);
+        auto& save = editor.recordingPopup;
+        auto& confirm = editor.confirmDeletePopup;
+        auto& about = editor.aboutWindow;
+
+        TessikEditorBase::openPopupWindow (save);
+        save.showProblem (RecorderTexts::stoppedWriteFailed);
         pumpMessages (20);
-        const auto save = snapshotOf (editor);
-        editor.recordingPopup.deleteRecordingClicked();
+        const auto saveShot = snapshotOf (editor);
+        for (const auto& [name, ink] : checkPopup (saveShot, editor, save,
+                                                   { &save.titleLabel, &save.problemLabel, &save.fileNameEditor, &save.saveButton,
+                                                     &save.dontSaveButton }))
+            inksAt[width]["save " + name] = ink;
+
+        save.deleteRecordingClicked();
         pumpMessages (20);
-        ASSERT_TRUE (editor.confirmDeletePopup.isVisible());
-        const auto confirm = snapshotOf (editor);
+        ASSERT_TRUE (confirm.isVisible());
+        const auto confirmShot = snapshotOf (editor);
+        for (const auto& [name, ink] :
+             checkPopup (confirmShot, editor, confirm, { &confirm.titleLabel, &confirm.confirmButton, &confirm.cancelButton }))
+            inksAt[width]["confirm " + name] = ink;
+        // The picture shows the question within the save popup's area.
+        EXPECT_TRUE (save.getBoundsInParent().contains (confirm.getBoundsInParent())) << confirm.getBoundsInParent().toString();
 
         // Both pictures side by side, each cut to the save popup's area.
-        const auto area = editor.recordingPopup.getBoundsInParent();
+        const auto area = save.getBoundsInParent();
         juce::Image pair (juce::Image::RGB, 2 * area.getWidth(), area.getHeight(), true);
         {
             juce::Graphics g (pair);
-            g.drawImageAt (save.getClippedImage (area), 0, 0);
-            g.drawImageAt (confirm.getClippedImage (area), area.getWidth(), 0);
+            g.drawImageAt (saveShot.getClippedImage (area), 0, 0);
+            g.drawImageAt (confirmShot.getClippedImage (area), area.getWidth(), 0);
         }
         writePng (pair, "gnarler_recording_popups_" + juce::String (width) + ".png");
 
-        editor.confirmDeletePopup.cancelClicked();
-        TessikEditorBase::closePopupWindow (editor.recordingPopup);
+        confirm.cancelClicked();
+        TessikEditorBase::closePopupWindow (save);
         pumpMessages (20);
 
         editor.burgerMenu.aboutButton.onClick();
         pumpMessages (20);
-        ASSERT_TRUE (editor.aboutWindow.isVisible());
-        writePng (snapshotOf (editor).getClippedImage (editor.aboutWindow.getBoundsInParent()), "gnarler_about_" + juce::String (width) + ".png");
-        TessikEditorBase::closePopupWindow (editor.aboutWindow);
+        ASSERT_TRUE (about.isVisible());
+        const auto aboutShot = snapshotOf (editor);
+        for (const auto& [name, ink] : checkPopup (aboutShot, editor, about,
+                                                   { &about.titleLabel, &about.versionLabel, &about.noticeLabel, &about.trademarkLabel }))
+            inksAt[width]["about " + name] = ink;
+        writePng (aboutShot.getClippedImage (about.getBoundsInParent()), "gnarler_about_" + juce::String (width) + ".png");
+        TessikEditorBase::closePopupWindow (about);
         pumpMessages (20);
+
+        boundsAt[width] = { { "save", save.getBoundsInParent() },
+                            { "confirm", confirm.getBoundsInParent() },
+                            { "about", about.getBoundsInParent() } };
+    }
+
+    // The full size is the start size 2.5 times enlarged, to the two pixels of the start size that rounding to
+    // whole pixels may take: the popups (the about window as high; its width follows the editors' rule of at least
+    // 800 pixels), and each text, laid out by its popup's height (a text drawn small is hinted to whole pixels).
+    constexpr float scale = 2430.0f / 972.0f;
+    for (const auto& [name, small] : boundsAt[972])
+    {
+        SCOPED_TRACE (name);
+        const auto large = boundsAt[2430][name];
+        EXPECT_NEAR ((float) large.getCentreX(), scale * (float) small.getCentreX(), 2.0f * scale);
+        EXPECT_NEAR ((float) large.getY(), scale * (float) small.getY(), 2.0f * scale);
+        EXPECT_NEAR ((float) large.getHeight(), scale * (float) small.getHeight(), 2.0f * scale);
+        if (name != "about")
+            EXPECT_NEAR ((float) large.getWidth(), scale * (float) small.getWidth(), 2.0f * scale);
+    }
+    for (const auto& [name, small] : inksAt[972])
+    {
+        const auto popup = name.upToFirstOccurrenceOf (" ", false, false);
+        const auto smallPopup = boundsAt[972][popup], largePopup = boundsAt[2430][popup];
+        // Relative to the popup's top centre.
+        const auto offsetOf = [] (juce::Rectangle<int> ink, juce::Rectangle<int> popupBounds) {
+            return juce::Point<float> ((float) ink.getCentreX() - (float) popupBounds.getWidth() / 2.0f, (float) ink.getCentreY());
+        };
+        const auto large = inksAt[2430][name];
+        SCOPED_TRACE ((name + ": " + small.toString() + " at 972, " + large.toString() + " at 2430").toStdString());
+        EXPECT_NEAR (offsetOf (large, largePopup).x, scale * offsetOf (small, smallPopup).x, 2.0f * scale);
+        EXPECT_NEAR (offsetOf (large, largePopup).y, scale * offsetOf (small, smallPopup).y, 2.0f * scale);
+        EXPECT_NEAR ((float) large.getWidth(), scale * (float) small.getWidth(), 0.05f * (float) large.getWidth() + 2.0f * scale);
+        EXPECT_NEAR ((float) large.getHeight(), scale * (float) small.getHeight(), 0.1f * (float) large.getHeight() + 2.0f * scale);
     }
 }
 

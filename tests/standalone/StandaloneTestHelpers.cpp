@@ -52,13 +52,6 @@ std::unique_ptr<juce::TessikStandalonePluginHolder> makeHolder (juce::PropertySe
                                                                  juce::Array<juce::TessikStandalonePluginHolder::PluginInOuts>(), false);
 }
 
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 namespace
 {
 juce::RangedAudioParameter& parameter (juce::AudioProcessor& processor, const juce::String& id)

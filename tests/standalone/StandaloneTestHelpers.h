@@ -29,9 +29,6 @@ void runMessageLoop (int milliseconds = 30);
 std::unique_ptr<juce::TessikStandalonePluginHolder> makeHolder (juce::PropertySet* settings,
                                                                 const juce::String& preferredDeviceName = {});
 
-// The processor's state blob.
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor);
-
 // Plain value of a host parameter of the holder's processor, by id; and setting it.
 float parameterValue (juce::AudioProcessor& processor, const juce::String& id);
 void setParameterValue (juce::AudioProcessor& processor, const juce::String& id, float plainValue);

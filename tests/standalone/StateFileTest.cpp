@@ -1,6 +1,7 @@
 #include "StandaloneTestHelpers.h"
 
 #include "common/ReadOnlyFolder.h"
+#include "common/SavedState.h"
 
 #include "modules/QV_core/standalone/TessikStandaloneFilterApp.h"
 
@@ -11,6 +12,7 @@
 
 using namespace standalonetest;
 using tessiktest::FakeDevice;
+using tessiktest::saveState;
 using tessiktest::ScopedFakeAudioDevices;
 
 namespace
@@ -94,9 +96,9 @@ TEST (StandaloneState, DamagedStoredStateRestoresNothing)
     juce::MemoryBlock defaults, valid;
     {
         auto fresh = makeHolder (nullptr);
-        defaults = stateOf (*fresh->processor);
+        defaults = saveState (*fresh->processor);
         setParameterValue (*fresh->processor, "Amp-Gain", 9.0f);
-        valid = stateOf (*fresh->processor);
+        valid = saveState (*fresh->processor);
     }
 
     juce::MemoryBlock noise (3000);
@@ -121,7 +123,7 @@ TEST (StandaloneState, DamagedStoredStateRestoresNothing)
         TempProperties props;
         props.properties->setValue ("filterState", text);
         auto holder = makeHolder (props.properties.get());
-        EXPECT_EQ (stateOf (*holder->processor), defaults);
+        EXPECT_EQ (saveState (*holder->processor), defaults);
         expectStillPlaying (*holder);
     }
 }
@@ -130,7 +132,7 @@ TEST_F (StandaloneStateFiles, FuzzedStatesThroughBothRoutesNeverCrash)
 {
     setParameterValue (*holder->processor, "Amp-Gain", 3.0f);
     setParameterValue (*holder->processor, "reverbSize", 20.0f);
-    const auto valid = stateOf (*holder->processor);
+    const auto valid = saveState (*holder->processor);
     chooser.answer = props.folder.getChildFile ("fuzzed.state");
 
     juce::Random random (20261216);
@@ -156,7 +158,7 @@ TEST_F (StandaloneStateFiles, FuzzedStatesThroughBothRoutesNeverCrash)
     // A valid state still restores after all that.
     props.properties->setValue ("filterState", base64 (valid));
     holder->reloadPluginState();
-    EXPECT_EQ (stateOf (*holder->processor), valid);
+    EXPECT_EQ (saveState (*holder->processor), valid);
 }
 
 TEST_F (StandaloneStateFiles, SaveAndLoadStateFiles)
@@ -173,7 +175,7 @@ TEST_F (StandaloneStateFiles, SaveAndLoadStateFiles)
     EXPECT_FALSE (props.properties->containsKey ("lastStateFile"));
 
     setParameterValue (*holder->processor, "Amp-Gain", 8.0f);
-    const auto saved = stateOf (*holder->processor);
+    const auto saved = saveState (*holder->processor);
     chooser.answer = stateFile;
     holder->askUserToSaveState ("tdstate");
     EXPECT_EQ (chooser.requests.back().patterns, "*.tdstate");
@@ -201,7 +203,7 @@ TEST_F (StandaloneStateFiles, SaveAndLoadStateFiles)
 TEST_F (StandaloneStateFiles, UnreadableOrOversizedStateFilesAreRefused)
 {
     setParameterValue (*holder->processor, "Amp-Gain", 6.0f);
-    const auto before = stateOf (*holder->processor);
+    const auto before = saveState (*holder->processor);
 
     const auto oversized = props.folder.getChildFile ("huge.state");
     oversized.create();
@@ -234,7 +236,7 @@ TEST_F (StandaloneStateFiles, UnreadableOrOversizedStateFilesAreRefused)
         ASSERT_EQ (chooser.warnings.size(), 1u);
         EXPECT_EQ (chooser.warnings[0].first, "Error whilst loading");
         EXPECT_EQ (chooser.warnings[0].second, "Couldn't read from the specified file!");
-        EXPECT_EQ (stateOf (*holder->processor), before);
+        EXPECT_EQ (saveState (*holder->processor), before);
         expectStillPlaying (*holder);
     }
 
@@ -245,7 +247,7 @@ TEST_F (StandaloneStateFiles, UnreadableOrOversizedStateFilesAreRefused)
     chooser.answer = empty;
     holder->askUserToLoadState ({});
     EXPECT_TRUE (chooser.warnings.empty());
-    EXPECT_EQ (stateOf (*holder->processor), before);
+    EXPECT_EQ (saveState (*holder->processor), before);
 }
 
 //==============================================================================

@@ -9,13 +9,6 @@ std::unique_ptr<ToneDialProcessor> makePrepared()
     return producttest::makeProcessor (2, 2, 48000.0, 512);
 }
 
-juce::MemoryBlock saveState (ToneDialProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-
 std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& blob)
 {
     return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SavedState.h"
 #include "common/ScratchSpace.h"
 #include "product/ToneDialProcessor.h"
 
@@ -10,7 +11,7 @@ namespace statetest
 // A stereo processor prepared as a host prepares it.
 std::unique_ptr<ToneDialProcessor> makePrepared();
 
-juce::MemoryBlock saveState (ToneDialProcessor& processor);
+using tessiktest::saveState;
 
 // The document inside a saved blob (null when the blob holds none).
 std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& blob);

@@ -151,6 +151,7 @@ public:
     void process (float* const* channels, int numChannels, int numSamples) noexcept
     {
         numChannels = std::min (numChannels, getNumChannels());
+        recoverNonFiniteLevels (numChannels);
         if (numChannels >= 2)
         {
             float *left = channels[0], *right = channels[1];
@@ -186,6 +187,22 @@ public:
     }
 
 private:
+    /** A follower that went NaN or infinite (a NaN sample, or one so large that its square overflows) would
+        stay so for good: NaN turns every later sample into NaN, infinity holds the gate open. It starts again from
+        silence at the next block instead, as after reset(). Finite levels are left as they are, so the gate still sounds
+        bit for bit as JUCE's did. */
+    void recoverNonFiniteLevels (int numChannels) noexcept
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (! std::isfinite (rms.levelOf (ch)) || ! std::isfinite (envelope.levelOf (ch)))
+            {
+                rms.levelOf (ch) = 0.0f;
+                envelope.levelOf (ch) = 0.0f;
+            }
+        }
+    }
+
     float gainFor (float level) const noexcept
     {
         return level > threshold ? 1.0f : std::pow (level * thresholdInverse, currentRatio - 1.0f);

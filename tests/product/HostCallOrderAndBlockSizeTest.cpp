@@ -2,22 +2,17 @@
 // restore, blocks longer than the prepared maximum, buses set up one at a time.
 #include "AllocationCounter.h"
 #include "ProcessorTestHelpers.h"
+#include "common/CapturedStandardOutput.h"
+#include "common/SavedState.h"
 #include "dsp/amp/AmpProcessor.h"
 
-#include <sstream>
 #include <thread>
 
 using namespace producttest;
+using tessiktest::saveState;
 
 namespace
 {
-juce::MemoryBlock saveState (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    return blob;
-}
-
 void expectPerformanceModels (ToneDialProcessor& processor, bool performance, const char* when)
 {
     ASSERT_NE (processor.ampProcessor, nullptr);
@@ -33,16 +28,6 @@ juce::AudioProcessor::BusesLayout busesOf (int numInputs, int numOutputs)
     layout.outputBuses.add (setFor (numOutputs));
     return layout;
 }
-
-// Collects what is written to std::cout while it lives.
-struct CapturedStandardOutput
-{
-    CapturedStandardOutput() : previous (std::cout.rdbuf (text.rdbuf())) {}
-    ~CapturedStandardOutput() { std::cout.rdbuf (previous); }
-
-    std::ostringstream text;
-    std::streambuf* previous;
-};
 } // namespace
 
 // The "Normal" quality runs the small models in real time; offline renders always use the full ones, also
@@ -156,12 +141,12 @@ TEST (HostQuirks, BusesSetUpOneAtATimeLeaveTheLogQuietAndTheWiringWhole)
             if (prepared)
                 processor->prepareToPlay (48000.0, 512);
 
-            CapturedStandardOutput output;
+            tessiktest::CapturedStandardOutput output;
             for (const auto& [ins, outs] : order.steps)
                 ASSERT_TRUE (processor->setBusesLayout (busesOf (ins, outs)));
             processor->prepareToPlay (48000.0, 512);
 
-            EXPECT_EQ (output.text.str(), "");
+            EXPECT_EQ (output.text(), "");
             const auto& [ins, outs] = order.steps.back();
             auto reference = makeProcessor (ins, outs);
             EXPECT_EQ (connectionsByFactoryId (*processor), connectionsByFactoryId (*reference));

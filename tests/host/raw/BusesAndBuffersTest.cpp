@@ -2,15 +2,14 @@
 // the negotiated arrangement (Ardour, on a mono track, sets mono in / stereo out and then passes two input
 // channels), shared buffers, buses activated one at a time, blocks longer than the announced maximum.
 #include "RawVst3Host.h"
+#include "common/CapturedStandardOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 namespace
 {
@@ -47,6 +46,9 @@ const Case cases[] = {
     // Ardour's mono track: two input channels on the mono input bus.
     { "TwoChannelsOnMonoInputInPlace", 1, 2, 2, 2, true },
     { "TwoChannelsOnMonoInput", 1, 2, 2, 2, false },
+    // More host outputs than the arrangement has: the extra one must be cleared, whether it holds what the
+    // host left in its own buffer or, in place, the input channel the plug-in does not use.
+    { "TwoChannelsOnMonoBuses", 1, 1, 2, 2, false },
     { "TwoChannelsOnMonoBusesInPlace", 1, 1, 2, 2, true },
     { "OneChannelOnStereoInput", 2, 2, 1, 2, false },
     { "OneChannelOnStereoOutput", 2, 2, 2, 1, false },
@@ -114,14 +116,18 @@ TEST_P (ChannelCounts, EveryOutputChannelOfTheArrangementSounds)
     for (int block = 0; block < maxBlocks; ++block)
     {
         // A guitar-like tone on the first input channel only; any further host channel is silent, so a
-        // plug-in that read the wrong channel would play silence.
+        // plug-in that read the wrong channel would play silence. An input channel that is also an output
+        // beyond the arrangement holds stale samples instead: silent, it would pass for cleared.
         for (int i = 0; i < blockSize; ++i)
         {
             const auto t = (double) (block * blockSize + i) / sampleRate;
             inputMemory[0][(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * t) + 0.1 * std::sin (2.0 * M_PI * 392.0 * t));
         }
         for (size_t ch = 1; ch < inputMemory.size(); ++ch)
-            std::fill (inputMemory[ch].begin(), inputMemory[ch].end(), 0.0f);
+        {
+            const bool sharedWithExtraOutput = c.inPlace && (int) ch < c.hostOut && (int) ch >= c.arrangementOut;
+            std::fill (inputMemory[ch].begin(), inputMemory[ch].end(), sharedWithExtraOutput ? staleOutput : 0.0f);
+        }
         for (size_t ch = 0; ch < outputMemory.size(); ++ch)
             if (! c.inPlace || (int) ch >= c.hostIn)
                 std::fill (outputMemory[ch].begin(), outputMemory[ch].end(), staleOutput);
@@ -160,52 +166,6 @@ TEST_P (ChannelCounts, EveryOutputChannelOfTheArrangementSounds)
 INSTANTIATE_TEST_SUITE_P (Vst3Host, ChannelCounts, testing::ValuesIn (cases),
                           [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
 
-namespace
-{
-// Collects what the process writes to its standard output (the plug-in's own prints included) while it lives.
-class CapturedStandardOutput
-{
-public:
-    CapturedStandardOutput() : file (std::tmpfile())
-    {
-        std::fflush (stdout);
-        saved = ::dup (STDOUT_FILENO);
-        ::dup2 (::fileno (file), STDOUT_FILENO);
-    }
-
-    ~CapturedStandardOutput()
-    {
-        restore();
-        std::fclose (file);
-    }
-
-    std::string text()
-    {
-        restore();
-        std::string result;
-        std::rewind (file);
-        for (int c; (c = std::fgetc (file)) != EOF;)
-            result += (char) c;
-        return result;
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::cout.flush();
-        std::fflush (stdout);
-        ::dup2 (saved, STDOUT_FILENO);
-        ::close (saved);
-        saved = -1;
-    }
-
-    std::FILE* file;
-    int saved = -1;
-};
-} // namespace
-
 // A host activates the buses one at a time, and the plug-in rewires for each step: whichever comes first,
 // nothing is printed about connections, and the plug-in sounds afterwards.
 TEST (BusActivation, EitherOrderLeavesTheLogQuiet)
@@ -217,7 +177,7 @@ TEST (BusActivation, EitherOrderLeavesTheLogQuiet)
         for (const auto& [ins, outs] : { std::pair { 1, 2 }, std::pair { 2, 2 }, std::pair { 1, 1 } })
         {
             SCOPED_TRACE (std::to_string (ins) + " in, " + std::to_string (outs) + " out, " + (outputFirst ? "output" : "input") + " bus first");
-            CapturedStandardOutput output;
+            tessiktest::CapturedStandardOutput output;
             {
                 rawhost::Plugin plugin (bundle().createComponent());
                 ASSERT_TRUE (plugin.isValid());
