@@ -26,7 +26,12 @@ command -v npm >/dev/null || { echo "fetch-fonts: npm is missing; run scripts/in
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && npm pack --silent "@expo-google-fonts/montserrat@$version" >/dev/null)
+# npm's own message says why a fetch failed (no network, a certificate it does not trust, ...): pass it on.
+if ! (cd "$work" && npm pack --loglevel=error "@expo-google-fonts/montserrat@$version" >"$work/npm.log" 2>&1); then
+    echo "fetch-fonts: npm could not fetch @expo-google-fonts/montserrat@$version:" >&2
+    cat "$work/npm.log" >&2
+    exit 1
+fi
 tarball="$work/expo-google-fonts-montserrat-$version.tgz"
 if ! echo "$sha256  $tarball" | sha256sum --check --status; then
     echo "fetch-fonts: $(basename "$tarball") does not match its known SHA-256; refusing to use it" >&2

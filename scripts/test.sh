@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite (GUI tests under Xvfb).
+# Installs what is missing (the app's packages and the test tools), builds everything (app, VST3, tests,
+# benchmarks, graph_dev) and runs the whole test suite (GUI tests under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-# graph_dev is built here so that it cannot rot unnoticed.
-scripts/build.sh -DTONEDIAL_BUILD_GRAPH_DEV=ON
+scripts/install-deps.sh --tests
+# Every option is given: a build folder that scripts/run.sh configured (no tests, no benchmarks) comes back
+# to the full build. graph_dev is built here so that it cannot rot unnoticed.
+scripts/build.sh -DTONEDIAL_BUILD_TESTS=ON -DTONEDIAL_BUILD_BENCHMARKS=ON -DTONEDIAL_BUILD_GRAPH_DEV=ON
 
 jobs="${TONEDIAL_JOBS:-$(nproc)}"
 

@@ -13,7 +13,7 @@ seconds=3
 threshold_db=-80
 
 if ! command -v ardour7-lua >/dev/null; then
-    echo "ardour7-lua is missing: install Debian's ardour package (scripts/install-deps.sh)" >&2
+    echo "ardour7-lua is missing: install Debian's ardour package (scripts/install-deps.sh --tests)" >&2
     exit 1
 fi
 scanner=$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null || true)
