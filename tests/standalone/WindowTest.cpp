@@ -1,5 +1,8 @@
 #include "StandaloneTestHelpers.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
+#include "product/ToneDialEditor.h"
+#include "common/WaitFor.h"
+#include "devices/ScreenGrab.h"
 
 using namespace standalonetest;
 using tessiktest::FakeDevice;
@@ -41,14 +44,18 @@ int bannerFor (const juce::Component& editor)
     return (int) (editor.getHeight() * 0.04);
 }
 
-void saveSnapshot (juce::Component& component, const juce::String& name)
+void saveImage (const juce::Image& image, const juce::String& name)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds());
     const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+void saveSnapshot (juce::Component& component, const juce::String& name)
+{
+    saveImage (component.createComponentSnapshot (component.getLocalBounds()), name);
 }
 } // namespace
 
@@ -322,4 +329,125 @@ TEST (StandaloneWindow, EditorFindsTheHolderThroughTheDesktop)
 
     EXPECT_EQ (found, window->holder.get());
     EXPECT_EQ (window->optionsButton.getHeight(), 0) << "under the native title bar the options button has no height";
+}
+
+namespace
+{
+// What the X server shows of the window, as an image; null without a display.
+juce::Image shownOnScreen (const Window& window)
+{
+    const auto area = window.getScreenBounds();
+    const auto pixels = devicetest::grabScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    if (pixels.size() != (size_t) (area.getWidth() * area.getHeight()))
+        return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            data.setPixelColour (x, y, juce::Colour (0xff000000 | pixels[(size_t) (y * area.getWidth() + x)]));
+    return image;
+}
+
+// Rows of `shown` that differ from `drawn` anywhere; -1 for pictures of different sizes. A part painted on
+// its own may round a shade one step apart from the whole window painted at once: that is no difference.
+int rowsThatDiffer (const juce::Image& shown, const juce::Image& drawn)
+{
+    if (shown.getBounds() != drawn.getBounds())
+        return -1;
+    const auto apart = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) > 2 || std::abs (a.getGreen() - b.getGreen()) > 2
+               || std::abs (a.getBlue() - b.getBlue()) > 2;
+    };
+    int rows = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+    {
+        bool differs = false;
+        for (int x = 0; x < shown.getWidth() && ! differs; ++x)
+            differs = apart (shown.getPixelAt (x, y), drawn.getPixelAt (x, y));
+        rows += differs ? 1 : 0;
+    }
+    return rows;
+}
+} // namespace
+
+// The banner comes and goes with the input mute, which a player switches in the settings window, so under an
+// open popup. What the screen then shows must be what a fresh draw of the window gives: nothing stale, nothing
+// cut. When the window grew for the banner, its new part stayed the window's grey and the editor's bottom bar
+// was cut off until the popup closed. Each popup of the app is tried, and none.
+TEST (StandaloneWindow, TheBannerComingOrGoingUnderAnyPopupLeavesNothingStale)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs a display (Xvfb)";
+
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    auto window = makeWindow (props.properties.get());
+    auto& content = contentOf (*window);
+    auto* editor = dynamic_cast<ToneDialEditor*> (content.editor.get());
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (972, 696);
+    editor->checkStandaloneSettingsSetup();
+    runMessageLoop();
+
+    struct Popup
+    {
+        const char* name;
+        std::function<void()> open, close;
+    };
+    const auto shown = [editor] (QVPopupWindow& popup) {
+        return Popup { nullptr,
+                       [editor, &popup] {
+                           TessikEditorBase::openPopupWindow (popup);
+                           editor->resized();
+                       },
+                       [&popup] { TessikEditorBase::closePopupWindow (popup); } };
+    };
+    const auto named = [] (const char* name, Popup popup) {
+        popup.name = name;
+        return popup;
+    };
+    const std::vector<Popup> popups {
+        { "none", [] {}, [] {} },
+        { "settings", [editor] { editor->openStandaloneSettingsWindow(); },
+          [editor] { TessikEditorBase::closePopupWindow (editor->standaloneSettingsWindow); } },
+        { "menu", [editor] { editor->showBurgerDropDownMenu(); }, [editor] { editor->hideBurgerDropDownMenu(); } },
+        named ("about", shown (editor->aboutWindow)),
+        named ("gate", shown (editor->gateSettingsWindow)),
+        named ("tuner", shown (editor->tunerPopup)),
+        named ("metronome", shown (editor->metronomePopup)),
+        named ("trainer", shown (editor->metronomeTrainerPopup)),
+        named ("save recording", shown (editor->recordingPopup)),
+        named ("delete recording", shown (editor->confirmDeletePopup)),
+        named ("recording not started", shown (editor->recordingNotStartedPopup)),
+        named ("file too large", shown (editor->fileTooLargePopup)),
+    };
+
+    for (const auto& popup : popups)
+    {
+        popup.open();
+        for (const bool muted : { false, true })
+        {
+            window->holder->shouldMuteInput = muted;
+            ASSERT_TRUE (testwait::pumpUntil ([&] { return content.notificationArea.showsWarning == muted; }));
+
+            // Painting follows on the message loop, when a busy machine lets it run; a stale part stays so.
+            juce::Image screen, drawn;
+            const auto same = testwait::pumpUntil (
+                [&] {
+                    screen = shownOnScreen (*window);
+                    drawn = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+                    return rowsThatDiffer (screen, drawn) == 0;
+                },
+                10000);
+            if (! same)
+            {
+                saveImage (screen, juce::String ("banner-under-") + popup.name + "-shown");
+                saveImage (drawn, juce::String ("banner-under-") + popup.name + "-drawn");
+            }
+            EXPECT_TRUE (same) << popup.name << (muted ? ", banner shown: " : ", banner gone: ") << rowsThatDiffer (screen, drawn)
+                               << " rows differ from a fresh draw (build/test-snapshots/banner-under-*.png)";
+        }
+        popup.close();
+    }
 }

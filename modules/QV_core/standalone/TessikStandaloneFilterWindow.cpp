@@ -119,6 +119,12 @@ void TessikStandaloneFilterWindow::resized()
     DocumentWindow::resized();
     // With the native title bar this height is 0: the button is then out of sight (and out of reach).
     optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+
+    // When the window grows at its own request (the banner appearing), JUCE asks for its repaint before the
+    // native window has the new size, so the part added stayed unpainted (the window's grey, the editor's
+    // bottom cut off) until something else repainted it. Here the native window has its size.
+    repaint();
+
     keepFrameOnScreen();
 }
 
