@@ -89,7 +89,7 @@ void DarkSettingsLook::drawLevelMeter (juce::Graphics& g, int width, int height,
 
     for (int i = 0; i < 7; ++i)
     {
-        g.setColour ((*colours)[i <= lit ? 41 : 40]);
+        g.setColour ((*colours)[i < lit ? 41 : 40]);
         g.fillRoundedRectangle (0.15f * w * (float) i, 0.0f, 0.1f * w, h, 0.05f * h);
     }
 }

@@ -43,21 +43,23 @@ TEST (SettingsLook, TextButtonSinksIntoItsShadowWhenPressed)
     }
 }
 
-TEST (SettingsLook, LevelMeterLightsSegmentsUpToTheRoundedLevelAndTheFirstAtSilence)
+// The device page's input meter: at silence every segment is dark (the first one used to be lit red whatever
+// came in), at full level all seven are lit.
+TEST (SettingsLook, LevelMeterLightsAsManySegmentsAsTheRoundedLevelAndNoneAtSilence)
 {
     QVSettingsLookAndFeel look;
     struct Case
     {
         float level;
-        int lastLit; // -1: none
+        int lit;
     };
-    for (const auto& c : { Case { 0.0f, 0 }, Case { 0.5f, 4 } /* 3.5 rounds to even */, Case { 0.3f, 2 }, Case { 1.0f, 6 },
-                           Case { -0.2f, -1 } })
+    for (const auto& c : { Case { 0.0f, 0 }, Case { 0.05f, 0 }, Case { 0.1f, 1 }, Case { 0.5f, 4 } /* 3.5 rounds to even */,
+                           Case { 0.3f, 2 }, Case { 1.0f, 7 }, Case { -0.2f, 0 } })
     {
         const auto image = uitest::draw (140, 10, [&] (juce::Graphics& g) { look.drawLevelMeter (g, 140, 10, c.level); });
         for (int i = 0; i < 7; ++i)
         {
-            EXPECT_EQ (image.getPixelAt (21 * i + 7, 5), i <= c.lastLit ? litSegment : darkSegment) << c.level << " segment " << i;
+            EXPECT_EQ (image.getPixelAt (21 * i + 7, 5), i < c.lit ? litSegment : darkSegment) << c.level << " segment " << i;
             EXPECT_EQ (image.getPixelAt (21 * i + 1, 5).getAlpha(), 255) << "segment " << i << " starts at " << 21 * i;
             EXPECT_EQ (image.getPixelAt (21 * i + 17, 5).getAlpha(), 0) << "gap after segment " << i;
         }

@@ -139,6 +139,21 @@ TEST (SettingsPictures, PageTabbedWindowAndPreferencesWindow)
     EXPECT_EQ (inOut.getPixelAt (900, 650), juce::Colour (0xFF27282B)) << "the page's body";
     uitest::keepPicture (inOut, "settings_window_inout");
 
+    // Nothing comes in from the fake device: the input meter's segments are all dark (the first one was lit red).
+    const auto* meter = window.inOutSettings->deviceSelector->getSettingsPanel()->getInputLevelMeter();
+    ASSERT_NE (meter, nullptr);
+    const auto meterArea = window.getLocalArea (meter, meter->getLocalBounds());
+    ASSERT_GT (meterArea.getWidth(), 20);
+    int lit = 0, dark = 0;
+    for (int x = meterArea.getX(); x < meterArea.getRight(); ++x)
+    {
+        const auto pixel = inOut.getPixelAt (x, meterArea.getCentreY());
+        lit += pixel == juce::Colour (0xFFA22D28) ? 1 : 0;
+        dark += pixel == juce::Colour (0xFF141414) ? 1 : 0;
+    }
+    EXPECT_EQ (lit, 0) << "segments lit at silence";
+    EXPECT_GT (dark, meterArea.getWidth() / 2) << "the dark segments are drawn";
+
     // A folder chosen whose name mixes capitals and small letters: the row shows its path as it is.
     auto& folderRow = *dynamic_cast<QVLocationSelectorComponent*> (window.settingsComponent.getRecordingSection()->findSetting ("Save to:"));
     folderRow.folderChosen (juce::URL (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("My Takes")));

@@ -54,8 +54,8 @@ TEST (BaseLookAndFeel, LevelMeterLightsSegmentsUpToTheRoundedLevel)
         float level;
         int litSegments;
     };
-    // Segment 0 stays lit at level 0; a negative level lights none; 3.5 rounds to 4.
-    const Case cases[] = { { -0.1f, 0 }, { 0.0f, 1 }, { 0.5f, 5 }, { 1.0f, 7 } };
+    // Nothing is lit at silence or below it; 3.5 rounds to 4; full level lights all seven.
+    const Case cases[] = { { -0.1f, 0 }, { 0.0f, 0 }, { 0.1f, 1 }, { 0.5f, 4 }, { 1.0f, 7 } };
 
     for (const auto& c : cases)
     {

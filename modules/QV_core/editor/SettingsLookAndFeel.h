@@ -32,12 +32,12 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
-    /** Seven segments; segment i is lit while i <= round(7 x level), so the first one shows even at silence. */
+    /** Seven segments; the first round(7 x level) of them are lit, so none at silence and all at full level. */
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
 
     /** The combo box's open/closed arrow in a box of this size (stroked 1.5 thick). */
     static juce::Path getComboBoxArrow (float width, float height, bool pointingUp);
-    /** The number of meter segments lit above the first at this level (halves round to even). */
+    /** The number of meter segments lit at this level (halves round to even). */
     static int litMeterSegments (float level) noexcept;
 
 private:

@@ -210,7 +210,7 @@ void BaseLookAndFeelCore::drawLevelMeter (juce::Graphics& g, int width, int heig
 
     for (int i = 0; i < 7; ++i)
     {
-        g.setColour (i <= lit ? colours[61] : colours[60]);
+        g.setColour (i < lit ? colours[61] : colours[60]);
         g.fillRoundedRectangle (0.15f * w * (float) i, 0.0f, 0.1f * w, h, 0.05f * h);
     }
 }
