@@ -120,43 +120,97 @@ TEST (BurgerMenu, AccessibleTextsLeaveThePluginsSettingsEntryBare)
 }
 
 //==============================================================================
-TEST (MenuActions, TheProductPageGoesThroughTheOpenerAndMarksTheNewsSeenEvenWhenNothingOpens)
+namespace
+{
+// What the editor says in its message popup, or nothing when the popup is closed.
+struct MenuMessage
+{
+    juce::String message, detail;
+    bool operator== (const MenuMessage& other) const { return message == other.message && detail == other.detail; }
+};
+
+std::ostream& operator<< (std::ostream& out, const MenuMessage& m)
+{
+    return out << "\"" << m.message << "\" / \"" << m.detail << "\"";
+}
+
+MenuMessage menuMessageOf (TestEditor& editor)
+{
+    if (! editor.menuMessagePopup.isVisible())
+        return {};
+    return { editor.menuMessagePopup.messageLabel.getText(), editor.menuMessagePopup.detailLabel.getText() };
+}
+
+// OK closes the message, the veil goes with it, and nothing else is left open.
+void closeMenuMessage (TestEditor& editor)
+{
+    editor.menuMessagePopup.okButton.triggerClick();
+    pumpMessages();
+    EXPECT_FALSE (editor.menuMessagePopup.isVisible());
+    EXPECT_FALSE (editor.veil.isVisible());
+    EXPECT_EQ (editor.guiMode, 0);
+}
+} // namespace
+
+// "See Our Products" opens the product page, or says in a line why it cannot: a build without the maker's
+// address, or an address the opener refuses. It did nothing and said nothing. The news counts as seen either way.
+TEST (MenuActions, TheProductPageOpensOrSaysWhyNotAndMarksTheNewsSeen)
 {
     SettingsManager::getInstance()->removeSetting ("last_store_version_checked");
     ProcessorUnderTest plugin (false);
     TestEditor editor (*plugin.processor);
+    editor.setSize (972, 696);
     std::vector<bool> dots;
     editor.websiteNewsManager->setNotificationDotsVisible = [&dots] (bool visible) { dots.push_back (visible); };
     RecordingLauncher launcher;
-    launcher.opens = false;
 
-    // Built without a website: nothing opens, the news still counts as seen (1 before any fetch).
+    // Built without a website: nothing opens, the message says so, the news still counts as seen (1 before any fetch).
+    editor.websiteAddress = {};
     editor.showBurgerDropDownMenu();
     editor.burgerMenu.seeOurProductsButton.onClick();
     EXPECT_FALSE (editor.burgerMenu.isVisible());
     EXPECT_TRUE (launcher.commands.empty());
+    EXPECT_EQ (menuMessageOf (editor), (MenuMessage { MenuTexts::noProductPage, MenuTexts::noProductPageWhy }));
+    EXPECT_TRUE (editor.veil.isVisible());
+    EXPECT_EQ (editor.guiMode, TessikEditorBase::menuMessageOpen);
     EXPECT_EQ (dots, std::vector<bool> { false });
     EXPECT_EQ (SettingsManager::getInstance()->getIntSettingFor ("last_store_version_checked"), 1);
+    closeMenuMessage (editor);
 
     editor.websiteAddress = "https://example.com/products";
     editor.websiteNewsManager->storeVersion = 8;
     editor.burgerMenu.seeOurProductsButton.onClick();
+    const juce::String page ("https://example.com/products?utm_source=App&utm_medium=menu&utm_campaign=seeOurProducts&utm_id=TonedialRZT450Gnarler");
     ASSERT_EQ (launcher.commands.size(), 1u);
-    EXPECT_EQ (launcher.commands[0],
-               juce::StringArray ({ "xdg-open", "https://example.com/products?utm_source=App&utm_medium=menu&utm_campaign=seeOurProducts&utm_id=TonedialRZT450Gnarler" }));
+    EXPECT_EQ (launcher.commands[0], juce::StringArray (juce::String ("xdg-open"), page));
+    EXPECT_EQ (menuMessageOf (editor), MenuMessage {}) << "the page opened: nothing to say";
     EXPECT_EQ (dots, (std::vector<bool> { false, false }));
     EXPECT_EQ (SettingsManager::getInstance()->getIntSettingFor ("last_store_version_checked"), 8);
 
-    // A website that is not a web address is refused by the opener.
+    // No browser could be started.
+    launcher.opens = false;
+    editor.burgerMenu.seeOurProductsButton.onClick();
+    EXPECT_EQ (launcher.commands.size(), 2u);
+    EXPECT_EQ (menuMessageOf (editor), (MenuMessage { MenuTexts::productPageNotOpened, page }));
+    closeMenuMessage (editor);
+
+    // A website that is not a web address is refused by the opener, and the message says which address.
+    launcher.opens = true;
     editor.websiteAddress = "file:///etc";
     editor.burgerMenu.seeOurProductsButton.onClick();
-    EXPECT_EQ (launcher.commands.size(), 1u);
+    EXPECT_EQ (launcher.commands.size(), 2u);
+    EXPECT_EQ (menuMessageOf (editor).message, MenuTexts::productPageNotOpened);
+    EXPECT_TRUE (menuMessageOf (editor).detail.startsWith ("file:///etc?utm_source=App"));
+    closeMenuMessage (editor);
 }
 
-TEST (MenuActions, TheManualOpensOnlyWhenInstalled)
+// "User Manual" opens the installed PDF, or says that none is installed and where it is looked for. It did
+// nothing and said nothing.
+TEST (MenuActions, TheManualOpensWhenInstalledAndOtherwiseSaysWhereItIsLookedFor)
 {
     ProcessorUnderTest plugin (false);
     TestEditor editor (*plugin.processor);
+    editor.setSize (972, 696);
     RecordingLauncher launcher;
 
     const auto manual = SettingsManager::getUserManualFile();
@@ -165,6 +219,14 @@ TEST (MenuActions, TheManualOpensOnlyWhenInstalled)
     editor.burgerMenu.userManualButton.onClick();
     EXPECT_FALSE (editor.burgerMenu.isVisible());
     EXPECT_TRUE (launcher.commands.empty());
+    EXPECT_EQ (menuMessageOf (editor), (MenuMessage { MenuTexts::noManual, manual.getFullPathName() }));
+    EXPECT_EQ (editor.guiMode, TessikEditorBase::menuMessageOpen);
+    EXPECT_TRUE (editor.veil.isVisible());
+
+    // A click on the veil closes the message too.
+    editor.onVeilClicked();
+    EXPECT_FALSE (editor.menuMessagePopup.isVisible());
+    EXPECT_FALSE (editor.veil.isVisible());
     EXPECT_EQ (editor.guiMode, 0);
 
     ASSERT_TRUE (manual.getParentDirectory().createDirectory());
@@ -173,7 +235,52 @@ TEST (MenuActions, TheManualOpensOnlyWhenInstalled)
     ASSERT_EQ (launcher.commands.size(), 1u);
     EXPECT_EQ (launcher.commands[0], juce::StringArray (juce::String ("xdg-open"), manual.getFullPathName()));
     EXPECT_EQ (manual.getParentDirectory(), SettingsManager::getDefaultSettingsFile().getParentDirectory());
+    EXPECT_EQ (menuMessageOf (editor), MenuMessage {}) << "the manual opened: nothing to say";
+
+    // Installed, but no viewer could be started.
+    launcher.opens = false;
+    editor.burgerMenu.userManualButton.onClick();
+    EXPECT_EQ (menuMessageOf (editor), (MenuMessage { MenuTexts::manualNotOpened, manual.getFullPathName() }));
+    closeMenuMessage (editor);
     manual.deleteFile();
+}
+
+// The message with the manual's path, at the smallest, the app's and the largest window: the line and the
+// path whole, in letters at least 8 pixels high, above the OK button. Written as
+// build/menu_message_<width>.png.
+TEST (MenuActions, TheMessageAndItsPathReadAtEverySize)
+{
+    ProcessorUnderTest plugin (false);
+    TestEditor editor (*plugin.processor);
+    RecordingLauncher launcher;
+    const auto manual = SettingsManager::getUserManualFile();
+    manual.deleteFile();
+
+    for (const int width : { 486, 972, 2430 })
+    {
+        editor.setSize (width, width * 58 / 81);
+        editor.burgerMenu.userManualButton.onClick();
+        auto& popup = editor.menuMessagePopup;
+        ASSERT_TRUE (popup.isVisible());
+
+        const auto detailFont = popup.detailLabel.getFont();
+        EXPECT_GE (detailFont.getHeight(), 8.0f) << width;
+        // The path fits the detail's lines whole: no ellipsis.
+        juce::GlyphArrangement laidOut;
+        laidOut.addFittedText (detailFont, popup.detailLabel.getText(), 0.0f, 0.0f, (float) popup.detailLabel.getWidth(),
+                               (float) popup.detailLabel.getHeight(), juce::Justification::centred,
+                               (int) ((float) popup.detailLabel.getHeight() / detailFont.getHeight()), 1.0f);
+        juce::String shown;
+        for (const auto& glyph : laidOut)
+            shown << juce::String::charToString (glyph.getCharacter());
+        EXPECT_EQ (shown.removeCharacters (" "), manual.getFullPathName().removeCharacters (" ")) << width;
+        EXPECT_LE (popup.detailLabel.getBottom(), popup.okButton.getY()) << width;
+        EXPECT_GE (popup.messageLabel.getFont().getHeight(), 8.0f) << width;
+
+        writeSnapshot (editor, "menu_message_" + juce::String (width) + ".png");
+        popup.okButton.triggerClick();
+        pumpMessages();
+    }
 }
 
 TEST (MenuActions, SettingsOpensTheWindowOfTheWrapper)

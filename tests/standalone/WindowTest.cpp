@@ -421,6 +421,8 @@ TEST (StandaloneWindow, TheBannerComingOrGoingUnderAnyPopupLeavesNothingStale)
         named ("delete recording", shown (editor->confirmDeletePopup)),
         named ("recording not started", shown (editor->recordingNotStartedPopup)),
         named ("file too large", shown (editor->fileTooLargePopup)),
+        { "menu message", [editor] { editor->showMenuMessage ("No user manual installed at", "/nowhere/manual.pdf"); },
+          [editor] { TessikEditorBase::closePopupWindow (editor->menuMessagePopup); } },
     };
 
     for (const auto& popup : popups)

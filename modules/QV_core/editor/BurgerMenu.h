@@ -9,6 +9,17 @@
 #include "modules/QV_core/ui/FontSets.h"
 #include "modules/QV_core/ui/QVComponentNames.h"
 
+/** What the menu's links say when they cannot open anything, in place of doing nothing. */
+namespace MenuTexts
+{
+/** Followed by the path at which the manual is looked for. */
+inline constexpr const char* noManual = "No user manual installed at";
+inline constexpr const char* manualNotOpened = "The user manual could not be opened";
+inline constexpr const char* noProductPage = "No product page in this build";
+inline constexpr const char* noProductPageWhy = "The maker's web address was not given when it was built.";
+inline constexpr const char* productPageNotOpened = "The product page could not be opened";
+} // namespace MenuTexts
+
 /** One row of the burger menu: a rounded hover shape, its text, an optional red notification dot left of the
     text and an optional icon at the right; the editor sets what a click does. */
 class QVMenuTextButton : public FloatPrecisionTextButton

@@ -88,6 +88,7 @@ void TessikEditorBase::initEditor()
 
     addChildComponent (burgerMenu);
     addChildComponent (aboutWindow);
+    addChildComponent (menuMessagePopup);
     if (isStandalone)
         addChildComponent (standaloneSettingsWindow);
     else
@@ -315,6 +316,7 @@ void TessikEditorBase::onVeilClicked()
 
     closePopupWindow (tunerPopup);
     closePopupWindow (aboutWindow);
+    closePopupWindow (menuMessagePopup);
     closePopupWindow (standaloneSettingsWindow);
     closePopupWindow (preferencesWindow);
 
@@ -374,6 +376,13 @@ void TessikEditorBase::placeBasePopupComponents()
 
     if (aboutWindow.isVisible())
         centrePopup (aboutWindow, popupWidth (0.69f * editorWidth), 0.67f * editorHeight);
+
+    if (menuMessagePopup.isVisible())
+    {
+        // As wide as the about window, so that a path fits in two or three lines still readable.
+        const auto width = popupWidth (0.69f * editorWidth);
+        centrePopup (menuMessagePopup, width, 0.3f * width);
+    }
 
     if (isStandalone && standaloneSettingsWindow.isVisible())
     {
@@ -479,6 +488,7 @@ void TessikEditorBase::parameterChanged (const juce::String& parameterID, float)
 void TessikEditorBase::setBaseLambdas()
 {
     installOpenCloseCallbacks (aboutWindow, aboutOpen);
+    installOpenCloseCallbacks (menuMessagePopup, menuMessageOpen);
 
     burgerMenu.settingsButton.onClick = [this] {
         hideBurgerDropDownMenu();
@@ -615,13 +625,28 @@ void TessikEditorBase::refreshSettingsComponent (QVSettingsComponent& component)
 void TessikEditorBase::goToProductsSite()
 {
     const auto page = qv::MakerLinks::productPageAddress (websiteAddress);
-    if (page.isNotEmpty())
-        QV_Core::SafeOpener::openUrl (page);
+    if (page.isEmpty())
+        showMenuMessage (MenuTexts::noProductPage, MenuTexts::noProductPageWhy);
+    else if (! QV_Core::SafeOpener::openUrl (page))
+        showMenuMessage (MenuTexts::productPageNotOpened, page);
 }
 
 void TessikEditorBase::openManual()
 {
-    QV_Core::SafeOpener::openFile (SettingsManager::getUserManualFile());
+    const auto manual = SettingsManager::getUserManualFile();
+    if (! manual.existsAsFile())
+        showMenuMessage (MenuTexts::noManual, manual.getFullPathName());
+    else if (! QV_Core::SafeOpener::openFile (manual))
+        showMenuMessage (MenuTexts::manualNotOpened, manual.getFullPathName());
+}
+
+void TessikEditorBase::showMenuMessage (const juce::String& message, const juce::String& detail)
+{
+    juce::Logger::writeToLog (message + ": " + detail);
+    menuMessagePopup.setMessage (message, detail);
+    openPopupWindow (menuMessagePopup);
+    menuMessagePopup.toFront (false);
+    placeBasePopupComponents();
 }
 
 void TessikEditorBase::connectButton (std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,

@@ -50,6 +50,7 @@ public:
         standaloneSettingsOpen = 2,
         preferencesOpen = 4,
         gateSettingsOpen = 8,
+        menuMessageOpen = 16,
         aboutOpen = 32,
         recordingPopupOpen = 64,
         metronomePopupOpen = 128
@@ -91,6 +92,7 @@ public:
     virtual void openGateSettingsWindow();
     virtual void closeGateSettingsWindow();
     virtual void onSettingsOpenExtra() {}
+    /** Opens the maker's product page, or says why it cannot. */
     virtual void goToProductsSite();
     virtual void setWebsiteNewsUpdateIndicator (bool /*visible*/) {}
     virtual void setRetinaValueForAllComponents() {}
@@ -139,7 +141,10 @@ public:
 
     // Settings.
     void refreshSettingsComponent (QVSettingsComponent& component);
-    static void openManual();
+    /** Opens the installed user manual, or says why it cannot. */
+    void openManual();
+    /** Tells the player why a menu entry opened nothing: a line, and a detail (a path) under it. */
+    void showMenuMessage (const juce::String& message, const juce::String& detail);
     /** The standalone's main window holder, found among the desktop's windows; null in a plug-in. */
     static juce::TessikStandalonePluginHolder* findStandaloneHolder();
     /** Hands the standalone host's device manager, channel limits and input-mute value to the settings
@@ -239,6 +244,7 @@ public:
         juce::Component& menu;
     } burgerMenuWatch { *this, burgerMenu };
     QVAboutWindow aboutWindow;
+    UnidialInfoPopupWindow menuMessagePopup { "" };
     QVTabbedSettingsWindow standaloneSettingsWindow;
     QVPreferencesWindow preferencesWindow;
     QVGateSettingsWindow gateSettingsWindow;

@@ -164,16 +164,33 @@ UnidialInfoPopupWindow::UnidialInfoPopupWindow (juce::StringRef message)
     quitButton->setVisible (false);
     messageLabel.setText (message, juce::dontSendNotification);
     addAndMakeVisible (messageLabel);
+    // A long path breaks into lines rather than being squeezed.
+    detailLabel.setMinimumHorizontalScale (1.0f);
+    addChildComponent (detailLabel);
     addAndMakeVisible (okButton);
     okButton.onClick = [this] { closeWindow(); };
+}
+
+void UnidialInfoPopupWindow::setMessage (const juce::String& message, const juce::String& detail)
+{
+    messageLabel.setText (message, juce::dontSendNotification);
+    detailLabel.setText (detail, juce::dontSendNotification);
+    detailLabel.setVisible (detail.isNotEmpty());
+    placeComponents();
 }
 
 void UnidialInfoPopupWindow::placeComponents()
 {
     const auto b = localFloatBounds;
     const auto textHeight = 0.12f * b.getHeight();
-    messageLabel.setBoundsFloat (b.getX(), b.getY() + 0.3f * b.getHeight() - textHeight / 2.0f, b.getWidth(), textHeight);
+    const auto hasDetail = detailLabel.getText().isNotEmpty();
+    const auto messageCentre = (hasDetail ? 0.2f : 0.3f) * b.getHeight();
+    messageLabel.setBoundsFloat (b.getX(), b.getY() + messageCentre - textHeight / 2.0f, b.getWidth(), textHeight);
     messageLabel.setFont ((*productFonts)[1].withHeight (textHeight));
+
+    const auto detailHeight = 0.7f * textHeight;
+    detailLabel.setBoundsFloat (b.getX() + 0.05f * b.getWidth(), b.getY() + 0.29f * b.getHeight(), 0.9f * b.getWidth(), 3.0f * detailHeight);
+    detailLabel.setFont ((*productFonts)[1].withHeight (detailHeight));
     okButton.setBoundsFloat (b.getCentreX() - buttonWidth / 2.0f, b.getY() + 0.7f * b.getHeight() - buttonHeight / 2.0f,
                              buttonWidth, buttonHeight);
 }

@@ -172,15 +172,20 @@ public:
     }
 };
 
-/** A message with an "OK" button, the only way to close it: no logo, no close button. */
+/** A message with an "OK" button, the only way to close it: no logo, no close button. Below the message
+    a smaller detail (a file's path, say) may follow, over as many as three lines. */
 class UnidialInfoPopupWindow : public QVPopupWindow
 {
 public:
     explicit UnidialInfoPopupWindow (juce::StringRef message);
 
+    /** Replaces the message and the detail under it (none when empty). */
+    void setMessage (const juce::String& message, const juce::String& detail);
+
     void placeComponents() override;
 
     HalcyraLabel messageLabel { {}, {}, juce::Justification::centred };
+    HalcyraLabel detailLabel { {}, {}, juce::Justification::centred };
     QVPopupButton okButton { "OK", confirmPopupButton };
 
 private:
