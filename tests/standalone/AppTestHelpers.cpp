@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -445,6 +446,17 @@ void maximiseThroughWindowManager (Display* display, Window window, bool maximis
                   (long) XInternAtom (display, "_NET_WM_STATE_MAXIMIZED_HORZ", False), 2 });
 }
 
+bool isMaximisedByWindowManager (Display* display, Window window)
+{
+    long atoms[16] = {};
+    const auto count = cardinalProperty (display, window, "_NET_WM_STATE", atoms, 16);
+    const auto has = [&] (const char* name) {
+        const auto wanted = (long) XInternAtom (display, name, False);
+        return std::find (atoms, atoms + std::min (count, 16L), wanted) != atoms + std::min (count, 16L);
+    };
+    return has ("_NET_WM_STATE_MAXIMIZED_VERT") && has ("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
 juce::Rectangle<int> screenBoundsOf (Display* display, Window window)
 {
     XWindowAttributes attributes {};
@@ -502,25 +514,28 @@ int bannerRows (const juce::Image& image)
     return rows;
 }
 
-std::optional<juce::Point<int>> storedPosition (const juce::File& settingsFile)
+std::optional<juce::String> storedValue (const juce::File& settingsFile, const juce::String& key)
 {
     const auto xml = juce::parseXML (settingsFile);
     if (xml == nullptr)
         return std::nullopt;
 
-    std::optional<int> x, y;
     for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-    {
-        if (value->getStringAttribute ("name") == "windowX")
-            x = value->getIntAttribute ("val");
-        if (value->getStringAttribute ("name") == "windowY")
-            y = value->getIntAttribute ("val");
-    }
+        if (value->getStringAttribute ("name") == key)
+            return value->getStringAttribute ("val");
+
+    return std::nullopt;
+}
+
+std::optional<juce::Point<int>> storedPosition (const juce::File& settingsFile)
+{
+    const auto x = storedValue (settingsFile, "windowX");
+    const auto y = storedValue (settingsFile, "windowY");
 
     if (! x || ! y)
         return std::nullopt;
 
-    return juce::Point<int> (*x, *y);
+    return juce::Point<int> (x->getIntValue(), y->getIntValue());
 }
 
 void storePosition (const juce::File& settingsFile, juce::Point<int> position)

@@ -98,6 +98,9 @@ void moveResizeThroughWindowManager (Display* display, Window window, int x, int
 // Asks the window manager to maximise the window (or to restore it), as its maximise button does.
 void maximiseThroughWindowManager (Display* display, Window window, bool maximise = true);
 
+// Whether the window manager holds the window maximised both ways (its _NET_WM_STATE says so).
+bool isMaximisedByWindowManager (Display* display, Window window);
+
 // Where the window (inside its frame) lies on the screen.
 juce::Rectangle<int> screenBoundsOf (Display* display, Window window);
 
@@ -111,6 +114,9 @@ juce::Rectangle<int> settledBoundsOf (Display* display, Window window,
 
 // Rows (from the top) whose pixels are mostly the banner's colour.
 int bannerRows (const juce::Image& image);
+
+// A value the app stored in its properties file, as text; nothing when it has none.
+std::optional<juce::String> storedValue (const juce::File& settingsFile, const juce::String& key);
 
 // The window position the app stored, from its properties file; nothing when it has none.
 std::optional<juce::Point<int>> storedPosition (const juce::File& settingsFile);

@@ -307,3 +307,84 @@ TEST (StandaloneAppUnderAWindowManager, MaximisedTheEditorIsCentredOnBlack)
     // It stays so: the window is not asked to shrink again and again.
     EXPECT_EQ (settledBoundsOf (desktop.display, run.window), bounds);
 }
+
+// Quit while maximised, the app comes back maximised; restoring it then gives back the size and place it had
+// before it was maximised, and quitting restored brings it back there, not maximised. It came back
+// un-maximised at its largest size in the top-left corner, and the earlier size and place were lost.
+TEST (StandaloneAppUnderAWindowManager, QuitMaximisedItComesBackMaximisedOverItsEarlierSizeAndPlace)
+{
+    Desktop desktop;
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+
+    // The size and place a player gave it: the editor 972 wide, its banner above it, the frame at (120, 90).
+    const int editorWidth = 972, editorHeight = 696, banner = (int) (editorHeight * 0.04);
+    juce::Rectangle<int> normal, normalFrame;
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+        moveResizeThroughWindowManager (desktop.display, run.window, 120, 90, editorWidth, editorHeight + banner);
+        normal = settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b)
+                                  { return b.getWidth() == editorWidth && b.getHeight() == editorHeight + banner; });
+        normalFrame = run.frameBounds();
+        ASSERT_EQ (normal.getWidth(), editorWidth);
+        ASSERT_EQ (normalFrame.getPosition(), juce::Point<int> (120, 90));
+
+        maximiseThroughWindowManager (desktop.display, run.window);
+        const auto maximised = settledBoundsOf (desktop.display, run.window, [] (juce::Rectangle<int> b)
+                                                { return b.getWidth() > 1250 && b.getHeight() > 950; });
+        ASSERT_GT (maximised.getWidth(), 1250) << "openbox did not maximise the window";
+        EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
+    }
+    EXPECT_EQ (storedValue (home.settingsFile(), "windowMaximised"), std::optional<juce::String> ("1"));
+    EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition()));
+
+    for (int start = 1; start <= 2; ++start)
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+        const auto shown = settledBoundsOf (desktop.display, run.window, [] (juce::Rectangle<int> b)
+                                            { return b.getWidth() > 1250 && b.getHeight() > 950; });
+        EXPECT_GT (shown.getWidth(), 1250) << "start " << start << ": not maximised";
+        EXPECT_TRUE (isMaximisedByWindowManager (desktop.display, run.window)) << "start " << start;
+
+        if (start == 2)
+        {
+            // Quit maximised straight away: its place is the one it restores to.
+            EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
+            EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition())) << "start " << start;
+            break;
+        }
+
+        // Restored, it has the size and place it had before it was maximised.
+        maximiseThroughWindowManager (desktop.display, run.window, false);
+        const auto restored = settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b) { return b.getWidth() < 1250; });
+        EXPECT_FALSE (isMaximisedByWindowManager (desktop.display, run.window));
+        EXPECT_EQ (restored, normal) << "start " << start;
+        EXPECT_EQ (run.frameBounds(), normalFrame) << "start " << start;
+
+        // And maximised again before quitting.
+        maximiseThroughWindowManager (desktop.display, run.window);
+        settledBoundsOf (desktop.display, run.window, [] (juce::Rectangle<int> b) { return b.getWidth() > 1250; });
+        EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
+        EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition())) << "start " << start;
+    }
+
+    // Quit restored: the next start is not maximised, and where it was.
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u);
+        settledBoundsOf (desktop.display, run.window, [] (juce::Rectangle<int> b) { return b.getWidth() > 1250; });
+        maximiseThroughWindowManager (desktop.display, run.window, false);
+        settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b) { return b.getWidth() < 1250; });
+        EXPECT_EQ (run.close(), 0);
+    }
+    EXPECT_EQ (storedValue (home.settingsFile(), "windowMaximised"), std::optional<juce::String> ("0"));
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u);
+        EXPECT_FALSE (isMaximisedByWindowManager (desktop.display, run.window));
+        EXPECT_EQ (run.bounds, normal);
+        EXPECT_EQ (run.frameBounds(), normalFrame);
+    }
+}

@@ -1,6 +1,6 @@
 #include "TessikStandaloneFilterWindow.h"
 
-#include "NativeWindowBackground.h"
+#include "NativeWindow.h"
 
 namespace juce
 {
@@ -8,6 +8,9 @@ namespace
 {
 const char* const windowXKey = "windowX";
 const char* const windowYKey = "windowY";
+// Written at quit: whether the window was maximised and, when it was, the editor's width before that.
+const char* const windowMaximisedKey = "windowMaximised";
+const char* const windowNormalWidthKey = "windowNormalWidth";
 constexpr float bannerShareOfEditorHeight = 0.04f;
 // What shows round the editor in a window larger than the editor's largest size: the face's own black, not
 // the window's grey.
@@ -57,6 +60,17 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
     {
         x = props->getIntValue (windowXKey, unsetPosition);
         y = props->getIntValue (windowYKey, unsetPosition);
+
+        // Quit maximised: the editor comes back at the width it had before, the window manager's restore
+        // size, and the window is maximised as it shows.
+        maximiseWhenShown = props->getBoolValue (windowMaximisedKey, false);
+        const auto width = props->getIntValue (windowNormalWidthKey, 0);
+        auto* content = dynamic_cast<MainContentComponent*> (getContentComponent());
+        if (maximiseWhenShown && width > 0 && content != nullptr && content->editor != nullptr && content->editor->getWidth() > 0)
+        {
+            auto& editor = *content->editor;
+            editor.setSize (width, roundToInt ((double) width * editor.getHeight() / editor.getWidth()));
+        }
     }
 
     const auto border = frameOf (getPeer());
@@ -79,6 +93,8 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
         if (auto* editor = holder->processor->getActiveEditor())
             setResizable (editor->isResizable(), false);
 
+    rememberNormalBounds();
+
     // A window manager frames the window within moments of its showing; without one there is no frame to wait
     // for, so the watch gives up after a few seconds.
     frameWatch.onTick = [this] { keepFrameOnScreen(); };
@@ -96,17 +112,58 @@ void TessikStandaloneFilterWindow::FrameWatch::timerCallback()
 TessikStandaloneFilterWindow::~TessikStandaloneFilterWindow()
 {
     if (auto* props = holder->settings.get())
-    {
-        // The frame's position, which is what the next start places: the window's own (inside the frame)
-        // would move it down by the title bar's height at every start.
-        const auto position = getFramePosition();
-        props->setValue (windowXKey, position.x);
-        props->setValue (windowYKey, position.y);
-    }
+        storeWindowState (*props);
 
     holder->player.setProcessor (nullptr);
     clearContentComponent();
     holder = nullptr;
+}
+
+void TessikStandaloneFilterWindow::storeWindowState (PropertySet& props)
+{
+    // The frame's position, which is what the next start places: the window's own (inside the frame) would
+    // move it down by the title bar's height at every start. Maximised, the place and size it had before.
+    const auto maximised = isMaximised();
+    if (! maximised)
+        rememberNormalBounds();
+
+    props.setValue (windowXKey, normalFramePosition.x);
+    props.setValue (windowYKey, normalFramePosition.y);
+    props.setValue (windowMaximisedKey, maximised);
+
+    if (maximised && normalEditorWidth > 0)
+        props.setValue (windowNormalWidthKey, normalEditorWidth);
+    else
+        props.removeValue (windowNormalWidthKey);
+}
+
+bool TessikStandaloneFilterWindow::isMaximised() const
+{
+    const auto* peer = getPeer();
+    return peer != nullptr && qv::isNativeWindowMaximised (peer->getNativeHandle());
+}
+
+void TessikStandaloneFilterWindow::rememberNormalBounds()
+{
+    if (isMaximised())
+        return;
+
+    // A window manager may give the window its maximised size before it marks it maximised (openbox does, and
+    // clears the mark after giving back the restored size): a frame that fills the work area of its display
+    // is not taken for the window's own size. The editor never makes the window that large.
+    const auto frame = frameOf (getPeer()).addedTo (getBounds());
+    if (const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (frame))
+        if (frame.getWidth() >= display->userArea.getWidth() && frame.getHeight() >= display->userArea.getHeight())
+            return;
+
+    // Right after the window manager gives back the restored size, the frame's extents JUCE knows may still be
+    // the maximised frame's (openbox's has no border): how far the window lies in its frame is read from the X
+    // server itself.
+    normalFramePosition = getFramePosition();
+    if (int left = 0, top = 0; getPeer() != nullptr && qv::findNativeFrameOffset (getPeer()->getNativeHandle(), left, top))
+        normalFramePosition = getPosition() - Point<int> (left, top);
+    if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()); content != nullptr && content->editor != nullptr)
+        normalEditorWidth = content->editor->getWidth();
 }
 
 void TessikStandaloneFilterWindow::showNewContent()
@@ -126,12 +183,21 @@ void TessikStandaloneFilterWindow::resized()
     repaint();
 
     keepFrameOnScreen();
+    rememberNormalBounds();
 }
 
 void TessikStandaloneFilterWindow::moved()
 {
     DocumentWindow::moved();
     keepFrameOnScreen();
+    rememberNormalBounds();
+}
+
+void TessikStandaloneFilterWindow::visibilityChanged()
+{
+    DocumentWindow::visibilityChanged();
+    if (isVisible())
+        maximiseWhenShown = false;
 }
 
 void TessikStandaloneFilterWindow::parentHierarchyChanged()
@@ -144,6 +210,9 @@ void TessikStandaloneFilterWindow::parentHierarchyChanged()
     {
         const auto colour = getBackgroundColour();
         qv::setNativeWindowBackground (peer->getNativeHandle(), colour.getRed(), colour.getGreen(), colour.getBlue());
+
+        if (maximiseWhenShown)
+            qv::maximiseNativeWindow (peer->getNativeHandle());
     }
 }
 
@@ -200,6 +269,14 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
 
     if (! isOnDesktop() || ! isShowing())
         return;
+
+    // A maximised frame is where the window manager wants it; the stored place is the one it restores to.
+    if (isMaximised())
+    {
+        frameCheckPending = false;
+        frameWatch.stopTimer();
+        return;
+    }
 
     const auto* peer = getPeer();
     const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();

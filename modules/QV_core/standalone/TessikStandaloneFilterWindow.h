@@ -29,12 +29,16 @@ public:
     void resized() override;
     void moved() override;
     void parentHierarchyChanged() override;
+    void visibilityChanged() override;
     void closeButtonPressed() override;
     void buttonClicked (Button*) override;
 
     /** Where the window's frame (the window manager's title bar and borders, when it has them) starts on the
         screen: what "windowX" and "windowY" hold. */
     Point<int> getFramePosition() const;
+
+    /** Whether the window manager holds the window maximised. */
+    bool isMaximised() const;
 
     /** The frame position that puts a frame of this size wholly inside the user area of the display it
         overlaps most, or of the nearest one when it overlaps none; unchanged when it fits already. A frame
@@ -107,6 +111,15 @@ public:
 private:
     void showNewContent();
     void keepFrameOnScreen();
+    void rememberNormalBounds();
+    void storeWindowState (PropertySet& props);
+
+    // The frame's position and the editor's width the last time the window was not maximised: what restoring
+    // it gives back. Quitting maximised stores them, so the next start comes back maximised over them.
+    Point<int> normalFramePosition;
+    int normalEditorWidth = 0;
+    // Set when the last session ended maximised: each new native window is made maximised until one shows.
+    bool maximiseWhenShown = false;
 
     // The frame's size is known only once the window manager has framed the window: the position is checked
     // once more then.
