@@ -2,6 +2,7 @@
 
 #include "dsp/delay/MaxonDelayProcessor.h"
 #include "modules/QV_core/ui/ImageAssets.h"
+#include "modules/QV_core/ui/MappedImage.h"
 #include "product/ToneDialEditorConfig.h"
 #include "product/ToneDialProcessor.h"
 
@@ -64,6 +65,29 @@ juce::AudioParameterBool& boolParameter (juce::AudioParameterBool* parameter)
 } // namespace
 
 //==============================================================================
+const juce::Rectangle<int> FaceTagline::place { 1004, 1400, 422, 38 };
+
+FaceTagline::FaceTagline()
+    : FloatPrecisionImage (qv::drawCanvasPiece (2430, 1740, place, [] (juce::Graphics& g) {
+          const auto picture = getImageFromAssets (juce::String ("Tagline_png"));
+          if (picture.isValid())
+              g.drawImageAt (picture, place.getX(), place.getY());
+      }))
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+bool FaceTagline::fits (float faceWidth, float pixelScale) noexcept
+{
+    return letterHeight * faceWidth / 2430.0f * pixelScale >= minimumPixels;
+}
+
+void FaceTagline::paint (juce::Graphics& g)
+{
+    if (fits (floatBounds.getWidth(), g.getInternalContext().getPhysicalPixelScaleFactor()))
+        FloatPrecisionImage::paint (g);
+}
+
 PanelSwitchButton::PanelSwitchButton (const juce::String& normalImageName, const juce::String& hoverImageName)
 {
     setName ("PanelSwitchButton");

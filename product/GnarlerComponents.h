@@ -50,6 +50,26 @@ public:
     float overriddenAlpha = 0.5f;
 };
 
+/** The tagline printed under the maker's name on the face ("hand-wired neural tone"), a picture of its own
+    laid over the whole face. It is drawn only where its tall letters come out at least 8 screen pixels high:
+    smaller, the scaled-down line of small letters is a smear. It takes no clicks. */
+class FaceTagline : public FloatPrecisionImage
+{
+public:
+    FaceTagline();
+
+    void paint (juce::Graphics&) override;
+
+    /** Whether the tagline is drawn on a face `faceWidth` wide at `pixelScale` screen pixels per unit. */
+    static bool fits (float faceWidth, float pixelScale) noexcept;
+
+    /** Where the artwork cut the tagline's picture from the face (design pixels; tools/artwork/front.py). */
+    static const juce::Rectangle<int> place;
+    /** How tall its tall letters (h, d, l) are on the face, in design pixels. */
+    static constexpr float letterHeight = 20.8f;
+    static constexpr float minimumPixels = 8.0f;
+};
+
 /** The stickers that turn the amplifier around: picture 0 normal, 1 while the pointer is on it. */
 class PanelSwitchButton : public FloatPrecisionToggleButton, public QVImageAssetComponent
 {

@@ -58,7 +58,8 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
     fadeablePowerButton = dynamic_cast<FadeableBypassButton<TonedialColors>*> (powerButton.get());
 
     frontPanelComponents = { &mainKnob,       powerButton.get(), pedalLamp1.get(),  switch1.get(),     pedalLamp2.get(),
-                             switch2.get(),   &lampReflection,   &backPanelSticker, &background,       &easterEggLamp };
+                             switch2.get(),   &lampReflection,   &backPanelSticker, &background,       &easterEggLamp,
+                             &tagline };
 
     // The window always opens on the front; the shared value must say so too, or the sticker's first
     // click would only clear a stale "back" left by the last window.
@@ -116,6 +117,7 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
     resized();
 
     addAndMakeVisible (lampReflection);
+    addAndMakeVisible (tagline);
     addAndMakeVisible (backPanelSticker);
     addChildComponent (backPanel);
     addAndMakeVisible (easterEggLamp);
@@ -129,7 +131,8 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
     for (juce::Component* c : { static_cast<juce::Component*> (&easterEggLamp), static_cast<juce::Component*> (&mainKnob),
                                 static_cast<juce::Component*> (&backPanelSticker), static_cast<juce::Component*> (&backPanel),
                                 static_cast<juce::Component*> (&lampReflection), static_cast<juce::Component*> (pedalLamp1.get()),
-                                static_cast<juce::Component*> (pedalLamp2.get()), static_cast<juce::Component*> (&background) })
+                                static_cast<juce::Component*> (pedalLamp2.get()), static_cast<juce::Component*> (&tagline),
+                                static_cast<juce::Component*> (&background) })
         if (c != nullptr)
             c->toBack();
 
@@ -138,6 +141,7 @@ ToneDialEditor::ToneDialEditor (ToneDialProcessor& p)
     resampledComponents.add (&backPanel);
     resampledComponents.add (&backPanelSticker);
     resampledComponents.add (&lampReflection);
+    resampledComponents.add (&tagline);
     resampledComponents.addArray (backPanel.resampledParts());
     if (pedalLamp1 != nullptr)
         resampledComponents.add (pedalLamp1.get());
@@ -336,6 +340,7 @@ void ToneDialEditor::placeSkeuomorphicComponents()
         place (*switch2, 0.52098763f, 0.48275861f, 0.1037037f, 0.13563219f);
     place (mainKnob, 0.6823045f, 0.3816092f, 0.24197531f, 0.3137931f);
     place (lampReflection, 0.0f, 0.0f, 1.0f, 1.0f);
+    place (tagline, 0.0f, 0.0f, 1.0f, 1.0f);
     place (backPanelSticker, 0.78683126f, 0.7241379f, 0.19012345f, 0.11034483f);
     backPanel.setBounds (0, 0, getWidth(), getHeight());
     place (backPanel, 0.0f, 0.0f, 1.0f, 1.0f);

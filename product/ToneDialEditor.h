@@ -51,6 +51,7 @@ private:
 
 public:
     FloatPrecisionImage lampReflection;
+    FaceTagline tagline;
     PanelSwitchButton backPanelSticker { "Sticker_back_png", "Sticker_back_hover_png" };
     PanknobLookAndFeel panKnobLookAndFeel { TonedialColors() };
     QVSliderValueLabel panValueLabel;
@@ -58,7 +59,7 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> panAttachment;
     UnidialLabel panLabel { "Input Pan", "PAN", juce::Justification::centred };
     BackPanelComponent backPanel;
-    std::array<juce::Component*, 10> frontPanelComponents {};
+    std::array<juce::Component*, 11> frontPanelComponents {};
     std::unique_ptr<ValueListener> backPanelListener;
     std::function<void (float)> fxLampUpdate;
     std::unique_ptr<ParameterListener> reverbOnListener, delayOnListener;

@@ -1,6 +1,7 @@
 // The tuner popup on the product's pictures.
-//   BM_TunerPopupColdOpen: build the popup with nothing in the image cache, lay it out at a full-size editor's
-//     width and paint it once (every picture decoded); target 150 ms on the CI machine.
+//   BM_TunerPopupColdOpen/<editor width>: build the popup with nothing in the image cache, lay it out at the
+//     editor's width (full size, the app's start size, the smallest) and paint it once (every picture decoded,
+//     and below full size the body and legends scaled for the size); target 150 ms on the CI machine.
 //   decoded_MB (counter of the same run): what the tuner's pictures take decoded; target 12 MB.
 //   BM_TunerPoll: one poll of the editor with a window waiting (low-pass, detector, name, lamps and a repaint request);
 //     target 5 ms on the message thread.
@@ -45,7 +46,7 @@ void BM_TunerPopupColdOpen (benchmark::State& state)
         state.ResumeTiming();
 
         TunerPopupWindow popup (parameters);
-        const auto width = 0.957f * 2430.0f;
+        const auto width = 0.957f * (float) state.range (0);
         popup.setBoundsFloat (0.0f, 0.0f, width, 0.317f * width);
         auto& display = *popup.tunerComponent;
         display.setNote (880.0f);
@@ -65,7 +66,7 @@ void BM_TunerPopupColdOpen (benchmark::State& state)
     }
     state.counters["decoded_MB"] = bytes / 1.0e6;
 }
-BENCHMARK (BM_TunerPopupColdOpen)->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (BM_TunerPopupColdOpen)->Unit (benchmark::kMillisecond)->Iterations (20)->Arg (2430)->Arg (972)->Arg (486);
 
 class PollingEditor : public TessikEditorBase
 {

@@ -41,14 +41,15 @@ double roughness (const juce::Image& image, juce::Rectangle<int> area)
 }
 } // namespace
 
-// The product window with the product's pictures, front and back, at the plug-in's start size, the app's
-// start size and the full design size, written as build/gnarler_<side>_<width>.png for people to look at.
-TEST (GnarlerRealArt, FrontAndBackAtThreeSizes)
+// The product window with the product's pictures, front and back, at the smallest size, the plug-in's start
+// size, the app's start size and the full design size, written as build/gnarler_<side>_<width>.png for
+// people to look at.
+TEST (GnarlerRealArt, FrontAndBackAtFourSizes)
 {
     ProcessorUnderTest plugin;
     setChannelConfig (*plugin, 2);
     ToneDialEditor editor (*plugin);
-    for (int width : { 810, 972, 2430 })
+    for (int width : { 486, 810, 972, 2430 })
     {
         editor.setSizeWithW ((float) width);
         ASSERT_EQ (editor.getWidth(), width);
@@ -462,6 +463,82 @@ TEST (GnarlerRealArt, ThePopupEmblemsNameHasAllItsLettersOrIsLeftOut)
     // Both ways are exercised: the small windows leave the name out, the large ones show it.
     EXPECT_GT (withName, 0);
     EXPECT_GT (withoutName, 0);
+}
+
+// The tagline under the maker's name on the face ("hand-wired neural tone": nineteen letters and a hyphen,
+// apart from each other) is drawn with every letter, its tall letters at least 8 pixels high, or not at all.
+// At the smallest window it was a smear. The tagline is scaled as the window scales it and drawn at every
+// window size over the face's cream.
+TEST (GnarlerRealArt, TheTaglineHasAllItsLettersOrIsLeftOut)
+{
+    const auto face = getImageFromAssets ("Background");
+    ASSERT_TRUE (face.isValid());
+    const auto cream = face.getPixelAt (FaceTagline::place.getCentreX(), FaceTagline::place.getY());
+
+    struct Cream : juce::Component
+    {
+        juce::Colour colour;
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    } window;
+    window.colour = cream;
+    FaceTagline tagline;
+    window.addAndMakeVisible (tagline);
+    tagline.setIsRetina (false);
+
+    int shown = 0, leftOut = 0;
+    for (int width = 486; width <= 4860; width += 81)
+    {
+        const auto height = (int) (1740.0f / 2430.0f * (float) width);
+        const auto scale = (float) width / 2430.0f;
+        window.setSize (width, height);
+        tagline.setBoundsFloat (0.0f, 0.0f, (float) width, (float) height);
+        tagline.setUIScale (scale);
+        tagline.setResamplingFinished (false);
+        ResamplingThread::rescale (tagline);
+        tagline.setResamplingFinished (true);
+
+        const auto area = (FaceTagline::place.toFloat() * scale).getSmallestIntegerContainer().expanded (2);
+        const auto picture = window.createComponentSnapshot (area, true, 1.0f);
+        const auto inked = [&picture, cream] (int x, int y) { return picture.getPixelAt (x, y).getBrightness() < cream.getBrightness() - 0.15f; };
+
+        int runs = 0, rows = 0;
+        bool inRun = false;
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            bool any = false;
+            for (int y = 0; y < picture.getHeight() && ! any; ++y)
+                any = inked (x, y);
+            runs += any && ! inRun ? 1 : 0;
+            inRun = any;
+        }
+        for (int y = 0; y < picture.getHeight(); ++y)
+        {
+            bool any = false;
+            for (int x = 0; x < picture.getWidth() && ! any; ++x)
+                any = inked (x, y);
+            rows += any ? 1 : 0;
+        }
+
+        if (FaceTagline::fits ((float) width, 1.0f))
+        {
+            EXPECT_EQ (runs, 20) << width << ": a letter of the tagline is missing";
+            EXPECT_GE (rows, 8) << width;
+            ++shown;
+        }
+        else
+        {
+            EXPECT_EQ (runs, 0) << width << ": an illegible tagline is drawn";
+            ++leftOut;
+        }
+        if (width == 972 || width == 2430)
+            writePng (picture, "gnarler_tagline_" + juce::String (width) + ".png");
+    }
+
+    // The small windows leave it out; from the app's start size up it is drawn.
+    EXPECT_GT (leftOut, 0);
+    EXPECT_GT (shown, 0);
+    EXPECT_TRUE (FaceTagline::fits (972.0f, 1.0f));
+    EXPECT_FALSE (FaceTagline::fits (810.0f, 1.0f));
 }
 
 // The message that names a refused impulse response, after the drop-down's arrow stepped onto it, on the

@@ -22,6 +22,8 @@ std::vector<ManifestRow> readManifest()
         row.height = fields[3].getDoubleValue();
         row.alpha = fields[4] == "yes";
         row.bundle = fields[5];
+        row.x = fields[6].getDoubleValue();
+        row.y = fields[7].getDoubleValue();
         row.present = fields[8] == "yes";
         rows.push_back (row);
     }

@@ -16,6 +16,8 @@ struct ManifestRow
     double width = 0, height = 0;
     bool alpha = false, present = false;
     juce::String bundle;
+    /** Its fixed place (on the design canvas; for the tuner's legends, in the tuner's body), 0 when it has none. */
+    double x = 0, y = 0;
 };
 
 std::vector<ManifestRow> readManifest();

@@ -40,11 +40,21 @@ FACE_TOP = 14.0
 
 FRONT_LIT_RECTS = [POWER_RECT, LAMP1_RECT, LAMP2_RECT, EGG_RECT, REFL_LEFT, REFL_BOTTOM]
 
+# The tagline under the maker's name. The window lays it over the face as a picture of its own (cut from a face
+# drawn with it, at TAGLINE_RECT) and leaves it out where its tall letters would be drawn less than 8 screen
+# pixels high, a smear; at this size it shows from the app's start size (972 wide) up.
+TAGLINE = "hand-wired neural tone"
+TAGLINE_CENTRE = (1215, 1422)
+TAGLINE_SIZE = 28
+TAGLINE_TRACKING = 0.12
+TAGLINE_RECT = (1004, 1400, 422, 38)
+
 
 class State:
     def __init__(self, power_up=False, power_lit=False, lamp1=False, lamp2=False, sw1_up=False, sw2_up=False,
-                 egg=False, knob=0.0):
+                 egg=False, knob=0.0, tagline=False):
         self.power_up, self.power_lit = power_up, power_lit
+        self.tagline = tagline  # the tagline is a picture of its own, drawn on the face only for it
         self.lamp1, self.lamp2, self.sw1_up, self.sw2_up, self.egg = lamp1, lamp2, sw1_up, sw2_up, egg
         self.knob = knob  # radians, None for no knob
 
@@ -186,8 +196,9 @@ def build(cv, st, fonts):
 
     # the maker's name and tagline sit clear above the printed border (its bottom line runs at y 1452)
     parts.print_ink(L, cv, shapes.fill_text(medium, "TESSIK AUDIO", 1215, 1384, 30, tracking=0.42), INK)
-    parts.print_ink(L, cv, shapes.fill_text(regular, "hand-wired neural tone", 1215, 1420, 20, tracking=0.2),
-                    (0.35, 0.30, 0.26))
+    if st.tagline:
+        parts.print_ink(L, cv, shapes.fill_text(regular, TAGLINE, *TAGLINE_CENTRE, TAGLINE_SIZE, tracking=TAGLINE_TRACKING),
+                        (0.35, 0.30, 0.26))
 
     rail(L, cv)
 

@@ -99,21 +99,6 @@ def crop(img, rect, s=1.0):
     return img[y:y + h, x:x + w]
 
 
-def overlay(lit, base):
-    """RGBA that turns base into lit when drawn over it (lamp pictures over the panel)."""
-    t = lit.astype(np.float32) / 255.0
-    b = base.astype(np.float32) / 255.0
-    up = np.where(t > b, (t - b) / np.maximum(1 - b, 1e-6), 0)
-    down = np.where(t < b, (b - t) / np.maximum(b, 1e-6), 0)
-    a = np.clip(np.max(np.maximum(up, down), -1), 0, 1)
-    a8 = np.round(a * 255).astype(np.uint8)
-    a = a8.astype(np.float32) / 255.0
-    c = b + (t - b) / np.maximum(a, 1e-6)[..., None]
-    rgb = np.clip(np.round(c * 255), 0, 255).astype(np.uint8)
-    rgb[a8 == 0] = 0
-    return np.concatenate([rgb, a8[..., None]], -1)
-
-
 # ---------------------------------------------------------------- front
 
 def front_states():
@@ -139,9 +124,11 @@ def task_front(fontpaths, previews):
         "Switch2_Up_jpg": crop(b, front.SWITCH2_RECT),
         "Lamp_reflection_left_jpg": crop(b, front.REFL_LEFT),
         "Lamp_reflection_bottom_jpg": crop(b, front.REFL_BOTTOM),
-        "PedalLampOn_png": overlay(crop(b, front.LAMP1_RECT), crop(a, front.LAMP1_RECT)),
-        "LED_FX_on_png": overlay(crop(b, front.LAMP2_RECT), crop(a, front.LAMP2_RECT)),
-        "RZT_easterEgg_png": overlay(crop(b, front.EGG_RECT), crop(a, front.EGG_RECT)),
+        "PedalLampOn_png": relief.overlay(crop(b, front.LAMP1_RECT), crop(a, front.LAMP1_RECT)),
+        "LED_FX_on_png": relief.overlay(crop(b, front.LAMP2_RECT), crop(a, front.LAMP2_RECT)),
+        "RZT_easterEgg_png": relief.overlay(crop(b, front.EGG_RECT), crop(a, front.EGG_RECT)),
+        "Tagline_png": relief.overlay_within(u8(front.render(front.State(knob=off.knob, tagline=True), f, front.TAGLINE_RECT)),
+                                             crop(a, front.TAGLINE_RECT), "the tagline"),
     }
     extra = {}
     if previews:
@@ -209,8 +196,8 @@ def task_back(fontpaths, previews):
         "PingPongOff_png": crop(a, back.PINGPONG_RECT),
         "PingPongOn_png": crop(b, back.PINGPONG_RECT),
         "PingPongDisabled_png": u8(back.render(disabled, f, back.PINGPONG_RECT)),
-        "LED_Reverb_on_png": overlay(crop(b, back.REVERB_LAMP_RECT), crop(a, back.REVERB_LAMP_RECT)),
-        "LED_Delay_on_png": overlay(crop(b, back.DELAY_LAMP_RECT), crop(a, back.DELAY_LAMP_RECT)),
+        "LED_Reverb_on_png": relief.overlay(crop(b, back.REVERB_LAMP_RECT), crop(a, back.REVERB_LAMP_RECT)),
+        "LED_Delay_on_png": relief.overlay(crop(b, back.DELAY_LAMP_RECT), crop(a, back.DELAY_LAMP_RECT)),
     }
     extra = {"back": a, "back_lamps_on": b} if previews else {}
     return out, extra
@@ -395,6 +382,7 @@ def window_views(results, rows, extras):
             _over(c, results["Switch1_Up_jpg" if lit else "Switch1_Down_jpg"], 946, 840)
             _over(c, results["Switch2_Up_jpg" if lit else "Switch2_Down_jpg"], 1266, 840)
             _over(c, results["Sticker_back_png"], 1912, 1260)
+            _over(c, results["Tagline_png"], *front.TAGLINE_RECT[:2])
             rail(c)
             views[name] = np.clip(np.round(c * 255), 0, 255).astype(np.uint8)
     if "tuner_preview" in extras:

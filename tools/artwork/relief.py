@@ -240,3 +240,31 @@ def _bevel(cover, width, profile):
 
 def blur(a, sigma):
     return ndimage.gaussian_filter(a, sigma, mode="nearest", truncate=3.0)
+
+
+def overlay(lit, base):
+    """RGBA that turns base into lit when drawn over it (lamp pictures over the panel)."""
+    t = lit.astype(np.float32) / 255.0
+    b = base.astype(np.float32) / 255.0
+    up = np.where(t > b, (t - b) / np.maximum(1 - b, 1e-6), 0)
+    down = np.where(t < b, (b - t) / np.maximum(b, 1e-6), 0)
+    a = np.clip(np.max(np.maximum(up, down), -1), 0, 1)
+    a8 = np.round(a * 255).astype(np.uint8)
+    a = a8.astype(np.float32) / 255.0
+    c = b + (t - b) / np.maximum(a, 1e-6)[..., None]
+    rgb = np.clip(np.round(c * 255), 0, 255).astype(np.uint8)
+    rgb[a8 == 0] = 0
+    return np.concatenate([rgb, a8[..., None]], -1)
+
+
+def overlay_within(lit, base, what, margin=2, floor=3):
+    """overlay(), for a picture cut round a text at a place the interface keeps in a table of its own: the
+    text must lie wholly inside, clear of the picture's edge, or a changed size or place would cut it. Ink
+    printed in relief shades its surroundings a level or two far around it; what differs by no more than
+    `floor` levels is left out, so that the picture holds the text alone."""
+    out = overlay(lit, base)
+    out[out[..., 3] <= floor] = 0
+    a = out[..., 3]
+    if a[:margin].any() or a[-margin:].any() or a[:, :margin].any() or a[:, -margin:].any():
+        raise SystemExit(f"artwork: {what} reaches the edge of its picture; widen its place in both tables")
+    return out

@@ -219,7 +219,7 @@ def main():
     args = ap.parse_args()
     f = make_artwork.fonts(make_artwork.find_fonts(args.fonts))
     knobs = {key: 0.0 for key in make_artwork.back_rest_angles()}
-    ok = check("face", lambda cv: front.build(cv, front.State(knob=0.0), f))
+    ok = check("face", lambda cv: front.build(cv, front.State(knob=0.0, tagline=True), f))
     ok &= check("back", lambda cv: back.build(cv, back.State(sync=1, pingpong=1, angles=knobs, pingpong_disabled=True), f),
                 crops=(("sync toggle", back.SYNC_RECT), ("ping-pong toggle", back.PINGPONG_RECT)))
     ok &= check_tuner(f)

@@ -35,6 +35,20 @@ MUTE_RECT = (1814, 496, 199, 77)       # the mute key
 GLASS = (150, 104, 1977, 488)          # the smoked window
 DISPLAY_INK = (178 / 255, 166 / 255, 145 / 255)
 
+# The legends printed in the glass: the scale's unit, the note window's name and the reference pitch's name.
+# The display lays each over the body as a picture of its own, and leaves it out where its capitals would be
+# drawn less than 8 screen pixels high (scaled down further, the narrow I's vanish); at this size they show
+# from the plug-in's start size (810 wide) up. Each picture is the place given here, cut from the body
+# drawn with the legends; the display keeps the same places in a table of its own.
+LEGEND_SIZE = 35
+LEGEND_TRACKING = 0.15
+LEGENDS = {
+    # identifier: (text, centre of its capitals, place of its picture in the body)
+    "TunerLegend_cents_png": ("CENTS", (1145.0, 160.0), (1066, 143, 158, 34)),
+    "TunerLegend_note_png": ("NOTE", (1138.3, 560.0), (1076, 543, 125, 34)),
+    "TunerLegend_calibration_png": ("CALIBRATION  A4", (381.0, 478.0), (181, 461, 401, 34)),
+}
+
 GREEN = np.array([0.30, 1.00, 0.42], np.float32)
 AMBER = np.array([1.00, 0.62, 0.10], np.float32)
 RED = np.array([1.00, 0.14, 0.08], np.float32)
@@ -244,7 +258,20 @@ def _brushed(h, w, seed):
     return n / (n.std() + 1e-9)
 
 
-def build_body(fonts):
+def legend_draw(fonts, ident):
+    """The cairo drawing of one legend at its place in the body."""
+    text, (cx, cy), _ = LEGENDS[ident]
+    return shapes.fill_text(fonts["Medium"], text, cx, cy, LEGEND_SIZE, tracking=LEGEND_TRACKING)
+
+
+def build_body(fonts, legends=True):
+    """The body picture, with the legends printed in the glass or without them."""
+    return build_bodies(fonts)[0 if legends else 1]
+
+
+def build_bodies(fonts):
+    """The body with its legends and without them: the second is the display's body picture, and the
+    difference between the two at each legend's place is that legend's picture."""
     w, h = BODY_W, BODY_H
     cv = parts.Canvas(0, 0, w, h, 1.0, full=(w, h))
     L = relief.Layers(h, w)
@@ -306,9 +333,6 @@ def build_body(fonts):
         a = lamp_angle(j) - math.pi / 2
         print_in_glass(cv.mask(shapes.fill_text(medium, label, x + 88 * math.cos(a), y + 88 * math.sin(a), 24,
                                                 rotate=lamp_angle(j))), dim)
-    # the scale's and the note's words read as easily as the calibration legend below: in the light font
-    # and the faint ink they were dark grey on the black glass
-    print_in_glass(cv.mask(shapes.fill_text(medium, "CENTS", lamp_centre(10)[0], 160, 22, tracking=0.2)), ink * 0.8)
     fx, fy = lamp_centre(0)
     print_in_glass(cv.mask(shapes.fill_text(bold, "b", fx - 70, fy - 14, 44)), dim)
     fx, fy = lamp_centre(20)
@@ -319,24 +343,25 @@ def build_body(fonts):
     frame = cv.mask(lambda c: (shapes.rounded_rect(c, cx - 92, ny - 6, 184, nh + 12, 12), c.set_line_width(2.0),
                                c.stroke()))
     print_in_glass(frame, ink * 0.28)
-    print_in_glass(cv.mask(shapes.fill_text(medium, "NOTE", cx, ny + nh + 27, 22, tracking=0.2)), ink * 0.8)
 
     px, py, pw, ph = PITCH_RECT
     box = cv.mask(lambda c: (shapes.rounded_rect(c, px - 14, py - 8, pw + 28, ph + 16, 10), c.set_line_width(2.0),
                              c.stroke()))
     print_in_glass(box, ink * 0.28)
-    # the calibration legend names the value below it and must read as easily: in the light font and the
-    # faint ink of the scale's words it was dark grey on the black glass
-    print_in_glass(cv.mask(shapes.fill_text(medium, "CALIBRATION  A4", px + pw / 2, py - 27, 22, tracking=0.2)),
-                   ink * 0.8)
     # the glass picks up a soft diagonal reflection of the room
     ys, xs = np.mgrid[0:h, 0:w].astype(np.float32)
     band = np.exp(-(((xs - gx) * 0.45 + (ys - gy) * 2.2 - 420) / 260.0) ** 2) * 0.045
     sheen = (band + 0.012 * (1 - (ys - gy) / gh).clip(0, 1)) * glass
 
-    col = col * (1 - overlay[..., None]) + overlay_col * overlay[..., None]
-    col = col + sheen[..., None]
-    return relief.to_u8(col)
+    def finish(over, over_col):
+        return relief.to_u8(col * (1 - over[..., None]) + over_col * over[..., None] + sheen[..., None])
+
+    without = finish(overlay, overlay_col)
+    # the legends name what lies below them and must read as easily as the scale: in the display's ink, a
+    # little dimmed, not in the scale's faint ink, which was dark grey on the black glass
+    for ident in LEGENDS:
+        print_in_glass(cv.mask(legend_draw(fonts, ident)), ink * 0.8)
+    return finish(overlay, overlay_col), without
 
 
 ARROW_RECT = (1111, 354, 56, 64)
@@ -357,6 +382,9 @@ def preview(out):
         k = 3 if j == 10 else (1 if j == 11 else 0)
         put(strip[k * fh:(k + 1) * fh], lamp_rect(j))
     put(out["A_png"], NOTE_RECT)
+    for ident, (_, _, rect) in LEGENDS.items():
+        if ident in out:
+            put(out[ident], rect)
     put(out["Arrow_red_56x64_png"], ARROW_RECT)
     put(out["Mute_button_198x77px_png"][:77], MUTE_RECT)
     px, py, pw, ph = PITCH_RECT
@@ -370,8 +398,14 @@ def pictures(fonts, rows):
     """Every tuner picture the manifest lists, keyed by identifier."""
     out = {}
     want = set(rows)
-    if "tuner_bg_jpg" in want:
-        out["tuner_bg_jpg"] = build_body(fonts)
+    if "tuner_bg_jpg" in want or want & set(LEGENDS):
+        with_legends, without = build_bodies(fonts)
+        if "tuner_bg_jpg" in want:
+            out["tuner_bg_jpg"] = without
+        for ident, (_, _, (x, y, lw, lh)) in LEGENDS.items():
+            if ident in want:
+                out[ident] = relief.overlay_within(with_legends[y:y + lh, x:x + lw], without[y:y + lh, x:x + lw],
+                                                   "the legend " + LEGENDS[ident][0])
     for j, name in enumerate(LAMP_NAMES):
         ident = "Led_%spx_png" % name
         if ident in want:

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "modules/QV_core/ui/MappedImage.h"
+#include "modules/QV_core/ui/ResamplingThread.h"
+
 namespace
 {
 using qv::applyTexts;
@@ -49,6 +52,28 @@ const std::array<std::array<float, 4>, qv::tuner::numLamps> TunerComponent::lamp
     { 0.791f, 0.55f, 0.046f, 0.105f },  { 0.83f, 0.58f, 0.046f, 0.107f },   { 0.87f, 0.611f, 0.043f, 0.114f },
 } };
 
+// Cut by the artwork at these places of the body picture (tools/artwork/tuner.py, LEGENDS).
+const std::array<TunerComponent::Legend, 3> TunerComponent::legends { {
+    { "TunerLegendCents", { 1066, 143 } },
+    { "TunerLegendNote", { 1076, 543 } },
+    { "TunerLegendCalibration", { 181, 461 } },
+} };
+
+bool TunerComponent::legendsFit (float bodyWidth, float pixelScale) noexcept
+{
+    constexpr float bodyPictureWidth = 2277.0f;
+    return legendCapHeight * bodyWidth / bodyPictureWidth * pixelScale >= minimumLegendPixels;
+}
+
+juce::Rectangle<float> TunerComponent::legendArea (size_t legend) const
+{
+    const auto& picture = legendPictures[legend];
+    if (! picture.isValid() || ! backgroundImage.isValid())
+        return {};
+    const auto placement = qv::canvasPlacementOf (picture);
+    return qv::pieceBoundsWithin (placement, picture.getBounds(), backgroundArea);
+}
+
 TunerComponent::TunerComponent (juce::AudioProcessorValueTreeState& parameterTree)
     : FloatPrecisionComponent ("TunerComponent"), parameters (parameterTree)
 {
@@ -58,6 +83,17 @@ TunerComponent::TunerComponent (juce::AudioProcessorValueTreeState& parameterTre
         noteImages[(size_t) i] = getTunerNoteImageFromAssets (i);
     backgroundImage = getTunerImageFromAssets ("TunerBackground");
     arrowImage = getTunerImageFromAssets ("TunerArrow");
+
+    for (size_t i = 0; i < legends.size(); ++i)
+    {
+        const auto legend = getTunerImageFromAssets (legends[i].picture);
+        if (! legend.isValid() || ! backgroundImage.isValid())
+            continue;
+        // Scaled as a piece of the body, it stays on the scaled body's pixel grid.
+        const auto place = legend.getBounds().withPosition (legends[i].place);
+        legendPictures[i] = qv::drawCanvasPiece (backgroundImage.getWidth(), backgroundImage.getHeight(), place,
+                                                 [&legend, place] (juce::Graphics& g) { g.drawImageAt (legend, place.getX(), place.getY()); });
+    }
 
     for (int lamp = 0; lamp < qv::tuner::numLamps; ++lamp)
     {
@@ -155,7 +191,49 @@ float TunerComponent::lampLevel (int lamp) const noexcept
 
 void TunerComponent::paint (juce::Graphics& g)
 {
-    g.drawImage (backgroundImage, backgroundArea, juce::RectanglePlacement::stretchToFit);
+    paintBody (g);
+}
+
+void TunerComponent::paintBody (juce::Graphics& g)
+{
+    if (! backgroundImage.isValid())
+        return;
+
+    const auto scaled = scaledBody.isValid();
+    g.drawImage (scaled ? scaledBody : backgroundImage, backgroundArea, juce::RectanglePlacement::stretchToFit);
+
+    if (! legendsFit (backgroundArea.getWidth(), g.getInternalContext().getPhysicalPixelScaleFactor()))
+        return;
+
+    for (size_t i = 0; i < legends.size(); ++i)
+    {
+        const auto& picture = scaled && scaledLegends[i].isValid() ? scaledLegends[i] : legendPictures[i];
+        if (! picture.isValid())
+            continue;
+        const auto placement = qv::canvasPlacementOf (picture);
+        g.drawImage (picture, qv::pieceBoundsWithin (placement, picture.getBounds(), backgroundArea), juce::RectanglePlacement::stretchToFit);
+    }
+}
+
+void TunerComponent::scalePictures()
+{
+    if (! backgroundImage.isValid() || backgroundArea.isEmpty())
+        return;
+
+    const auto scale = (double) backgroundArea.getWidth() * (double) juce::Component::getApproximateScaleFactorForComponent (this)
+                       / (double) backgroundImage.getWidth();
+    if (scale == scaledFor)
+        return;
+
+    // Scaled by less than this, the interpolation still weighs every body pixel; the resizer's pass over a
+    // nearly full-size body would double the popup's first opening.
+    constexpr double drawnAsItIs = 0.75;
+
+    scaledFor = scale;
+    const auto resample = scale < drawnAsItIs;
+    scaledBody = resample ? qv::resampleImage (backgroundImage, scale) : juce::Image();
+    for (size_t i = 0; i < legends.size(); ++i)
+        scaledLegends[i] = resample ? qv::resampleImage (legendPictures[i], scale) : juce::Image();
 }
 
 void TunerComponent::paintOverChildren (juce::Graphics& g)
@@ -218,6 +296,7 @@ void TunerComponent::resized()
 
     const auto backgroundWidth = 0.9776728f * W;
     backgroundArea = { X + 0.5f * (W - backgroundWidth), Y + 0.083f * H, backgroundWidth, 0.27228808f * backgroundWidth };
+    scalePictures();
     diodeArea = backgroundArea.withTrimmedLeft (0.011f * W).withTrimmedRight (0.011f * W)
                     .withTrimmedTop (0.037f * H).withTrimmedBottom (0.037f * H);
 

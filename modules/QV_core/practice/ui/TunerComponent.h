@@ -59,6 +59,23 @@ public:
     /** Where lamp j sits, as fractions of the lamp area (x, y, width, height). */
     static const std::array<std::array<float, 4>, qv::tuner::numLamps> lampTable;
 
+    /** A legend printed in the glass ("CENTS", "NOTE", "CALIBRATION  A4"): a picture of its own, laid over
+        the body at `place` (body pixels, as the artwork cut it there). */
+    struct Legend
+    {
+        const char* picture;
+        juce::Point<int> place;
+    };
+    static const std::array<Legend, 3> legends;
+    /** How tall the legends' capitals are in the body picture. */
+    static constexpr float legendCapHeight = 24.5f;
+    /** Below this many screen pixels a scaled-down legend loses letters (the narrow I's first): it is left out. */
+    static constexpr float minimumLegendPixels = 8.0f;
+    /** Whether the legends are drawn on a body `bodyWidth` wide at `pixelScale` screen pixels per unit. */
+    static bool legendsFit (float bodyWidth, float pixelScale) noexcept;
+    /** Where the legend's picture is drawn, in this component's coordinates. */
+    juce::Rectangle<float> legendArea (size_t legend) const;
+
     juce::AudioProcessorValueTreeState& parameters;
     juce::Image backgroundImage, arrowImage;
     juce::Rectangle<float> diodeArea, backgroundArea;
@@ -80,8 +97,19 @@ public:
     std::array<juce::Image, qv::tuner::numNotes> noteImages;
     /** Each lamp's four frames, cut once from its strip. */
     std::array<std::array<juce::Image, qv::tuner::framesPerLamp>, qv::tuner::numLamps> lampFrames;
+    /** The legends' pictures, each a piece of a canvas of the body's size at its place. */
+    std::array<juce::Image, 3> legendPictures;
 
 private:
     void paintDiodes (juce::Graphics&);
     void paintLamp (juce::Graphics&, int lamp, float level);
+    void paintBody (juce::Graphics&);
+    void scalePictures();
+
+    // The body and the legends scaled to the size they are drawn at, by the kit's resizer: drawn straight
+    // from the full-size pictures, five body pixels or more fell on one screen pixel and the interpolation
+    // skipped most of them (the legends' I's, the frame's grain).
+    juce::Image scaledBody;
+    std::array<juce::Image, 3> scaledLegends;
+    double scaledFor = 0.0;
 };

@@ -25,6 +25,9 @@ constexpr std::pair<const char*, const char*> pictures[] = {
     { "down_down", "finetune_down_down_png" },
     { "tuner_button_off", "tuner_button_off_png" },
     { "tuner_button_on", "tuner_button_on_png" },
+    { "TunerLegendCents", "TunerLegend_cents_png" },
+    { "TunerLegendNote", "TunerLegend_note_png" },
+    { "TunerLegendCalibration", "TunerLegend_calibration_png" },
 };
 
 constexpr const char* notePictures[qv::tuner::numNotes] = {
