@@ -205,10 +205,10 @@ void ToneDialEngine<Q, P, I>::process (const tdsp::BufferView<float>& block)
 }
 
 template <int Q, int P, int I>
-void ToneDialEngine<Q, P, I>::processModeSwitch (const tdsp::BufferView<float>& block, const tdsp::BufferView<float>& otherBlock)
+void ToneDialEngine<Q, P, I>::processBothModels (const tdsp::BufferView<float>& block, const tdsp::BufferView<float>& otherBlock)
 {
     const int numSamples = std::min (block.getNumSamples(), otherBlock.getNumSamples());
-    const bool wasPerformance = getPerfMode();
+    const bool performance = getPerfMode();
 
     if (block.getNumChannels() >= 1 && otherBlock.getNumChannels() >= 1 && numSamples > 0)
     {
@@ -234,15 +234,13 @@ void ToneDialEngine<Q, P, I>::processModeSwitch (const tdsp::BufferView<float>& 
                         for (int i = 0; i < n; ++i)
                             chunk[i] *= inputTrim;
 
-                runModel (wasPerformance, x + start, n);
-                runModel (! wasPerformance, y + start, n);
+                runModel (performance, x + start, n);
+                runModel (! performance, y + start, n);
                 applyTrimsAndOffset (x + start, n);
                 applyTrimsAndOffset (y + start, n);
             }
         }
     }
-
-    setPerfMode (! wasPerformance);
 }
 
 template <int Q, int P, int I>

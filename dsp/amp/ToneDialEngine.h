@@ -89,11 +89,11 @@ public:
     /** Processes channel 0 of the block in place at the model rate. */
     virtual void process (const tdsp::BufferView<float>& block) = 0;
 
-    /** Runs the current model on `block` and the other model on `otherBlock` (both with the same
-        per-sample control values), leaves the current model's output in `block` and the other's
-        in `otherBlock`, and makes the other model the current one. Both blocks have the same
-        length. Used for a click-free quality change. */
-    virtual void processModeSwitch (const tdsp::BufferView<float>& block, const tdsp::BufferView<float>& otherBlock) = 0;
+    /** Runs the current model on `block` and the other model on `otherBlock`, both with the same
+        per-sample control values (the smoothers advance once), and leaves the current model as it
+        is. Both blocks have the same length. Used while a quality change warms the other model up
+        and blends into it. */
+    virtual void processBothModels (const tdsp::BufferView<float>& block, const tdsp::BufferView<float>& otherBlock) = 0;
 
     virtual void setInputGainRange (float minDb, float maxDb) = 0;
     virtual void setConditionRange (float min, float max) = 0;
@@ -132,7 +132,7 @@ public:
     bool getPerfMode() const noexcept override { return performanceMode.load (std::memory_order_relaxed); }
     void reset() override;
     void process (const tdsp::BufferView<float>& block) override;
-    void processModeSwitch (const tdsp::BufferView<float>& block, const tdsp::BufferView<float>& otherBlock) override;
+    void processBothModels (const tdsp::BufferView<float>& block, const tdsp::BufferView<float>& otherBlock) override;
     void setInputGainRange (float minDb, float maxDb) override;
     void setConditionRange (float min, float max) override;
     void setDcOffset (float offset) override { dcOffset = offset; }

@@ -1,6 +1,7 @@
 #include "dsp/amp/UnidialAmpDSP.h"
 
 #include "BinaryData.h"
+#include "dsp/amp/SwitchBlend.h"
 #include "dsp/common/AudioResampler.h"
 #include "tdsp/Gain.h"
 #include "tdsp/LevelDetector.h"
@@ -121,6 +122,7 @@ struct UnidialAmpDSP<mode>::Impl
         knobSmoother.setRampLength (knobRampSeconds);
 
         switchBuffer.assign ((size_t) maxModelBlockSize, 0.0f);
+        switchBlend.prepare();
 
         for (auto& preEQ : preEQs)
             preEQ->prepare (sampleRate, maxBlockSize, 1);
@@ -174,6 +176,9 @@ struct UnidialAmpDSP<mode>::Impl
         highPass.reset();
         levelDetector.reset();
         fadeGain.setCurrentAndTargetValue (0.0f);
+        // Every state is cleared, so a switch under way has nothing left to blend; a request still
+        // pending starts over at the next block.
+        switchBlend.reset();
     }
 
     void process (float* x, int numSamples) noexcept
@@ -266,50 +271,87 @@ struct UnidialAmpDSP<mode>::Impl
                 engine->setValue (k, false);
         }
 
-        const int wantedEngine = requestedEngine.load (std::memory_order_relaxed);
-        const bool wantedPerformance = requestedPerformance.load (std::memory_order_relaxed);
-        auto* engine = engines[(size_t) currentEngine];
-        tdsp::BufferView<float> block (y, n);
-        tdsp::BufferView<float> other (switchBuffer.data(), n);
+        followRequest (requestedEngine.load (std::memory_order_relaxed), requestedPerformance.load (std::memory_order_relaxed));
 
-        if (wantedEngine != currentEngine)
+        if (switchBlend.getPhase() == qv::SwitchBlend::Phase::idle)
         {
-            // 4. Engine switch: both engines run this block and the output crossfades from the
-            // old one to the new one. The engine left keeps its state for when it comes back.
-            auto* next = engines[(size_t) wantedEngine];
-            next->setPerfMode (wantedPerformance);
-            next->setValue (knobSmoother.getCurrentValue(), true);
-            std::copy_n (y, n, switchBuffer.data());
-            engine->process (block);
-            next->process (other);
-            crossfade (y, switchBuffer.data(), n);
-            engine->setPerfMode (wantedPerformance);
-            currentEngine = wantedEngine;
-            currentPerformance = wantedPerformance;
+            // 3. No switch.
+            engines[(size_t) currentEngine]->process (tdsp::BufferView<float> (y, n));
+            switchBlend.processHeard (y, n);
+            return;
         }
-        else if (wantedPerformance != currentPerformance)
+
+        // 4. Switch: the sound heard and the one coming in both run on this block's signal.
+        float* incoming = switchBuffer.data();
+        std::copy_n (y, n, incoming);
+        auto* heard = engines[(size_t) currentEngine];
+        auto* next = engines[(size_t) targetEngine];
+        heard->setPerfMode (currentPerformance);
+
+        if (next == heard)
         {
-            // Quality change: the other model of the same engine takes over with a crossfade.
-            std::copy_n (y, n, switchBuffer.data());
-            engine->processModeSwitch (block, other);
-            crossfade (y, switchBuffer.data(), n);
-            currentPerformance = wantedPerformance;
+            heard->processBothModels (tdsp::BufferView<float> (y, n), tdsp::BufferView<float> (incoming, n));
         }
         else
         {
-            // 3. No switch.
-            engine->process (block);
+            heard->process (tdsp::BufferView<float> (y, n));
+            next->setPerfMode (targetPerformance);
+            next->process (tdsp::BufferView<float> (incoming, n));
+        }
+
+        if (switchBlend.process (y, incoming, n))
+        {
+            currentEngine = targetEngine;
+            currentPerformance = targetPerformance;
+            engines[(size_t) currentEngine]->setPerfMode (currentPerformance);
         }
     }
 
-    static void crossfade (float* y, const float* incoming, int n) noexcept
+    // Starts, redirects, reverses or cancels a switch for the engine and model asked for; called once per
+    // model-rate block.
+    void followRequest (int wantedEngine, bool wantedPerformance) noexcept
     {
-        const float step = 1.0f / (float) n;
-        for (int i = 0; i < n; ++i)
+        const bool wantsHeard = wantedEngine == currentEngine && wantedPerformance == currentPerformance;
+        const bool wantsTarget = wantedEngine == targetEngine && wantedPerformance == targetPerformance;
+
+        switch (switchBlend.getPhase())
         {
-            const float w = (float) i * step;
-            y[i] = (1.0f - w) * y[i] + w * incoming[i];
+            case qv::SwitchBlend::Phase::idle:
+                if (! wantsHeard)
+                    beginSwitch (wantedEngine, wantedPerformance);
+                break;
+
+            case qv::SwitchBlend::Phase::warming:
+                // Nothing of the incoming sound has been heard yet: drop it, or warm another one instead.
+                if (wantsHeard)
+                    switchBlend.cancel();
+                else if (! wantsTarget)
+                    beginSwitch (wantedEngine, wantedPerformance);
+                break;
+
+            case qv::SwitchBlend::Phase::fading:
+                // Back to the sound being left: both are warm, so the blend turns round where it stands.
+                // A third sound waits until this blend has ended.
+                if (wantsHeard)
+                {
+                    std::swap (currentEngine, targetEngine);
+                    std::swap (currentPerformance, targetPerformance);
+                    switchBlend.reverse();
+                }
+                break;
         }
+    }
+
+    void beginSwitch (int engine, bool performance) noexcept
+    {
+        targetEngine = engine;
+        targetPerformance = performance;
+        switchBlend.begin();
+
+        // An engine that sat idle holds the knob mapping of when it was left; the engine heard shares its
+        // smoothers with its other model, which therefore needs nothing.
+        if (engine != currentEngine)
+            engines[(size_t) engine]->setValue (knobSmoother.getCurrentValue(), true);
     }
 
     static float softClip (float v) noexcept
@@ -335,6 +377,11 @@ struct UnidialAmpDSP<mode>::Impl
     std::atomic<int> requestedEngine { 0 };
     bool currentPerformance = false;
     std::atomic<bool> requestedPerformance { false };
+
+    // The switch under way (audio thread): the engine and model coming in, and how far it has got.
+    int targetEngine = 0;
+    bool targetPerformance = false;
+    qv::SwitchBlend switchBlend;
     const float highPassFrequency = 5.0f;
 
     tdsp::SmoothedBufferValue<float> knobSmoother;

@@ -3,8 +3,10 @@
 // The mono neural amplifier: silence gate, input gain, the engine's optional pre-EQ, the
 // resampler to the 96 kHz model rate, soft clipper and amplifier engine at the model rate, the
 // resampler back, a 5 Hz high-pass, the gate's fade and an output gain. It owns the no-pedal
-// engine (index 0) and the 808-pedal engine (index 1) and crossfades over one model-rate block
-// whenever the engine or the model quality changes.
+// engine (index 0) and the 808-pedal engine (index 1). When the engine or the model quality changes,
+// the one coming in first runs unheard beside the one playing (45 ms, while its recurrent state
+// catches up with the live signal and its DC level is measured), then the output blends into it over
+// 80 ms, whatever the block size (see SwitchBlend).
 
 #include <JuceHeader.h>
 
@@ -89,12 +91,12 @@ public:
     /** Gains before and after the soft clipper in dB, applied from the next model-rate block. */
     void setClipperIOParams (float inputDb, float outputDb) noexcept;
 
-    /** true selects the 32-unit (performance) models, false the 48-unit ones. The change is
-        crossfaded over the next model-rate block. */
+    /** true selects the 32-unit (performance) models, false the 48-unit ones. The model coming in
+        is warmed on the live signal, then blended in (see SwitchBlend). */
     void setPerformanceMode (bool performance) noexcept;
 
-    /** 0 the no-pedal engine, 1 the 808-pedal engine; crossfaded over the next model-rate block.
-        Other values are ignored. */
+    /** 0 the no-pedal engine, 1 the 808-pedal engine, switched as the quality is. Other values are
+        ignored. */
     void setModelChoice (int index) noexcept;
 
     //==============================================================================
@@ -105,7 +107,8 @@ public:
     float getClipperOutputGainDb() const noexcept;
     bool getPerformanceMode() const noexcept;
     int getRequestedEngineIndex() const noexcept;
-    /** The engine that ran last (audio-thread state; read it while not processing). */
+    /** The engine heard (audio-thread state; read it while not processing). During a switch it is
+        the engine being left, until the blend has ended. */
     int getCurrentEngineIndex() const noexcept;
     /** Whether every model of every engine loaded at the last prepare. */
     bool areAllModelsLoaded() const noexcept;
@@ -120,7 +123,7 @@ public:
 
     ToneDialEngineBase& getEngine (int index) noexcept;
 
-    /** The model-rate step alone (soft clipper, knob, engine run and switch crossfade) on one
+    /** The model-rate step alone (soft clipper, knob, engine run and switch blend) on one
         96 kHz block of at most getMaxModelBlockSize() samples; process() calls it through the
         resampler. Exposed for tests and benchmarks. */
     void processModelRateBlock (float* samples, int numSamples) noexcept;

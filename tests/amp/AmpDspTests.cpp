@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AmpTestModels.h"
+#include "dsp/amp/SwitchBlend.h"
 #include "dsp/amp/UnidialAmpDSP.h"
 
 #include <cmath>
@@ -130,24 +131,34 @@ TEST (AmpKnobSmoothing, KnobMovesOverPointOneSecondAtTheModelRate)
 //==============================================================================
 namespace
 {
-struct SwitchRun
-{
-    std::vector<float> first, second;
-};
+const qv::SwitchBlend::Timing switchTiming;
+const int fadeStart = switchTiming.warmUp + switchTiming.measure;
+const int fadeEnd = fadeStart + switchTiming.fade;
 
-// Runs two model-rate blocks through a DSP prepared at 96 kHz; `between` is applied before the first.
-template <typename Setup, typename Between>
-SwitchRun runModelRate (const std::vector<float>& a, const std::vector<float>& b, Setup&& setup, Between&& between)
+// A DSP at 96 kHz, so that the model-rate step sees the blocks as given; `setup` runs before the prepare.
+std::unique_ptr<DSP> modelRateDsp (const std::function<void (DSP&)>& setup)
 {
-    DSP dsp (amptest::randomDocuments (21));
-    dsp.setUnidialParam (0.7f, false);
-    setup (dsp);
-    dsp.prepareToPlay (96000.0, (int) a.size());
-    between (dsp);
-    SwitchRun run { a, b };
-    dsp.processModelRateBlock (run.first.data(), (int) run.first.size());
-    dsp.processModelRateBlock (run.second.data(), (int) run.second.size());
-    return run;
+    auto dsp = std::make_unique<DSP> (amptest::randomDocuments (21));
+    dsp->setUnidialParam (0.7f, false);
+    setup (*dsp);
+    dsp->prepareToPlay (96000.0, 1024);
+    return dsp;
+}
+
+// Runs a signal through the model-rate step in blocks of the given sizes (cycled); `beforeBlock` sees the
+// position of each block's first sample.
+std::vector<float> runModelRate (DSP& dsp, std::vector<float> x, const std::vector<int>& blockSizes,
+                                 const std::function<void (int)>& beforeBlock = {})
+{
+    for (int start = 0, b = 0; start < (int) x.size(); ++b)
+    {
+        const int n = std::min (blockSizes[(size_t) b % blockSizes.size()], (int) x.size() - start);
+        if (beforeBlock)
+            beforeBlock (start);
+        dsp.processModelRateBlock (x.data() + start, n);
+        start += n;
+    }
+    return x;
 }
 
 struct SwitchCase
@@ -155,55 +166,51 @@ struct SwitchCase
     const char* name;
     std::function<void (DSP&)> oldSetup, newSetup;
 };
+
+const std::vector<int> oddBlocks { 333, 64, 1024, 7, 512, 1 };
 } // namespace
 
-class AmpSwitchCrossfade : public ::testing::TestWithParam<SwitchCase>
+class AmpSwitchBlend : public ::testing::TestWithParam<SwitchCase>
 {
 };
 
-TEST_P (AmpSwitchCrossfade, BlendsOldIntoNewOverOneModelRateBlock)
+TEST_P (AmpSwitchBlend, WarmsTheNewSoundUnheardThenBlendsIntoItAtTheDcLevelHeard)
 {
     const auto& c = GetParam();
-    const int n = 1024;
-    const auto a = amptest::guitarLikeSignal (96000.0, n);
-    auto b = amptest::guitarLikeSignal (96000.0, 2 * n);
-    b.erase (b.begin(), b.begin() + n);
+    const auto signal = amptest::guitarLikeSignal (96000.0, fadeEnd + 4800);
 
-    const auto none = [] (DSP&) {};
-    const auto oldOnly = runModelRate (a, b, c.oldSetup, none);
-    const auto newOnly = runModelRate (a, b, c.newSetup, none);
-    const auto switched = runModelRate (a, b, c.oldSetup, c.newSetup);
+    auto oldDsp = modelRateDsp (c.oldSetup), newDsp = modelRateDsp (c.newSetup), switched = modelRateDsp (c.oldSetup);
+    const auto oldOnly = runModelRate (*oldDsp, signal, oddBlocks);
+    const auto newOnly = runModelRate (*newDsp, signal, oddBlocks);
+    c.newSetup (*switched);
+    const auto y = runModelRate (*switched, signal, oddBlocks);
 
-    ASSERT_NE (oldOnly.first, newOnly.first); // the two sounds differ, or the test proves nothing
+    ASSERT_NE (oldOnly, newOnly); // the two sounds differ, or the test proves nothing
 
-    EXPECT_EQ (switched.first[0], oldOnly.first[0]);
-    for (int i = 0; i < n; ++i)
+    // Warming and measuring, whatever the blocks: only the old sound is heard.
+    for (int n = 0; n < fadeStart; ++n)
+        ASSERT_EQ (y[(size_t) n], oldOnly[(size_t) n]) << n;
+
+    // The blend: a straight line from the old sound to the new one moved by one constant (their DC difference),
+    // the new sound being exactly what it would have been from the start: it ran on the live signal meanwhile.
+    const float offset = newOnly[(size_t) fadeEnd - 1] - y[(size_t) fadeEnd - 1];
+    for (int n = fadeStart; n < fadeEnd; ++n)
     {
-        const float w = (float) i / (float) n;
-        ASSERT_NEAR (switched.first[(size_t) i], (1.0f - w) * oldOnly.first[(size_t) i] + w * newOnly.first[(size_t) i], 1.0e-6f) << i;
+        const float w = (float) (n - fadeStart + 1) / (float) switchTiming.fade;
+        const float expected = oldOnly[(size_t) n] + w * (newOnly[(size_t) n] - offset - oldOnly[(size_t) n]);
+        ASSERT_NEAR (y[(size_t) n], expected, 2.0e-5f) << n;
     }
 
-    // The next block is the new sound alone, continuing from where it ran in the switch block.
-    for (int i = 0; i < n; ++i)
-        ASSERT_EQ (switched.second[(size_t) i], newOnly.second[(size_t) i]) << i;
-
-    // No step: within the switch block neighbouring samples are no further apart than the
-    // larger step of either sound plus the crossfade's own slope.
-    float largestStep = 0.0f, largestSwitchedStep = 0.0f, largestGap = 0.0f;
-    for (int i = 1; i < n; ++i)
+    // Then the new sound, its offset shrinking linearly to 0 over the release time.
+    for (int n = fadeEnd; n < (int) y.size(); ++n)
     {
-        largestStep = std::max ({ largestStep, std::abs (oldOnly.first[(size_t) i] - oldOnly.first[(size_t) i - 1]),
-                                  std::abs (newOnly.first[(size_t) i] - newOnly.first[(size_t) i - 1]) });
-        largestSwitchedStep = std::max (largestSwitchedStep, std::abs (switched.first[(size_t) i] - switched.first[(size_t) i - 1]));
-        largestGap = std::max (largestGap, std::abs (oldOnly.first[(size_t) i] - newOnly.first[(size_t) i]));
+        const float remaining = offset * (float) (switchTiming.release - (n - fadeEnd + 1)) / (float) switchTiming.release;
+        ASSERT_NEAR (y[(size_t) n], newOnly[(size_t) n] - remaining, 2.0e-5f) << n;
     }
-    EXPECT_LE (largestSwitchedStep, largestStep + largestGap / (float) n + 1.0e-6f);
-    EXPECT_LE (std::abs (switched.second[0] - switched.first[(size_t) n - 1]),
-               std::abs (newOnly.second[0] - newOnly.first[(size_t) n - 1]) + largestGap / (float) n + 1.0e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    ChannelAndQuality, AmpSwitchCrossfade,
+    ChannelAndQuality, AmpSwitchBlend,
     ::testing::Values (SwitchCase { "channel_off_to_on", [] (DSP& d) { d.setModelChoice (0); }, [] (DSP& d) { d.setModelChoice (1); } },
                        SwitchCase { "channel_on_to_off", [] (DSP& d) { d.setModelChoice (1); }, [] (DSP& d) { d.setModelChoice (0); } },
                        SwitchCase { "quality_high_to_normal", [] (DSP& d) { d.setPerformanceMode (false); }, [] (DSP& d) { d.setPerformanceMode (true); } },
@@ -213,42 +220,114 @@ INSTANTIATE_TEST_SUITE_P (
                                     [] (DSP& d) { d.setModelChoice (1); d.setPerformanceMode (true); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (AmpSwitch, EngineLeftResumesFromItsOwnStateWhenChosenAgain)
+TEST (AmpSwitch, ARequestTakenBackWhileWarmingIsNeverHeard)
 {
-    // Switching to the pedal and straight back: the engine left keeps its state (nothing resets
-    // it), and since the old engine also runs in each switch block, the no-pedal engine of this
-    // DSP has seen exactly the blocks of one that never switched; afterwards both agree exactly.
-    const int n = 512;
-    const auto sig = amptest::guitarLikeSignal (96000.0, 4 * n);
-    auto block = [&] (int i) { return std::vector<float> (sig.begin() + i * n, sig.begin() + (i + 1) * n); };
+    const auto signal = amptest::guitarLikeSignal (96000.0, fadeEnd + 2000);
+    auto reference = modelRateDsp ([] (DSP&) {}), dsp = modelRateDsp ([] (DSP&) {});
+    const auto expected = runModelRate (*reference, signal, { 256 });
 
-    DSP a (amptest::randomDocuments (4)), b (amptest::randomDocuments (4));
-    a.prepareToPlay (96000.0, n);
-    b.prepareToPlay (96000.0, n);
+    const auto y = runModelRate (*dsp, signal, { 256 }, [&] (int start) {
+        if (start == 0)
+            dsp->setModelChoice (1);
+        if (start == 2048)
+            dsp->setModelChoice (0);
+    });
+    EXPECT_EQ (y, expected);
+}
 
-    auto x = block (0), y = block (0);
-    a.processModelRateBlock (x.data(), n);
-    b.processModelRateBlock (y.data(), n);
+TEST (AmpSwitch, ARequestTakenBackDuringTheBlendTurnsRoundToTheOldSound)
+{
+    const auto signal = amptest::guitarLikeSignal (96000.0, fadeEnd + 8000);
+    auto oldDsp = modelRateDsp ([] (DSP&) {}), dsp = modelRateDsp ([] (DSP&) {});
+    auto newDsp = modelRateDsp ([] (DSP& d) { d.setModelChoice (1); });
+    const auto oldOnly = runModelRate (*oldDsp, signal, { 64 });
+    const auto newOnly = runModelRate (*newDsp, signal, { 64 });
 
-    a.setModelChoice (1);
-    x = block (1);
-    a.processModelRateBlock (x.data(), n); // switch block: both engines run
-    y = block (1);
-    b.processModelRateBlock (y.data(), n);
+    // Back to the no-pedal engine some 600 samples into the blend (at a block's start): the weight walks back
+    // from there to 0 over as many samples, without a step.
+    const int turn = (fadeStart + 640) / 64 * 64, into = turn - fadeStart, back = turn + into;
+    const auto y = runModelRate (*dsp, signal, { 64 }, [&] (int start) {
+        if (start == 0)
+            dsp->setModelChoice (1);
+        if (start == turn)
+            dsp->setModelChoice (0);
+    });
 
-    a.setModelChoice (0);
-    x = block (2);
-    a.processModelRateBlock (x.data(), n); // back: both run again, crossfading to no-pedal
-    y = block (2);
-    b.processModelRateBlock (y.data(), n);
+    for (int n = 0; n < fadeStart; ++n)
+        ASSERT_EQ (y[(size_t) n], oldOnly[(size_t) n]) << n;
 
-    x = block (3);
-    y = block (3);
-    a.processModelRateBlock (x.data(), n);
-    b.processModelRateBlock (y.data(), n);
-    for (int i = 0; i < n; ++i)
-        ASSERT_EQ (x[(size_t) i], y[(size_t) i]) << i;
-    EXPECT_EQ (a.getCurrentEngineIndex(), 0);
+    const auto at = [&] (int n) { return (size_t) n; };
+    const float lastWeight = (float) into / (float) switchTiming.fade;
+    const float offset = newOnly[at (turn - 1)] - oldOnly[at (turn - 1)] - (y[at (turn - 1)] - oldOnly[at (turn - 1)]) / lastWeight;
+    for (int n = fadeStart; n < back; ++n)
+    {
+        const int k = n < turn ? n - fadeStart + 1 : back - n - 1;
+        const float w = (float) k / (float) switchTiming.fade;
+        ASSERT_NEAR (y[at (n)], oldOnly[at (n)] + w * (newOnly[at (n)] - offset - oldOnly[at (n)]), 2.0e-5f) << n;
+    }
+
+    // Once it is back, the old sound alone, exactly: its engine never stopped and carries no offset.
+    for (int n = back; n < (int) y.size(); ++n)
+        ASSERT_EQ (y[at (n)], oldOnly[at (n)]) << n;
+    EXPECT_EQ (dsp->getCurrentEngineIndex(), 0);
+}
+
+TEST (AmpSwitch, AThirdSoundWaitsUntilTheBlendUnderWayHasEnded)
+{
+    const auto signal = amptest::guitarLikeSignal (96000.0, 2 * fadeEnd + 4000);
+    auto channelOnly = modelRateDsp ([] (DSP&) {}), dsp = modelRateDsp ([] (DSP&) {});
+    const auto firstSwitch = runModelRate (*channelOnly, signal, { 128 }, [&] (int start) {
+        if (start == 0)
+            channelOnly->setModelChoice (1);
+    });
+
+    // The quality changes in the middle of the pedal's blend; that blend goes on undisturbed.
+    const auto y = runModelRate (*dsp, signal, { 128 }, [&] (int start) {
+        if (start == 0)
+            dsp->setModelChoice (1);
+        if (start == (fadeStart + 1280) / 128 * 128)
+            dsp->setPerformanceMode (true);
+    });
+    const int firstEnd = ((fadeEnd + 127) / 128) * 128; // the block in which the first blend ends
+    for (int n = 0; n < firstEnd; ++n)
+        ASSERT_EQ (y[(size_t) n], firstSwitch[(size_t) n]) << n;
+
+    // Then the small model of the pedal engine comes in the same way.
+    EXPECT_NE (y[(size_t) firstEnd + fadeEnd - 1], firstSwitch[(size_t) firstEnd + fadeEnd - 1]);
+    EXPECT_EQ (dsp->getCurrentEngineIndex(), 1);
+    EXPECT_TRUE (dsp->getEngine (1).getPerfMode());
+}
+
+TEST (AmpSwitch, AnEngineChosenAgainIsWarmedBackOntoTheLiveSignal)
+{
+    // Off to the pedal and back: the no-pedal engine resumes from the state it was left in, is warmed on the
+    // signal before it is heard, and once the DC offset is released it plays what an engine that never left
+    // would play.
+    const int total = 4 * 96000;
+    const auto signal = amptest::guitarLikeSignal (96000.0, total);
+    auto stayed = modelRateDsp ([] (DSP&) {}), dsp = modelRateDsp ([] (DSP&) {});
+    const auto expected = runModelRate (*stayed, signal, { 512 });
+    const auto y = runModelRate (*dsp, signal, { 512 }, [&] (int start) {
+        if (start == 0)
+            dsp->setModelChoice (1);
+        if (start == 512 * 60)
+            dsp->setModelChoice (0);
+    });
+
+    float peak = 0.0f;
+    for (float v : expected)
+        peak = std::max (peak, std::abs (v));
+
+    const int settled = 512 * 60 + fadeEnd + switchTiming.release + 512;
+    float largest = 0.0f, largestWhileAway = 0.0f;
+    for (int n = settled; n < total; ++n)
+        largest = std::max (largest, std::abs (y[(size_t) n] - expected[(size_t) n]));
+    for (int n = fadeEnd; n < 512 * 60; ++n)
+        largestWhileAway = std::max (largestWhileAway, std::abs (y[(size_t) n] - expected[(size_t) n]));
+
+    EXPECT_GT (largestWhileAway, 0.1f * peak); // the pedal engine was really heard meanwhile
+    EXPECT_LT (largest, 1.0e-4f * peak);
+    EXPECT_EQ (dsp->getCurrentEngineIndex(), 0);
 }
 
 TEST (AmpSwitch, ChoicesOutsideTheTwoEnginesAreIgnored)
