@@ -2,6 +2,8 @@
 // 44.1, 48 and 96 kHz, Normal (32-unit) and High (48-unit) quality. Reported per second of
 // audio (fastest pass): rtf (processing time / audio time), x_realtime (its inverse) and
 // lstm_share (the part of that time the LSTM alone takes for the same 96000 model-rate samples).
+// BM_AmpModuleSwitchingPedal: the same at 48 kHz and High quality with the Pedal switched every
+// 1000, 250 or 125 ms, for what the switches cost on top.
 //
 // Uses the embedded model documents when the build has them, otherwise documents of the same
 // form with made-up weights (the cost depends only on the shapes).
@@ -15,6 +17,7 @@
 #include "tests/amp/AmpTestModels.h"
 
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -55,6 +58,34 @@ double lstmSecondsForOneSecondOfAudio (const juce::String& document, int maxMode
     return best;
 }
 
+// One second of guitar-like audio through the module in blocks, once per benchmark iteration; returns the
+// fastest pass. `beforeBlock` sees each block's first sample.
+double fastestSecond (benchmark::State& state, AmpProcessor& amp, double rate, const std::function<void (int)>& beforeBlock = {})
+{
+    const int numSamples = (int) rate;
+    const auto signal = amptest::guitarLikeSignal (rate, numSamples);
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::MidiBuffer midi;
+
+    double best = 1.0e9;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        for (int pos = 0; pos < numSamples; pos += blockSize)
+        {
+            if (beforeBlock)
+                beforeBlock (pos);
+            const int n = std::min (blockSize, numSamples - pos);
+            buffer.setSize (1, n, false, false, true);
+            buffer.copyFrom (0, 0, signal.data() + pos, n);
+            amp.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        best = std::min (best, std::chrono::duration<double> (Clock::now() - start).count());
+    }
+    return best;
+}
+
 // The module's trace lines would otherwise interleave with the results.
 struct SilentLogger final : juce::Logger
 {
@@ -75,28 +106,8 @@ void BM_AmpModule (benchmark::State& state)
     amp.setUnidialParam (0.7f, true);
     amp.prepareToPlay (rate, blockSize);
 
-    const int numSamples = (int) rate; // one second
-    const auto signal = amptest::guitarLikeSignal (rate, numSamples);
-    juce::AudioBuffer<float> buffer (1, blockSize);
-    juce::MidiBuffer midi;
-
     // The fastest pass of each kind is compared, so that a busy machine disturbs the share less.
-    double moduleSeconds = 1.0e9;
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        for (int pos = 0; pos < numSamples; pos += blockSize)
-        {
-            const int n = std::min (blockSize, numSamples - pos);
-            buffer.setSize (1, n, false, false, true);
-            buffer.copyFrom (0, 0, signal.data() + pos, n);
-            amp.processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-        moduleSeconds = std::min (moduleSeconds, std::chrono::duration<double> (Clock::now() - start).count());
-    }
-
-    const double perSecond = moduleSeconds;
+    const double perSecond = fastestSecond (state, amp, rate);
     const int maxModelBlock = amp.getDsp (0).getMaxModelBlockSize();
     const double lstm = normalQuality ? lstmSecondsForOneSecondOfAudio<ResampledRNN<32, 2, true>> (docs.noPedalPerformance, maxModelBlock)
                                       : lstmSecondsForOneSecondOfAudio<ResampledRNN<48, 2, false>> (docs.noPedalQuality, maxModelBlock);
@@ -106,9 +117,40 @@ void BM_AmpModule (benchmark::State& state)
     state.counters["lstm_share"] = lstm / perSecond;
     state.SetLabel (normalQuality ? "Normal (32 units)" : "High (48 units)");
 }
+
+// The same second at 48 kHz, High quality, with the Pedal switched every `interval` ms: what a switch costs
+// on top of steady playing (two engines run while one comes in), against the steady cost of BM_AmpModule.
+void BM_AmpModuleSwitchingPedal (benchmark::State& state)
+{
+    static SilentLogger silentLogger;
+    juce::Logger::setCurrentLogger (&silentLogger);
+
+    constexpr double rate = 48000.0;
+    const int interval = (int) state.range (0) * (int) rate / 1000;
+    AmpProcessor amp (benchDocuments());
+    amp.setUnidialParam (0.7f, true);
+    amp.prepareToPlay (rate, blockSize);
+
+    int pedal = 0, switches = 0;
+    const double seconds = fastestSecond (state, amp, rate, [&] (int pos) {
+        if (pos == 0)
+            switches = 0;
+        if (pos / interval != (pos + blockSize) / interval)
+        {
+            pedal = 1 - pedal;
+            amp.setModelChoice (pedal);
+            ++switches;
+        }
+    });
+
+    state.counters["rtf"] = seconds;
+    state.counters["switches"] = switches;
+}
 } // namespace
 
 BENCHMARK (BM_AmpModule)
     ->ArgNames ({ "rate", "normal" })
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 1, 0 } })
     ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_AmpModuleSwitchingPedal)->ArgName ("interval_ms")->Arg (1000)->Arg (250)->Arg (125)->Unit (benchmark::kMillisecond);
