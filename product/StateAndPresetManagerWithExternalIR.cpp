@@ -120,12 +120,10 @@ void StateAndPresetManagerWithExternalIR::readSlotBuffer (const juce::String& ba
 
     auto targetSampleRate = storedSampleRate;
 
+    // The rate the WAV declares, found as every embedded response is read: by walking its chunks, never
+    // by letting JUCE's reader parse whatever metadata a shared preset carries.
     if (! ImpulseResponseData::isUsableSampleRate (targetSampleRate))
-    {
-        std::unique_ptr<juce::AudioFormatReader> header (
-            wavFormat.createReaderFor (new juce::MemoryInputStream (wavData, false), true));
-        targetSampleRate = header != nullptr ? header->sampleRate : 0.0;
-    }
+        targetSampleRate = qv::sampleRateOfWav (wavData.getData(), wavData.getSize());
 
     // A refused WAV (unreadable, too long, absurd rate) leaves the buffer as it was.
     loadDataToBuffer (wavData.getData(), wavData.getSize(), buffer, targetSampleRate);

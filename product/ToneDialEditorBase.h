@@ -121,9 +121,6 @@ public:
 
         aboutWindow.titleLabel.setText ("Tonedial - RZT 450 Gnarler", juce::dontSendNotification);
 
-        // The processor reads WAV files only: a file that passes this check must not fail there.
-        formatManager.registerFormat (new juce::WavAudioFormat(), true);
-
         addAndMakeVisible (background);
         background.toBack();
 
@@ -953,6 +950,8 @@ public:
             message = "File holds no sound";
         else if (productProcessor.customIrFloat64Error.load())
             message = float64WavMessage;
+        else if (productProcessor.customIrUnusableError.load())
+            message = productProcessor.getCustomIrRefusalReason();
         else
             return;
         // The popup shows one line: the formats that are read say more than the name of a file that is not.
@@ -1029,20 +1028,15 @@ public:
         updateCabMenuComponents (&entry);
     }
 
-    /** A file picked in the chooser: the processor is asked only for files it can read, and for 64-bit float
-        WAV files, which it refuses saying which files it reads. Only a regular file is opened to look: a FIFO
-        would block the interface until someone wrote to it. */
+    /** A file picked in the chooser: the processor is asked only for WAV files, which it reads or refuses
+        saying why (a 64-bit float WAV, a damaged one, a format, rate or channel count it does not read). Only
+        the first bytes are looked at here, never parsed by a format's reader, and only of a regular file: a
+        FIFO would block the interface until someone wrote to it. */
     void customIrFilePicked (const juce::File& picked)
     {
         juce::String whyNot;
         auto stream = qv::openRegularFile (picked, qv::CustomIrLimits::maxFileBytes, whyNot);
-        const auto readable = stream != nullptr && std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (std::move (stream))) != nullptr;
-        auto float64 = false;
-        if (! readable)
-            if (auto again = qv::openRegularFile (picked, qv::CustomIrLimits::maxFileBytes, whyNot))
-                float64 = qv::isFloat64Wav (*again);
-
-        if (! readable && ! float64)
+        if (stream == nullptr || ! qv::startsAsWav (*stream))
         {
             openPopupWindow (unsupportedFileTypePopup);
             placeComponents();
@@ -1114,7 +1108,6 @@ public:
     UnidialInfoPopupWindow unsupportedFileTypePopup { "Unsupported file type" };
     UnidialInfoPopupWindow couldNotReadFilePopup { "Couldn't read file" };
     std::unique_ptr<tonedial::IrFileChooser> irFileChooser = std::make_unique<tonedial::NativeIrFileChooser>();
-    juce::AudioFormatManager formatManager;
     bool standaloneSetupDone = false;
     BaseLookAndFeel<Colours> baseLookAndFeel;
     juce::SharedResourcePointer<Colours> productColours;

@@ -48,6 +48,8 @@ public:
     // False, with the matching error flag raised, when the file is refused; the current response stays.
     bool setCustomIRPath (juce::StringRef path);
     juce::String getCustomIRPath() const;
+    // Why the last file was refused as customIrUnusableError says: "WAV of 1441 channels not supported".
+    juce::String getCustomIrRefusalReason() const;
     void resetNeedsToDisplayCustomIrError();
     void numChannelsChanged() override;
 
@@ -150,6 +152,7 @@ public:
     std::atomic<bool> customIrLoadError { false }, customIrReadError { false }, customIrTooLongError { false };
     std::atomic<bool> customIrSilentError { false }; ///< the file's response holds no sound
     std::atomic<bool> customIrFloat64Error { false }; ///< the file is a 64-bit float WAV, which is not read
+    std::atomic<bool> customIrUnusableError { false }; ///< a damaged WAV, or one the cabinet does not read: see the reason
     HalcyraBuffer workBuffer, crossfadeBuffer, metronomeBuffer;
     tdsp::NoiseGate monoGate, stereoGate;
     std::unique_ptr<Quillnote::ModuleFactory> moduleFactory;
@@ -186,6 +189,7 @@ protected:
     // held while waiting for the message thread, so a saver on any thread, the message thread or one that
     // holds the message manager's lock, cannot deadlock on it; the audio thread never takes it.
     juce::CriticalSection stateLock;
+    juce::String customIrRefusalReason; ///< under stateLock
 
 private:
     void fillGuiStateUpdateFunctions();

@@ -163,11 +163,9 @@ bool isRegularFileOfAcceptableSize (const juce::String& path)
 qv::CustomIrResult readUserImpulseResponse (const juce::String& path)
 {
     if (! isRegularFileOfAcceptableSize (path))
-        return { qv::CustomIrError::loadFailed, "Error: IR file does not exist", {} };
+        return { qv::CustomIrError::loadFailed, "Error: IR file does not exist", {}, {} };
 
-    juce::AudioFormatManager wavOnly;
-    wavOnly.registerFormat (new juce::WavAudioFormat(), true);
-    return qv::readCustomImpulseResponseFile (juce::File (path), wavOnly);
+    return qv::readCustomImpulseResponseFile (juce::File (path));
 }
 
 // True when the module keeps its state in the module base's tree, so the base's checked restore applies;
@@ -619,6 +617,13 @@ bool ToneDialProcessorBase::setCustomIRPath (juce::StringRef path)
             case qv::CustomIrError::silent: customIrSilentError = true; break;
             case qv::CustomIrError::float64Wav: customIrFloat64Error = true; break;
             case qv::CustomIrError::readFailed: customIrReadError = true; break;
+            case qv::CustomIrError::unusableWav:
+            {
+                const juce::ScopedLock lock (stateLock);
+                customIrRefusalReason = result.reason;
+                customIrUnusableError = true;
+                break;
+            }
             case qv::CustomIrError::loadFailed:
             case qv::CustomIrError::none: customIrLoadError = true; break;
         }
@@ -652,6 +657,12 @@ juce::String ToneDialProcessorBase::getCustomIRPath() const
     return customIrPath;
 }
 
+juce::String ToneDialProcessorBase::getCustomIrRefusalReason() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return customIrRefusalReason;
+}
+
 void ToneDialProcessorBase::resetNeedsToDisplayCustomIrError()
 {
     customIrLoadError = false;
@@ -659,4 +670,5 @@ void ToneDialProcessorBase::resetNeedsToDisplayCustomIrError()
     customIrTooLongError = false;
     customIrSilentError = false;
     customIrFloat64Error = false;
+    customIrUnusableError = false;
 }

@@ -1,19 +1,22 @@
 #include "dsp/cab/CustomImpulseResponse.h"
+#include "dsp/cab/CheckedWav.h"
 #include "modules/QV_core/platform/RegularFile.h"
 #include "modules/QV_core/processor/Base64Text.h"
 
 #include <cstring>
+#include <limits>
 
 namespace qv
 {
 
 namespace
 {
-    CustomIrResult refuse (CustomIrError error, const juce::String& message)
+    CustomIrResult refuse (CustomIrError error, const juce::String& message, const juce::String& reason = {})
     {
         CustomIrResult result;
         result.error = error;
         result.message = message;
+        result.reason = reason;
         return result;
     }
 
@@ -68,55 +71,53 @@ namespace
         result.ir.sampleRate = rate;
         return result;
     }
+
+    // Every WAV, from a file or a saved state, is read so: its chunks are walked first, and JUCE's reader
+    // sees only the format and the samples, never a metadata chunk.
+    CustomIrResult readWav (std::unique_ptr<juce::InputStream> stream, int maxChannels, const juce::String& what)
+    {
+        const auto walk = walkWavChunks (*stream, maxChannels);
+
+        switch (walk.verdict)
+        {
+            case WavChunkWalk::Verdict::notWav:
+                return refuse (CustomIrError::loadFailed, "Error: Unable to create reader for IR " + what);
+            case WavChunkWalk::Verdict::float64:
+                return refuse (CustomIrError::float64Wav, "Error: IR " + what + " is a 64-bit float WAV, which is not supported (WAV files of 8, "
+                                                          "16, 24 or 32 bits are)");
+            case WavChunkWalk::Verdict::noSamples:
+                return refuse (CustomIrError::readFailed, "Error: IR " + what + " has no samples");
+            case WavChunkWalk::Verdict::unusable:
+                return refuse (CustomIrError::unusableWav, "Error: IR " + what + " refused, " + walk.reason + ": " + walk.detail, walk.reason);
+            case WavChunkWalk::Verdict::usable:
+                break;
+        }
+
+        if (walk.detail.isNotEmpty())
+            juce::Logger::writeToLog ("IR " + what + " cut short: " + walk.detail);
+
+        auto reader = createCheckedWavReader (std::move (stream), walk);
+
+        if (reader == nullptr)
+            return refuse (CustomIrError::loadFailed, "Error: Unable to create reader for IR " + what);
+
+        return readFrom (*reader);
+    }
 } // namespace
 
 bool isFloat64Wav (juce::InputStream& stream)
 {
-    char id[4] {};
-    auto readId = [&stream, &id] { return stream.read (id, 4) == 4; };
-    auto is = [&id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
-
-    if (! readId() || ! (is ("RIFF") || is ("RF64")))
-        return false;
-
-    stream.skipNextBytes (4);
-
-    if (! readId() || ! is ("WAVE"))
-        return false;
-
-    // The format chunk usually comes first; a few others (JUNK, ds64, bext) may stand before it.
-    for (int chunk = 0; chunk < 64 && readId(); ++chunk)
-    {
-        const auto size = (juce::uint32) stream.readInt();
-
-        if (is ("fmt "))
-        {
-            if (size < 16)
-                return false;
-
-            const auto format = (juce::uint16) stream.readShort();
-            stream.skipNextBytes (12); // channels, rate, bytes per second, block alignment
-            const auto bitsPerSample = (juce::uint16) stream.readShort();
-            auto isFloat = format == 3;
-
-            // WAVE_FORMAT_EXTENSIBLE: the first field of the sub-format's GUID is the format code.
-            if (format == 0xfffe && size >= 40)
-            {
-                stream.skipNextBytes (8); // extension size, valid bits, channel mask
-                isFloat = stream.readInt() == 3;
-            }
-
-            return isFloat && bitsPerSample == 64;
-        }
-
-        if (! stream.setPosition (stream.getPosition() + size + (size & 1)))
-            return false;
-    }
-
-    return false;
+    return walkWavChunks (stream, std::numeric_limits<int>::max()).verdict == WavChunkWalk::Verdict::float64;
 }
 
-CustomIrResult readCustomImpulseResponseFile (const juce::File& file, juce::AudioFormatManager& formats)
+bool startsAsWav (juce::InputStream& stream)
+{
+    char header[12] {};
+    return stream.read (header, 12) == 12 && (std::memcmp (header, "RIFF", 4) == 0 || std::memcmp (header, "RF64", 4) == 0)
+        && std::memcmp (header + 8, "WAVE", 4) == 0;
+}
+
+CustomIrResult readCustomImpulseResponseFile (const juce::File& file)
 {
     if (! file.existsAsFile())
         return refuse (CustomIrError::loadFailed, "Error: IR file does not exist");
@@ -127,19 +128,7 @@ CustomIrResult readCustomImpulseResponseFile (const juce::File& file, juce::Audi
     if (stream == nullptr)
         return refuse (CustomIrError::loadFailed, "Error: IR file is not read, " + whyNot);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-
-    if (reader == nullptr)
-    {
-        // A sound WAV file of a kind JUCE does not read deserves a better answer than "not audio".
-        if (auto again = openRegularFile (file, CustomIrLimits::maxFileBytes, whyNot); again != nullptr && isFloat64Wav (*again))
-            return refuse (CustomIrError::float64Wav, "Error: IR file is a 64-bit float WAV, which is not supported (WAV files of 8, "
-                                                      "16, 24 or 32 bits are)");
-
-        return refuse (CustomIrError::loadFailed, "Error: Unable to create reader for IR file");
-    }
-
-    return readFrom (*reader);
+    return readWav (std::move (stream), CustomIrLimits::maxFileChannels, "file");
 }
 
 CustomIrResult decodeImpulseResponseWav (const void* data, size_t numBytes)
@@ -147,14 +136,17 @@ CustomIrResult decodeImpulseResponseWav (const void* data, size_t numBytes)
     if (data == nullptr || numBytes == 0)
         return refuse (CustomIrError::loadFailed, "Error: IR data is empty");
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (data, numBytes, false), true));
+    return readWav (std::make_unique<juce::MemoryInputStream> (data, numBytes, false), CustomIrLimits::maxChannels, "data");
+}
 
-    if (reader == nullptr)
-        return refuse (CustomIrError::loadFailed, "Error: Unable to create reader for IR data");
+double sampleRateOfWav (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0)
+        return 0.0;
 
-    return readFrom (*reader);
+    juce::MemoryInputStream stream (data, numBytes, false);
+    const auto walk = walkWavChunks (stream, CustomIrLimits::maxChannels);
+    return walk.isUsable() ? walk.sampleRate : 0.0;
 }
 
 juce::MemoryBlock encodeImpulseResponseWav (const ImpulseResponse& ir)

@@ -42,28 +42,17 @@ bool saveBufferToMemoryBlock (const juce::AudioBuffer<float>& buffer, juce::Memo
     return written;
 }
 
-// Reads WAV bytes into buffer through the cabinet's impulse-response reader: one or two channels, the
-// first second, and only for a sane rate, length and finite samples. maxSamples (0: no further limit) cuts
-// the result; when the file's rate differs from targetSampleRate it is resampled to it. A refused payload
-// or an unusable target rate leaves buffer unchanged and returns false.
+// Reads WAV bytes into buffer through the cabinet's impulse-response reader: the first second, and only for
+// a sane rate, length and finite samples. Our states carry one channel; a payload of more than the two a
+// cabinet uses is not one of ours and is refused before any sample is read. maxSamples (0: no further limit)
+// cuts the result; when the file's rate differs from targetSampleRate it is resampled to it. A refused
+// payload or an unusable target rate leaves buffer unchanged and returns false.
 template <typename BufferType>
 bool loadDataToBuffer (const void* data, size_t size, BufferType& buffer, double targetSampleRate, int maxSamples = 0)
 {
     if (data == nullptr || size == 0 || size > ImpulseResponseData::maxEmbeddedWavBytes
         || ! ImpulseResponseData::isUsableSampleRate (targetSampleRate))
         return false;
-
-    // Our states carry one channel; a payload of more than the two a cabinet uses is not one of ours.
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> header (wav.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
-
-        if (header == nullptr || (int) header->numChannels > qv::CustomIrLimits::maxChannels)
-        {
-            juce::Logger::writeToLog ("Error: the saved IR data is not a WAV of one or two channels");
-            return false;
-        }
-    }
 
     auto decoded = qv::decodeImpulseResponseWav (data, size);
 

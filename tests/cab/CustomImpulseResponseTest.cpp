@@ -63,10 +63,8 @@ public:
 TEST (CustomImpulseResponse, MonoFileShorterThanASecondIsTakenWhole)
 {
     TempWav f (wavBytes (ramp (1, 24000), 48000.0));
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
 
-    const auto result = qv::readCustomImpulseResponseFile (f.file, formats);
+    const auto result = qv::readCustomImpulseResponseFile (f.file);
     ASSERT_TRUE (result.ok()) << result.message;
     EXPECT_EQ (result.ir.samples.getNumChannels(), 1);
     EXPECT_EQ (result.ir.samples.getNumSamples(), 24000);
@@ -76,13 +74,11 @@ TEST (CustomImpulseResponse, MonoFileShorterThanASecondIsTakenWhole)
 
 TEST (CustomImpulseResponse, LongerFilesKeepTheFirstSecondAndAtMostTwoChannels)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
 
     for (const auto channels : { 2, 4 })
     {
         TempWav f (wavBytes (ramp (channels, 44100 * 3), 44100.0));
-        const auto result = qv::readCustomImpulseResponseFile (f.file, formats);
+        const auto result = qv::readCustomImpulseResponseFile (f.file);
         ASSERT_TRUE (result.ok()) << result.message;
         EXPECT_EQ (result.ir.samples.getNumChannels(), 2);
         EXPECT_EQ (result.ir.samples.getNumSamples(), 44100);
@@ -102,9 +98,7 @@ class CustomIrRefusals : public testing::TestWithParam<RefusalCase> {};
 TEST_P (CustomIrRefusals, FileIsRefusedWithItsError)
 {
     TempWav f (GetParam().bytes());
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto result = qv::readCustomImpulseResponseFile (f.file, formats);
+    const auto result = qv::readCustomImpulseResponseFile (f.file);
     EXPECT_EQ (result.error, GetParam().expected) << result.message;
     EXPECT_TRUE (result.ir.isEmpty());
     EXPECT_TRUE (result.message.startsWith ("Error"));
@@ -120,17 +114,15 @@ INSTANTIATE_TEST_SUITE_P (
         RefusalCase { "longerThan15s", [] { return wavBytes (ramp (1, 16 * 8000), 8000.0, 16); }, qv::CustomIrError::tooLong },
         RefusalCase { "notAudio", [] { juce::MemoryBlock b; b.append ("this is not a wav file at all", 29); return b; }, qv::CustomIrError::loadFailed },
         RefusalCase { "noSamples", [] { return rawFloatWav (48000.0, {}); }, qv::CustomIrError::readFailed },
-        RefusalCase { "absurdlyLowRate", [] { return rawFloatWav (1.0, { 1.0f, 0.5f }); }, qv::CustomIrError::loadFailed },
-        RefusalCase { "absurdlyHighRate", [] { return rawFloatWav (50000000.0, { 1.0f, 0.5f }); }, qv::CustomIrError::loadFailed },
+        RefusalCase { "absurdlyLowRate", [] { return rawFloatWav (1.0, { 1.0f, 0.5f }); }, qv::CustomIrError::unusableWav },
+        RefusalCase { "absurdlyHighRate", [] { return rawFloatWav (50000000.0, { 1.0f, 0.5f }); }, qv::CustomIrError::unusableWav },
         RefusalCase { "notANumber", [] { return rawFloatWav (48000.0, { 1.0f, std::numeric_limits<float>::quiet_NaN() }); }, qv::CustomIrError::readFailed },
         RefusalCase { "infinite", [] { return rawFloatWav (48000.0, { std::numeric_limits<float>::infinity() }); }, qv::CustomIrError::readFailed }),
     [] (const testing::TestParamInfo<RefusalCase>& info) { return std::string (info.param.name); });
 
 TEST (CustomImpulseResponse, MissingFileIsALoadError)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto result = qv::readCustomImpulseResponseFile (juce::File ("/nonexistent/dir/ir.wav"), formats);
+    const auto result = qv::readCustomImpulseResponseFile (juce::File ("/nonexistent/dir/ir.wav"));
     EXPECT_EQ (result.error, qv::CustomIrError::loadFailed);
     EXPECT_EQ (result.message, "Error: IR file does not exist");
 }

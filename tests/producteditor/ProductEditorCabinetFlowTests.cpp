@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "CabinetTestHelpers.h"
+#include "common/CraftedWavs.h"
 #include "state/StateTestHelpers.h"
 
 using namespace producteditortest;
@@ -34,7 +35,7 @@ struct CustomIrSetup
 bool anyErrorRaised (ToneDialProcessorBase& processor)
 {
     return processor.customIrLoadError || processor.customIrReadError || processor.customIrTooLongError || processor.customIrSilentError
-        || processor.customIrFloat64Error;
+        || processor.customIrFloat64Error || processor.customIrUnusableError;
 }
 } // namespace
 
@@ -409,4 +410,79 @@ TEST (CabinetFlows, ARestoredStateRefreshesTheDropDown)
     EXPECT_EQ (editor.irFileNames, juce::StringArray ({ "a.wav", "b.wav" }));
     EXPECT_EQ (editor.customIrItem.customIrButton.getButtonText(), "b.wav");
     EXPECT_EQ (menuItems (*editor.irComboBox.getRootMenu()).size(), 5u);
+}
+
+namespace
+{
+// What the popup says when a crafted file named `name` is refused.
+juce::String refusalMessage (const craftedwav::Case& c, const juce::String& name)
+{
+    return (c.reason.empty() ? juce::String ("Couldn't read file") : juce::String (c.reason)) + ": " + name;
+}
+} // namespace
+
+TEST (CabinetFlows, CraftedFilesPickedWithLoadIrLoadOrAreRefusedSayingWhy)
+{
+    CustomIrSetup setup ({ "a.wav" }, "a.wav");
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+
+    for (const auto& c : craftedwav::cases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = setup.temp.folder.getChildFile (juce::String (c.name) + ".wav");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        setup.chooser->pick = file;
+        editor.cabMenu.loadIrButton.triggerClick();
+        pumpMessages (20);
+        EXPECT_FALSE (editor.unsupportedFileTypePopup.isVisible()) << "a WAV file goes to the processor, which says why";
+        EXPECT_EQ (processor.cabIrValue.load(), 2);
+
+        editor.timerCallback();
+        if (c.loads)
+        {
+            EXPECT_EQ (setup.loadedName(), file.getFileName());
+            EXPECT_FALSE (editor.couldNotReadFilePopup.isVisible());
+            ASSERT_TRUE (editor.loadExternalIR (setup.files["a.wav"].getFullPathName(), false));
+            continue;
+        }
+
+        EXPECT_EQ (setup.loadedName(), "a.wav") << "the processor keeps its file";
+        EXPECT_TRUE (editor.couldNotReadFilePopup.isVisible());
+        EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), refusalMessage (c, file.getFileName()));
+        EXPECT_FALSE (anyErrorRaised (processor));
+        editor.onVeilClicked();
+    }
+}
+
+TEST (CabinetFlows, ArrowsStepPastCraftedFilesSayingWhy)
+{
+    // b.wav lies between two good files; a refused one is stepped past to c.wav.
+    CustomIrSetup setup ({ "a.wav", "c.wav" }, "a.wav");
+    auto& editor = *setup.editor;
+    auto& processor = *setup.plugin.processor;
+    auto& row = editor.customIrItem;
+    const auto crafted = setup.files["b.wav"];
+
+    for (const auto& c : craftedwav::cases())
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (crafted.replaceWithData (c.bytes.data(), c.bytes.size()));
+        editor.fetchIRNamesInDirectory();
+        ASSERT_EQ (editor.irFileNames, juce::StringArray ({ "a.wav", "b.wav", "c.wav" }));
+
+        row.nextButton.triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (setup.loadedName(), c.loads ? "b.wav" : "c.wav");
+        EXPECT_EQ (row.customIrButton.getButtonText(), setup.loadedName());
+        EXPECT_EQ (processor.cabIrValue.load(), 2);
+
+        editor.timerCallback();
+        EXPECT_EQ (editor.couldNotReadFilePopup.isVisible(), ! c.loads);
+        if (! c.loads)
+            EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), refusalMessage (c, "b.wav"));
+        editor.onVeilClicked();
+
+        ASSERT_TRUE (editor.loadExternalIR (setup.files["a.wav"].getFullPathName(), true));
+    }
 }

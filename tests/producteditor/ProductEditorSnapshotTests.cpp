@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductEditorTestHelpers.h"
+#include "common/CraftedWavs.h"
 #include "common/ScratchSpace.h"
 #include "state/StateTestHelpers.h"
 
@@ -129,4 +130,20 @@ TEST (ProductEditorRealArt, TheCabinetErrorPopup)
     longestOut.setPosition (0);
     longestOut.truncate();
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (longest, longestOut));
+
+    // A WAV the cabinet does not read names the reason and the file: build/cabinet_unusable_wav_popup_810.png.
+    editor.onVeilClicked();
+    using namespace craftedwav;
+    const auto bytes = riff (chunk ("fmt ", fmtBody (3, 1441, rate, 32)) + chunk ("data", floatSamples (2, 1441)));
+    const auto manyChannels = temp.folder.getChildFile ("Hall 1441 mics.wav");
+    ASSERT_TRUE (manyChannels.replaceWithData (bytes.data(), bytes.size()));
+    editor.loadExternalIR (manyChannels.getFullPathName(), false);
+    editor.timerCallback();
+    ASSERT_TRUE (editor.couldNotReadFilePopup.isVisible());
+    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "WAV of 1441 channels not supported: Hall 1441 mics.wav");
+    const auto unusable = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream unusableOut (juce::File (TESSIK_BINARY_DIR).getChildFile ("cabinet_unusable_wav_popup_810.png"));
+    unusableOut.setPosition (0);
+    unusableOut.truncate();
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (unusable, unusableOut));
 }

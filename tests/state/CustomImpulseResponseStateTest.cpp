@@ -191,8 +191,6 @@ TEST (CustomIrPath, OnlyRegularFilesAreOpened)
         EXPECT_TRUE (processor->customIrLoadError.load());
         EXPECT_EQ (processor->customIrBuffer.getNumSamples(), 0);
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        EXPECT_FALSE (qv::readCustomImpulseResponseFile (file, formats).ok());
+        EXPECT_FALSE (qv::readCustomImpulseResponseFile (file).ok());
     }
 }

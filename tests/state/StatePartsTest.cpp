@@ -371,7 +371,7 @@ TEST (CustomIrPath, Float64WavIsRefusedSayingWhichFilesAreRead)
     const Case cases[] = {
         { "64-bit float", 3, false, true },
         { "64-bit float, extensible header", 3, true, true },
-        { "64-bit integer", 1, false, false }, // no audio file of ours: the plain refusal
+        { "64-bit integer", 1, false, false }, // refused too, saying what it is
     };
 
     for (const auto& c : cases)
@@ -387,7 +387,9 @@ TEST (CustomIrPath, Float64WavIsRefusedSayingWhichFilesAreRead)
         LogLines log;
         EXPECT_FALSE (processor->setCustomIRPath (file.getFullPathName()));
         EXPECT_EQ (processor->customIrFloat64Error.load(), c.float64);
-        EXPECT_EQ (processor->customIrLoadError.load(), ! c.float64);
+        EXPECT_EQ (processor->customIrUnusableError.load(), ! c.float64);
+        EXPECT_EQ (processor->getCustomIrRefusalReason(), c.float64 ? "" : "64-bit WAV not supported");
+        EXPECT_FALSE (processor->customIrLoadError.load());
         EXPECT_EQ (log.contains ("64-bit float WAV, which is not supported (WAV files of 8, 16, 24 or 32 bits are)"), c.float64);
         EXPECT_EQ (processor->getCustomIRPath(), good.getFullPathName());
 

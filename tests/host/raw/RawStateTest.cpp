@@ -3,6 +3,7 @@
 // it had, and the plug-in goes on playing. Such states once kept the host waiting for seconds with the audio
 // suspended, and every later save carried the padding again.
 #include "RawVst3Host.h"
+#include "common/CraftedWavs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -309,3 +311,86 @@ TEST_P (OversizedState, IsRefusedWholeAndTheNextSaveIsTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P (RawHost, OversizedState, testing::ValuesIn (cases), [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+// A plug-in playing at 48 kHz and its fresh state's document.
+struct Started
+{
+    Started() : plugin (bundle().createComponent())
+    {
+        ok = plugin.isValid() && plugin.setArrangement (2, 2) && plugin.start (sampleRate, blockSize);
+        std::string fresh;
+        ok = ok && plugin.getState (fresh) == Steinberg::kResultOk && Document::read (fresh, document);
+    }
+
+    // Restores the document and reads the next save's.
+    Document restoreAndSave (const Document& state)
+    {
+        plugin.setState (state.write());
+        std::string after;
+        Document saved;
+        EXPECT_EQ (plugin.getState (after), Steinberg::kResultOk);
+        EXPECT_TRUE (Document::read (after, saved));
+        return saved;
+    }
+
+    rawhost::Plugin plugin;
+    Document document;
+    bool ok = false;
+};
+
+class CraftedImpulseResponse : public testing::TestWithParam<craftedwav::Case>
+{
+};
+} // namespace
+
+// A project whose state embeds a crafted WAV as its custom impulse response: the host gets the plug-in back,
+// playing that sound or, refused, no cabinet.
+TEST_P (CraftedImpulseResponse, EmbeddedInAStateLoadsOrIsRefused)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
+    Started started;
+    ASSERT_TRUE (started.ok);
+
+    auto state = started.document;
+    state.setAttribute ("cabIrValue", "2");
+    state.setAttribute ("customIrSampleRate", "48000.0");
+    state.setAttribute ("customIrWavData", toJuceBase64 (c.bytes));
+    const auto saved = started.restoreAndSave (state);
+
+    EXPECT_EQ (saved.attribute ("cabIrValue"), c.loads ? "2" : "1");
+    EXPECT_EQ (saved.attribute ("customIrWavData").empty(), ! c.loads);
+    expectStillPlaying (started.plugin);
+}
+
+// An old project names its impulse response by path: the file is read as a user's file is.
+TEST_P (CraftedImpulseResponse, NamedByAnOldStateLoadsOrIsRefused)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
+    Started started;
+    ASSERT_TRUE (started.ok);
+
+    const auto file = std::filesystem::temp_directory_path() / (c.name + ".wav");
+    {
+        std::ofstream out (file, std::ios::binary);
+        out.write (c.bytes.data(), (std::streamsize) c.bytes.size());
+    }
+
+    Document old;
+    old.xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TonedialLegacy cabIrValue=\"2\" customIrPath=\"" + file.string()
+            + "\"><PARAM id=\"Amp-Gain\" value=\"7.25\"/></TonedialLegacy>";
+    old.trailer = started.document.trailer;
+    const auto saved = started.restoreAndSave (old);
+    std::filesystem::remove (file);
+
+    EXPECT_EQ (saved.attribute ("cabIrValue"), c.loads ? "2" : "1");
+    EXPECT_EQ (saved.attribute ("customIrWavData").empty(), ! c.loads);
+    EXPECT_NE (saved.xml.find ("value=\"7.25\""), std::string::npos) << "the old state's parameters are restored";
+    expectStillPlaying (started.plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, CraftedImpulseResponse, testing::ValuesIn (craftedwav::cases()),
+                          [] (const auto& info) { return info.param.name; });
