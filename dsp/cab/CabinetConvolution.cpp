@@ -1,5 +1,10 @@
 #include "dsp/cab/CabinetConvolution.h"
 
+#include <tessik/convolution/SplitFft.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace qv
 {
 namespace
@@ -59,8 +64,63 @@ void normalise (juce::AudioBuffer<float>& mono)
 }
 } // namespace
 
+float CabinetLoudness::limitFor (double processingRate) noexcept
+{
+    return builtInLoudestGain * juce::Decibels::decibelsToGain (headroomDb) * (float) std::sqrt (processingRate / 96000.0);
+}
+
+float loudestGainOf (const juce::AudioBuffer<float>& taps)
+{
+    const auto length = taps.getNumSamples();
+
+    if (taps.getNumChannels() == 0 || length == 0)
+        return 0.0f;
+
+    constexpr int maxOrder = 21;
+    const auto order = juce::jlimit (4, maxOrder, (int) std::ceil (std::log2 (4.0 * length)));
+    const auto size = (size_t) 1 << order;
+
+    // A response longer than the grid is folded onto it (time aliasing), which keeps the gain at the grid's
+    // frequencies exact. The spectrum's order does not matter for its largest bin.
+    std::vector<float> re (size, 0.0f), im (size, 0.0f);
+    const auto* samples = taps.getReadPointer (0);
+    for (int i = 0; i < length; ++i)
+        re[(size_t) i % size] += samples[i];
+
+    tessik::convolution::SplitFft (size).forward (re.data(), im.data());
+
+    float loudest = 0.0f;
+    for (size_t k = 0; k < size; ++k)
+        loudest = std::max (loudest, re[k] * re[k] + im[k] * im[k]);
+    return std::sqrt (loudest);
+}
+
+float limitLoudestGain (juce::AudioBuffer<float>& taps, double processingRate)
+{
+    const auto limit = CabinetLoudness::limitFor (processingRate);
+    const auto loudest = loudestGainOf (taps);
+
+    if (! (loudest > limit))
+        return 1.0f;
+
+    const auto factor = limit / loudest;
+    taps.applyGain (factor);
+    return factor;
+}
+
 juce::AudioBuffer<float> cabinetTapsForRate (const juce::AudioBuffer<float>& response, double responseRate,
                                              double processingRate, bool trimAndNormalise)
+{
+    auto taps = normalisedCabinetTaps (response, responseRate, processingRate, trimAndNormalise);
+
+    if (trimAndNormalise)
+        limitLoudestGain (taps, processingRate);
+
+    return taps;
+}
+
+juce::AudioBuffer<float> normalisedCabinetTaps (const juce::AudioBuffer<float>& response, double responseRate,
+                                                double processingRate, bool trimAndNormalise)
 {
     juce::AudioBuffer<float> mono (1, juce::jmax (1, response.getNumSamples()));
 

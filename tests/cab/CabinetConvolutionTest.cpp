@@ -4,19 +4,13 @@
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
+#include "BuiltInCabinetData.h"
 #include "dsp/cab/CabProcessor.h"
 #include "dsp/cab/CabinetConvolution.h"
 
 namespace
 {
-juce::AudioBuffer<float> readWav (const char* data, int size)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
-    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-    return buffer;
-}
+using cabtest::readWav;
 
 std::vector<float> noise (int n, int seed)
 {
