@@ -1,9 +1,13 @@
-// Cost of the cabinet chain per second of stereo audio at 48 kHz, in 512-sample blocks.
+// Cost of the cabinet chain per second of stereo audio at 48 kHz, in 512-sample blocks; of making a custom
+// response ready to play; and of reading crafted WAV files, each of which must load or be refused within
+// 100 ms (JUCE's own reader crashed, looped for ever or ran out of memory on many of them).
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 
 #include "dsp/cab/CabProcessor.h"
 #include "dsp/cab/CabinetConvolution.h"
+#include "dsp/cab/CustomImpulseResponse.h"
+#include "tests/common/CraftedWavs.h"
 
 #include <BinaryData.h>
 #include "dsp/ostrel/Ostrel1DSP.h"
@@ -121,3 +125,42 @@ static void BM_CabinetDynamicsKernelOneSecondMono48k (benchmark::State& state)
     state.counters["realtime_x"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_CabinetDynamicsKernelOneSecondMono48k)->Unit (benchmark::kMillisecond);
+
+// A one-second response made ready for the audio thread at a host rate: trimmed, resampled, normalised and
+// held to the loudness limit (whose frequency analysis is the part that grows with the rate).
+static void BM_CustomResponseReadyToPlay (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    juce::AudioBuffer<float> response (1, 48000);
+    juce::Random random (3);
+    for (int i = 0; i < response.getNumSamples(); ++i)
+        response.setSample (0, i, (random.nextFloat() - 0.5f) * std::exp (-0.0005f * (float) i));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (qv::prepareCabinet (response, 48000.0, rate, true, 1));
+}
+BENCHMARK (BM_CustomResponseReadyToPlay)->Arg (48000)->Arg (96000)->Arg (192000)->Arg (768000)->Unit (benchmark::kMillisecond);
+
+// Every crafted file, read as a user's file and as the response a saved state embeds.
+namespace
+{
+const bool craftedRegistered = []
+{
+    for (const auto& c : craftedwav::cases())
+    {
+        benchmark::RegisterBenchmark (("BM_CraftedWavFile/" + c.name).c_str(), [c] (benchmark::State& state) {
+            const auto file = juce::File::createTempFile (".wav");
+            file.replaceWithData (c.bytes.data(), c.bytes.size());
+            for (auto _ : state)
+                benchmark::DoNotOptimize (qv::readCustomImpulseResponseFile (file));
+            file.deleteFile();
+        })->Unit (benchmark::kMillisecond);
+
+        benchmark::RegisterBenchmark (("BM_CraftedWavInState/" + c.name).c_str(), [c] (benchmark::State& state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize (qv::decodeImpulseResponseWav (c.bytes.data(), c.bytes.size()));
+        })->Unit (benchmark::kMillisecond);
+    }
+    return true;
+}();
+} // namespace
