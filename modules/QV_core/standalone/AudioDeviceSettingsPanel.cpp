@@ -299,6 +299,8 @@ void AudioDeviceSettingsPanel::updateConfig (bool outputDeviceChanged, bool inpu
 
     if (outputDeviceChanged || inputDeviceChanged)
     {
+        const auto hadInputDevice = config.inputDeviceName.isNotEmpty();
+        const auto hadOutputDevice = config.outputDeviceName.isNotEmpty();
         config.outputDeviceName = chosenName (outputDeviceBox.get());
         config.inputDeviceName = chosenName (inputDeviceBox.get());
 
@@ -311,6 +313,24 @@ void AudioDeviceSettingsPanel::updateConfig (bool outputDeviceChanged, bool inpu
             config.useDefaultInputChannels = false;
         else
             config.useDefaultOutputChannels = true;
+
+        // A device chosen where there was none has no channels chosen on it (the device manager dropped them
+        // with the old one): it starts as the app first opens a device, with the guitar input and the first
+        // two outputs. Otherwise the guitar would stay silent until the player ticked an input.
+        if (! hadInputDevice && config.inputDeviceName.isNotEmpty())
+        {
+            config.inputChannels.clear();
+            if (setupDetails.maxInputs > 0)
+                config.inputChannels.setBit (0);
+            config.useDefaultInputChannels = false;
+        }
+
+        if (! hadOutputDevice && config.outputDeviceName.isNotEmpty())
+        {
+            config.outputChannels.clear();
+            config.outputChannels.setRange (0, juce::jmin (2, setupDetails.maxOutputs), true);
+            config.useDefaultOutputChannels = false;
+        }
 
         error = manager().setAudioDeviceSetup (config, true);
 
