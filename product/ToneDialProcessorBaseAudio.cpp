@@ -176,7 +176,9 @@ void ToneDialProcessorBase::prepareExclusively (double sampleRate, int samplesPe
 
     if (wrapperType == wrapperType_Standalone)
     {
-        recorder.setSampleRate (processSpec.sampleRate);
+        // After the rewire, which set the channel count of the next take: a running take recorded at another
+        // rate or channel count ends here rather than go on at the new one.
+        recorder.audioRestarting (processSpec.sampleRate);
         metronome.setup (processSpec.sampleRate, samplesPerBlock);
     }
 

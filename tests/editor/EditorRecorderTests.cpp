@@ -32,24 +32,6 @@ struct Scratch
     juce::File folder;
 };
 
-// Keeps what is logged while it exists.
-struct LogCapture : juce::Logger
-{
-    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    bool contains (const juce::String& text) const
-    {
-        for (const auto& line : lines)
-            if (line.contains (text))
-                return true;
-        return false;
-    }
-
-    juce::Logger* previous;
-    juce::StringArray lines;
-};
-
 // What the desktop opener was asked for, in place of running it.
 struct OpenerRequests
 {
@@ -67,16 +49,6 @@ struct OpenerRequests
     juce::StringArray commands;
 };
 
-std::tm may9At1507()
-{
-    std::tm t {};
-    t.tm_year = 2024 - 1900;
-    t.tm_mon = 4;
-    t.tm_mday = 9;
-    t.tm_hour = 15;
-    t.tm_min = 7;
-    return t;
-}
 
 // A standalone editor whose takes go to a scratch folder; its recorder runs as soon as a take starts.
 struct RecorderStrip : testing::Test
@@ -629,6 +601,7 @@ TEST_F (RecorderStrip, NothingOverlapsInTheRecordingPopupsAndTheAboutWindowAtAny
         const auto font = editor.recordingPopup.problemLabel.getFont();
         juce::String longest;
         for (const auto& text : { juce::String (RecorderTexts::stoppedDiskFull), juce::String (RecorderTexts::stoppedWriteFailed),
+                                  juce::String (RecorderTexts::stoppedDeviceChanged),
                                   juce::String (RecorderTexts::notSavedDiskFull), juce::String (RecorderTexts::notSaved),
                                   juce::String (RecorderTexts::waitingForDisk), RecorderTexts::lostToSlowDisk (999.9) })
             if (font.getStringWidthFloat (text) > font.getStringWidthFloat (longest))

@@ -106,4 +106,15 @@ void pumpMessages (int milliseconds)
 {
     testwait::pumpAndDrain (milliseconds);
 }
+
+std::tm may9At1507()
+{
+    std::tm t {};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 4;
+    t.tm_mday = 9;
+    t.tm_hour = 15;
+    t.tm_min = 7;
+    return t;
+}
 } // namespace editortest

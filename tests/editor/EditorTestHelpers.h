@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,4 +64,26 @@ public:
 
 /** Runs the message loop for a while, so posted calls arrive. */
 void pumpMessages (int milliseconds = 50);
+
+/** Keeps what is logged while it exists. A processor installs a logger of its own when it is made: make this
+    after it. */
+struct LogCapture : juce::Logger
+{
+    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    bool contains (const juce::String& text) const
+    {
+        for (const auto& line : lines)
+            if (line.contains (text))
+                return true;
+        return false;
+    }
+
+    juce::Logger* previous;
+    juce::StringArray lines;
+};
+
+/** 3:07 in the afternoon of 9 May 2024, for the save popup's proposal: "riff_2024_05_09_03-07PM_". */
+std::tm may9At1507();
 } // namespace editortest

@@ -105,12 +105,12 @@ bool frameIsTheTakes (const juce::AudioBuffer<float>& back, int i, juce::int64 t
 
 // A take cut from the test take at some frame: every frame of the file is either that frame of the test take
 // or silence where it was lost, and the silence is exactly as long as the recorder says it lost.
-void expectTakeInTimeWithItsLossAsSilence (const juce::File& file, juce::int64 framesLost)
+void expectTakeInTimeWithItsLossAsSilence (const juce::File& file, juce::int64 framesLost, double takeRate = rate)
 {
     auto reader = openWav (file);
     ASSERT_NE (reader, nullptr) << file.getFullPathName();
     ASSERT_EQ ((int) reader->numChannels, channels);
-    EXPECT_EQ (reader->sampleRate, rate);
+    EXPECT_EQ (reader->sampleRate, takeRate);
 
     const auto length = (int) reader->lengthInSamples;
     juce::AudioBuffer<float> back (channels, juce::jmax (1, length));
@@ -299,4 +299,41 @@ TEST (RecorderRaces, ATakeStartedWhileTheLastIsFinishedWaitsForItThenReplacesIt)
     EXPECT_TRUE (disk.recorder->stopRecording().wasOk());
     ASSERT_NO_FATAL_FAILURE (expectTakeInTimeWithItsLossAsSilence (file, 0));
     EXPECT_EQ (openWav (file)->lengthInSamples, 2048);
+}
+
+// The audio device restarts at another rate while the audio thread is inside addSamples and the disk is held:
+// the take ends there, in time and whole, while the recording thread finishes it; the next take is at the new
+// rate.
+TEST (RecorderRaces, ARestartAtAnotherRateEndsTheTakeWhileTheAudioThreadFeeds)
+{
+    ScratchFolder scratch;
+    auto stall = std::make_shared<scratch::DiskStall>();
+    Recorder recorder;
+    recorder.setSampleRate (rate);
+    recorder.setNumChannels (channels);
+    recorder.setStreamMaker (scratch::DiskStall::streamsBehind (stall));
+    FeedingAudioThread audio (recorder, 64);
+
+    for (const auto newRate : { 48000.0, rate })
+    {
+        SCOPED_TRACE (newRate);
+        const auto file = scratch.folder.getChildFile ("take" + juce::String (newRate) + ".wav");
+        const auto takeRate = recorder.getSampleRate();
+        ASSERT_TRUE (recorder.startRecording (file).wasOk());
+        ASSERT_TRUE (audio.waitForBlocksIntoATake (8));
+        stall->stall();
+        ASSERT_TRUE (stall->waitUntilAWriteIsHeld());
+        ASSERT_TRUE (audio.waitForBlocksIntoATake (8));
+
+        recorder.audioRestarting (newRate);
+        EXPECT_FALSE (recorder.isRecording());
+        EXPECT_TRUE (recorder.isFinishingTake());
+        EXPECT_TRUE (recorder.getAudioChangeThatEndedTake().startsWith (juce::String (takeRate, 0) + " Hz"));
+
+        std::thread disk ([&] { stall->release(); });
+        ASSERT_TRUE (recorder.waitForTakeToFinish (-1));
+        disk.join();
+        EXPECT_TRUE (recorder.getLastTakeResult().wasOk()) << recorder.getLastTakeResult().getErrorMessage();
+        ASSERT_NO_FATAL_FAILURE (expectTakeInTimeWithItsLossAsSilence (file, 0, takeRate));
+    }
 }

@@ -152,6 +152,71 @@ TEST (Recorder, ATakeKeepsItsChannelCountAndRateWhenTheyChangeDuringIt)
     expectTakeReadsBackExactly (file, 2, 2560, 44100.0);
 }
 
+// The audio device restarts during a take. At another rate or channel count the take ends where the device
+// changed, whole at its own rate; frames fed after that (at the new rate) go into no take. At the same rate and
+// channel count (a new buffer size, another input device) it goes on.
+TEST (Recorder, ARestartAtAnotherRateOrChannelCountEndsTheTakeAtItsOwn)
+{
+    struct Case
+    {
+        double rate;
+        int channels;
+        double newRate;
+        int newChannels;
+        const char* change; // empty: the take goes on
+    };
+
+    for (const auto& c : { Case { 48000.0, 2, 44100.0, 2, "48000 Hz, 2 channels to 44100 Hz, 2 channels" },
+                           Case { 48000.0, 2, 48000.0, 1, "48000 Hz, 2 channels to 48000 Hz, 1 channel" },
+                           Case { 44100.0, 1, 96000.0, 2, "44100 Hz, 1 channel to 96000 Hz, 2 channels" },
+                           Case { 44100.0, 2, 44100.0, 2, "" } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz " + juce::String (c.channels) + " -> " + juce::String (c.newRate) + " Hz "
+                      + juce::String (c.newChannels));
+        ScratchFolder scratch;
+        const auto file = scratch.folder.getChildFile ("take.wav");
+        Recorder recorder;
+        recorder.setSampleRate (c.rate);
+        recorder.setNumChannels (c.channels);
+        ASSERT_TRUE (recorder.startRecording (file).wasOk());
+
+        juce::AudioBuffer<float> block (juce::jmax (c.channels, c.newChannels), 480);
+        juce::int64 fed = 0;
+        const auto feed = [&] (int blocks) {
+            for (int b = 0; b < blocks; ++b, fed += 480)
+            {
+                fillTakeBlock (block, fed);
+                if (recorder.isRecording())
+                    recorder.addSamples (block.getArrayOfReadPointers(), block.getNumChannels(), 480);
+            }
+        };
+
+        feed (30);
+        const auto fedBeforeTheChange = fed;
+
+        // As the processor's prepare does: the channel count of the rewire first, then the rate.
+        recorder.setNumChannels (c.newChannels);
+        recorder.audioRestarting (c.newRate);
+        EXPECT_EQ (recorder.getSampleRate(), c.newRate);
+        const auto ended = juce::String (c.change).isNotEmpty();
+        EXPECT_EQ (recorder.isRecording(), ! ended);
+        EXPECT_EQ (recorder.getAudioChangeThatEndedTake(), juce::String (c.change));
+        feed (20);
+
+        EXPECT_TRUE (recorder.stopRecording().wasOk());
+        expectTakeReadsBackExactly (file, c.channels, ended ? fedBeforeTheChange : fed, c.rate);
+
+        // The next take is at the new rate and channel count, and nothing ended it.
+        ASSERT_TRUE (recorder.startRecording (file).wasOk());
+        EXPECT_TRUE (recorder.getAudioChangeThatEndedTake().isEmpty());
+        recorder.stopRecording();
+        auto next = openWav (file);
+        ASSERT_NE (next, nullptr);
+        EXPECT_EQ (next->sampleRate, c.newRate);
+        EXPECT_EQ ((int) next->numChannels, c.newChannels);
+    }
+}
+
 TEST (Recorder, StartingAgainFinalisesThePreviousTake)
 {
     ScratchFolder scratch;

@@ -55,8 +55,9 @@ void TessikEditorBase::addRecorderComponents()
             return;
         }
 
-        // A take the disk stops taking ends on its own, with what reached the disk kept for the save popup.
-        if (recordingManager.takeHasFailed())
+        // A take the disk stops taking ends on its own, with what reached the disk kept for the save popup; so
+        // does one that an audio device restart ended.
+        if (recordingManager.takeHasFailed() || ! recordingManager.isRecording())
             endTake();
     };
 
@@ -93,11 +94,20 @@ void TessikEditorBase::takeFinished()
     takeWatch.stopTimer();
     recordingPopup.setWaitingForTake (false);
 
+    const auto audioChange = recordingManager.getAudioChangeThatEndedTake();
+    if (audioChange.isNotEmpty())
+        juce::Logger::writeToLog ("Recording stopped where the audio device changed from " + audioChange
+                                  + ": the take keeps what came before, at its own rate");
+
     if (const auto result = recordingManager.getFinishedTakeResult(); result.failed())
     {
         juce::Logger::writeToLog ("Recording stopped early: " + result.getErrorMessage());
         recordingPopup.showProblem (recordingManager.lastFailureWasDiskFull() ? RecorderTexts::stoppedDiskFull
                                                                               : RecorderTexts::stoppedWriteFailed);
+    }
+    else if (audioChange.isNotEmpty())
+    {
+        recordingPopup.showProblem (RecorderTexts::stoppedDeviceChanged);
     }
     else if (const auto lost = recordingManager.getSecondsLostInTake(); lost > 0.0)
     {

@@ -390,10 +390,32 @@ juce::Result Recorder::startRecording (const juce::File& file, bool)
     takeOutcome = std::move (outcome);
     backgroundThread.addTimeSliceClient (runningTake.get());
 
+    audioChangeThatEndedTake.clear();
+
     const juce::ScopedLock sl (writerLock);
     activeNumChannels = channels;
     activeTake.store (runningTake.get());
     return juce::Result::ok();
+}
+
+void Recorder::audioRestarting (double rate)
+{
+    setSampleRate (rate);
+
+    if (runningTake == nullptr)
+        return;
+
+    const auto channels = numChannels.load();
+    const auto takeRate = runningTake->getSampleRate();
+    const auto takeChannels = runningTake->numChannels;
+
+    // Device rates are whole numbers of hertz; anything further off is another rate.
+    if (std::abs (takeRate - rate) < 1.0e-6 && takeChannels == channels)
+        return;
+
+    const auto describe = [] (double r, int c) { return juce::String (r, 0) + " Hz, " + juce::String (c) + (c == 1 ? " channel" : " channels"); };
+    audioChangeThatEndedTake = describe (takeRate, takeChannels) + " to " + describe (rate, channels);
+    stopRecordingInBackground();
 }
 
 void Recorder::stopRecordingInBackground()

@@ -57,6 +57,15 @@ public:
     void setNumChannels (int channels) noexcept         { numChannels.store (juce::jlimit (1, maxChannels, channels)); }
     int getNumChannels() const noexcept                 { return numChannels.load(); }
 
+    /** Message thread, where the audio starts again at this rate (a device restart), after the channel count of
+        the next take is set: the rate of the next take. A running take at another rate or channel count ends
+        here, finished in the background as a whole file at its own, since a take that went on would mix two;
+        getAudioChangeThatEndedTake() then says what changed. One at the same rate and channel count goes on. */
+    void audioRestarting (double rate);
+    /** Message thread: what changed in the audio when it ended the last take (e.g. "48000 Hz, 2 channels to
+        44100 Hz, 2 channels"); empty when nothing did. Cleared when the next take starts. */
+    const juce::String& getAudioChangeThatEndedTake() const noexcept { return audioChangeThatEndedTake; }
+
     /** Message thread: where the next takes' bytes go. */
     void setStreamMaker (StreamMaker maker)             { streamMaker = maker != nullptr ? std::move (maker) : checkedFileStreams(); }
 
@@ -121,6 +130,7 @@ private:
     juce::Result lastTakeResult = juce::Result::ok();           // message thread
     juce::int64 lastTakeLostFrames = 0;                         // message thread
     double lastTakeRate = 0.0;                                  // message thread
+    juce::String audioChangeThatEndedTake;                      // message thread
     std::array<const float*, maxChannels> channelPointers {};   // audio thread, under writerLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Recorder)

@@ -68,6 +68,11 @@ public:
     double getSecondsLostInTake() const noexcept           { return recorder != nullptr ? recorder->getSecondsLostInLastTake() : 0.0; }
     /** True once the running take can no longer be written: it should be stopped. */
     bool takeHasFailed() const noexcept                     { return recorder != nullptr && recorder->hasTakeFailed(); }
+    /** True while a take runs; false once anything (the stop, or the audio device restarting) ended it. */
+    bool isRecording() const noexcept                       { return recorder != nullptr && recorder->isRecording(); }
+    /** What changed when an audio device restart ended the last take, e.g. "48000 Hz, 2 channels to 44100 Hz,
+        2 channels"; empty when the take ended otherwise. */
+    juce::String getAudioChangeThatEndedTake() const        { return recorder != nullptr ? recorder->getAudioChangeThatEndedTake() : juce::String(); }
 
     /** Saves the take under name in the recording folder (creating the folder when missing);
         a taken name gets "_1", "_2", ... On success lastSavedFile is the new file. */
