@@ -1255,6 +1255,7 @@ private:
                                     static_cast<juce::Component*> (&standaloneSettingsWindow),
                                     static_cast<juce::Component*> (&recordingPopup), static_cast<juce::Component*> (&confirmDeletePopup),
                                     static_cast<juce::Component*> (&recordingNotStartedPopup),
+                                    static_cast<juce::Component*> (&quitWaitsForTakePopup),
                                     static_cast<juce::Component*> (&metronomePopup),
                                     static_cast<juce::Component*> (&metronomeTrainerPopup), static_cast<juce::Component*> (&tunerPopup) })
             if (c->getParentComponent() == this)

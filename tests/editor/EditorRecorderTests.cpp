@@ -650,6 +650,14 @@ TEST_F (RecorderStrip, NothingOverlapsInTheRecordingPopupsAndTheAboutWindowAtAny
                     EXPECT_FALSE (parts[i].second.intersects (parts[j].second)) << parts[i].first << " overlaps " << parts[j].first;
             }
         }
+
+        // The note of a quit that waits for its take: one line, whole, on the popup's body.
+        auto& note = editor.quitWaitsForTakePopup;
+        const auto& label = note.messageLabel;
+        const auto textWidth = label.getFont().getStringWidthFloat (label.getText());
+        EXPECT_LE (textWidth, (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth());
+        const auto text = label.getBoundsInParent().toFloat().withSizeKeepingCentre (textWidth, label.getFont().getHeight());
+        EXPECT_TRUE (note.localFloatBounds.reduced (note.margin).contains (text)) << text.toString();
     }
 }
 

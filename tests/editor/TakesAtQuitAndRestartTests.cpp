@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <map>
 
 #include "EditorTestHelpers.h"
 #include "StandaloneWindowUnderTest.h"
@@ -109,6 +110,16 @@ juce::Image snapshotInto (juce::Component& component, const char* name)
     return image;
 }
 
+// Pixels of a label's area drawn in light text.
+int lightPixelsIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    auto light = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            light += image.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+    return light;
+}
+
 bool showsRedIn (const juce::Image& image, juce::Rectangle<int> area)
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -118,8 +129,32 @@ bool showsRedIn (const juce::Image& image, juce::Rectangle<int> area)
     return false;
 }
 
+// Every file in the player's own folders (the home folder but the apps' settings in ~/.config, where the running
+// take goes into TmpRec.wav), with its size and time.
+std::map<juce::String, juce::String> filesInUserFolders()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto settings = home.getChildFile (".config");
+    std::map<juce::String, juce::String> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (home, true, "*", juce::File::findFiles))
+        if (! entry.getFile().isAChildOf (settings))
+            files[entry.getFile().getFullPathName()] = juce::String (entry.getFileSize()) + " bytes at " + entry.getModificationTime().toISO8601 (true);
+    return files;
+}
+
+// What was written into the player's folders since `before`.
+juce::StringArray writtenSince (const std::map<juce::String, juce::String>& before)
+{
+    juce::StringArray written;
+    for (const auto& [path, sizeAndTime] : filesInUserFolders())
+        if (const auto old = before.find (path); old == before.end() || old->second != sizeAndTime)
+            written.add (path);
+    return written;
+}
+
 // The app's window, its own editor and a fake device at this rate with the guitar input and one or two outputs
-// (a mono or a stereo take); takes go into a scratch folder.
+// (a mono or a stereo take); takes go into a scratch folder (or the default one), and quitting counts instead of
+// ending the process.
 struct Session
 {
     Session (double rate, int outputs)
@@ -134,6 +169,7 @@ struct Session
         EXPECT_TRUE (manager.setAudioDeviceSetup (setup, true).isEmpty());
 
         holder().shouldMuteInput = false;
+        holder().quitApplication = [this] { ++quits; };
 
         auto* content = dynamic_cast<juce::TessikStandaloneFilterWindow::MainContentComponent*> (app.window->getContentComponent());
         editor = content != nullptr ? dynamic_cast<TessikEditorBase*> (content->editor.get()) : nullptr;
@@ -188,6 +224,8 @@ struct Session
         ASSERT_TRUE (stall->waitUntilAWriteIsHeld()) << "the recording thread never wrote";
     }
 
+    bool waitForQuit() { return testwait::pumpUntil ([this] { return quits > 0; }); }
+
     // The stop button's click arrives through the message loop; then the popup waits for the take's file.
     bool waitForTheSavePopup()
     {
@@ -195,14 +233,25 @@ struct Session
         return testwait::pumpUntil ([&popup] { return popup.isVisible() && ! popup.isWaitingForTake(); });
     }
 
+    // Takes go where a player's go when no folder is chosen: Documents / "Tessik Audio" / "_Riff ideas", here in
+    // the home of this test process, which no other test shares; emptied first, as a new player's is.
+    void takesGoToTheDefaultFolder()
+    {
+        takes = RecordingManager::getDefaultRecordingFolder();
+        ASSERT_TRUE (takes.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory))) << "not the test's own home";
+        ASSERT_TRUE (takes.deleteRecursively());
+        editor->recordingManager.readStringSetting = [] (const juce::String&) { return juce::String(); };
+    }
+
     juce::File takeNamed (const juce::String& name) const { return takes.getChildFile (name + (ogg ? ".ogg" : ".wav")); }
 
     int filesIn (const juce::File& folder) const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"); }
 
     scratch::Folder scratch;
-    const juce::File takes = scratch.folder.getChildFile ("takes");
+    juce::File takes = scratch.folder.getChildFile ("takes");
     bool ogg = false;
     std::shared_ptr<scratch::DiskStall> stall = std::make_shared<scratch::DiskStall>();
+    int quits = 0;
     StandaloneWindow app;
     LogCapture log; // after the window, whose processor installs a logger of its own
     TessikEditorBase* editor = nullptr;
@@ -210,7 +259,222 @@ struct Session
     juce::AudioBuffer<float> played;
 };
 
+const char* const defaultName = "riff_2024_05_09_03-07PM_";
+
+//==============================================================================
+struct QuitCase
+{
+    const char* name;
+    double rate;
+    int outputs;
+    bool heldDisk;
+    bool ogg;
+};
+
+struct RecorderAtQuit : testing::TestWithParam<QuitCase>
+{
+};
+
+std::string nameOfQuit (const testing::TestParamInfo<QuitCase>& info) { return info.param.name; }
+
+double msSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
 } // namespace
+
+// The window is closed during a take: the app quits once the take is finished and saved whole in the recording
+// folder under the name the save popup would have proposed, in the chosen format. On a held disk the window says
+// it is finishing the take for as long as the disk holds it, and a second close changes nothing.
+TEST_P (RecorderAtQuit, ATakeRunningWhenTheWindowClosesIsKeptWholeInTheRecordingFolder)
+{
+    if (noScreen())
+        GTEST_SKIP() << "no screen";
+
+    const auto& c = GetParam();
+    Session s (c.rate, c.outputs);
+    s.ogg = c.ogg;
+    ASSERT_NO_FATAL_FAILURE (s.takesGoToTheDefaultFolder());
+    if (c.heldDisk)
+        s.recorder().setStreamMaker (scratch::DiskStall::streamsBehind (s.stall));
+
+    ASSERT_NO_FATAL_FAILURE (s.startTake());
+    s.play (100);
+    if (c.heldDisk)
+    {
+        ASSERT_NO_FATAL_FAILURE (s.holdTheDisk());
+        s.play (60);
+    }
+
+    const auto userFiles = filesInUserFolders();
+    const auto closed = std::chrono::steady_clock::now();
+    s.app.window->closeButtonPressed();
+    s.capturing = false;
+    double heldMs = 0.0;
+
+    if (c.heldDisk)
+    {
+        // The app is still there, the audio still plays (into no take), and the window says what it waits for.
+        s.play (40);
+        pumpMessages();
+        EXPECT_EQ (s.quits, 0);
+        EXPECT_FALSE (s.recorder().isRecording());
+        auto& note = s.editor->quitWaitsForTakePopup;
+        EXPECT_TRUE (note.isVisible());
+        EXPECT_EQ (note.messageLabel.getText(), juce::String ("Finishing the take before quitting..."));
+        EXPECT_FALSE (note.okButton.isVisible());
+        EXPECT_TRUE (s.editor->recordingPopup.innerVeil.isVisible()) << "nothing under the note can be clicked";
+        EXPECT_TRUE (s.log.contains ("Quitting waits for the disk to finish the take"));
+
+        const auto image = snapshotInto (*s.editor, c.ogg ? "editor_recorder_quit_waiting_ogg.png" : "editor_recorder_quit_waiting.png");
+        EXPECT_GT (lightPixelsIn (image, note.messageLabel.getBoundsInParent() + note.getPosition()), 50);
+
+        // Closed again while waiting: still waiting, the take not cut.
+        s.app.window->closeButtonPressed();
+        pumpMessages();
+        EXPECT_EQ (s.quits, 0);
+        EXPECT_TRUE (s.log.contains ("Quit asked again"));
+        EXPECT_TRUE (s.holder().isKeepingTakeForQuit());
+        EXPECT_FALSE (s.takes.exists()) << "nothing is saved before the take is complete";
+
+        heldMs = msSince (closed);
+        s.stall->release();
+    }
+
+    const auto released = std::chrono::steady_clock::now();
+    ASSERT_TRUE (s.waitForQuit()) << s.log.lines.joinIntoString ("\n");
+    std::cout << "[ quit     ] " << c.name << ": quit " << msSince (closed) << " ms after the close"
+              << (c.heldDisk ? ", " + std::to_string (msSince (released)) + " ms after the disk came back (held "
+                                   + std::to_string (heldMs) + " ms)"
+                             : std::string())
+              << std::endl;
+    EXPECT_EQ (s.quits, 1);
+    EXPECT_FALSE (s.editor->quitWaitsForTakePopup.isVisible());
+    EXPECT_FALSE (s.editor->recordingPopup.isVisible());
+
+    // One file in the folder: the take, under its default name; nothing else written into the player's folders.
+    const auto file = s.takeNamed (defaultName);
+    EXPECT_EQ (s.filesIn (s.takes), 1);
+    EXPECT_EQ (s.takes.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no passing file is left";
+    EXPECT_EQ (writtenSince (userFiles), juce::StringArray (file.getFullPathName()));
+    EXPECT_TRUE (s.log.contains ("Kept the take at quit: " + file.getFullPathName())) << s.log.lines.joinIntoString ("\n");
+
+    if (! c.ogg)
+    {
+        expectTakeIsWhatPlayed (file, s.played, c.rate);
+        return;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::OggVorbisAudioFormat().createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr) << file.getFullPathName();
+    EXPECT_EQ (reader->sampleRate, c.rate);
+    EXPECT_EQ ((int) reader->numChannels, s.played.getNumChannels());
+    EXPECT_EQ (reader->lengthInSamples, s.played.getNumSamples());
+}
+
+INSTANTIATE_TEST_SUITE_P (Takes, RecorderAtQuit,
+                          testing::Values (QuitCase { "Disk44kMono", 44100.0, 1, false, false },
+                                           QuitCase { "Disk48kStereo", 48000.0, 2, false, false },
+                                           QuitCase { "HeldDisk44kMono", 44100.0, 1, true, false },
+                                           QuitCase { "HeldDisk48kStereo", 48000.0, 2, true, false },
+                                           QuitCase { "HeldDisk48kStereoOgg", 48000.0, 2, true, true }),
+                          nameOfQuit);
+
+// Without a take to keep, quitting is immediate and writes nothing into the user's folders, not even the
+// recording folder; a take already saved or thrown away is not saved again.
+TEST (RecorderAtQuit, WithoutATakeTheAppQuitsAtOnceAndWritesNothing)
+{
+    if (noScreen())
+        GTEST_SKIP() << "no screen";
+
+    for (const auto* before : { "nothing", "saved", "thrown away" })
+    {
+        SCOPED_TRACE (before);
+        Session s (48000.0, 2);
+        const auto choice = juce::String (before);
+
+        if (choice != "nothing")
+        {
+            ASSERT_NO_FATAL_FAILURE (s.startTake());
+            s.play (20);
+            s.editor->stopRecordingButton.triggerClick();
+            ASSERT_TRUE (s.waitForTheSavePopup());
+            pumpMessages();
+            if (choice == "saved")
+                s.editor->recordingPopup.saveButton.onClick();
+            else
+            {
+                s.editor->recordingPopup.dontSaveButton.onClick();
+                s.editor->confirmDeletePopup.confirmButton.onClick();
+            }
+        }
+
+        const auto userFiles = filesInUserFolders();
+        s.app.window->closeButtonPressed();
+        EXPECT_EQ (s.quits, 1) << "quits at once";
+        EXPECT_TRUE (writtenSince (userFiles).isEmpty()) << writtenSince (userFiles).joinIntoString (", ");
+        EXPECT_EQ (s.filesIn (s.takes), choice == "saved" ? 1 : 0);
+        if (choice == "nothing")
+            EXPECT_FALSE (s.takes.exists());
+        EXPECT_FALSE (s.log.contains ("Kept the take"));
+    }
+}
+
+// The save popup is still open when the window closes (the take stopped, its name not yet confirmed, even the
+// question whether to delete it open): the take is kept under the name the field holds.
+TEST (RecorderAtQuit, ATakeWaitingForItsNameIsKeptUnderTheNameTyped)
+{
+    if (noScreen())
+        GTEST_SKIP() << "no screen";
+
+    Session s (44100.0, 1);
+    ASSERT_NO_FATAL_FAILURE (s.startTake());
+    s.play (50);
+    s.editor->stopRecordingButton.triggerClick();
+    ASSERT_TRUE (s.waitForTheSavePopup());
+    s.play (10); // after the stop: in no take
+    s.editor->recordingPopup.fileNameEditor.setText ("first riff", true);
+    s.editor->recordingPopup.dontSaveButton.onClick();
+    ASSERT_TRUE (s.editor->confirmDeletePopup.isVisible());
+
+    s.app.window->closeButtonPressed();
+    EXPECT_EQ (s.quits, 1);
+    EXPECT_FALSE (s.editor->confirmDeletePopup.isVisible());
+    EXPECT_EQ (s.filesIn (s.takes), 1);
+    s.played.setSize (s.played.getNumChannels(), 50 * blockSize, true);
+    expectTakeIsWhatPlayed (s.takeNamed ("first riff"), s.played, 44100.0);
+}
+
+// Where the take cannot be saved, quitting would leave it where the next take overwrites it: the app stays, the
+// save popup says why, and the next close saves it once it can.
+TEST (RecorderAtQuit, ATakeThatCannotBeSavedKeepsTheAppRunningAndSaysWhy)
+{
+    if (noScreen())
+        GTEST_SKIP() << "no screen";
+
+    Session s (48000.0, 2);
+    const auto plainFile = s.scratch.folder.getChildFile ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("x"));
+    auto folder = plainFile.getChildFile ("takes");
+    s.editor->recordingManager.readStringSetting = [&] (const juce::String&) { return folder.getFullPathName(); };
+
+    ASSERT_NO_FATAL_FAILURE (s.startTake());
+    s.play (40);
+    s.app.window->closeButtonPressed();
+    pumpMessages();
+    EXPECT_EQ (s.quits, 0);
+    EXPECT_FALSE (s.holder().isKeepingTakeForQuit());
+    EXPECT_TRUE (s.editor->recordingPopup.isVisible());
+    EXPECT_FALSE (s.editor->quitWaitsForTakePopup.isVisible());
+    EXPECT_EQ (s.editor->recordingPopup.problemLabel.getText(), juce::String ("Not saved: the file could not be written"));
+    EXPECT_TRUE (s.log.contains ("The take could not be kept at quit, so the app does not quit"));
+    EXPECT_TRUE (s.log.contains (s.editor->recordingManager.getTemporaryFile().getFullPathName()));
+
+    folder = s.takes;
+    s.app.window->closeButtonPressed();
+    EXPECT_EQ (s.quits, 1);
+    expectTakeIsWhatPlayed (s.takeNamed (defaultName), s.played, 48000.0);
+}
 
 //==============================================================================
 namespace
@@ -278,7 +542,7 @@ TEST_P (RecorderAcrossDeviceRestart, ATakeNeverMixesTwoRatesOrChannelCounts)
     if (ends)
     {
         EXPECT_TRUE (popup.problemLabel.isVisible());
-        EXPECT_EQ (popup.problemLabel.getText(), "Recording stopped: the audio device changed");
+        EXPECT_EQ (popup.problemLabel.getText(), juce::String ("Recording stopped: the audio device changed"));
         EXPECT_TRUE (s.log.contains (juce::String ("Recording stopped where the audio device changed from ") + c.change))
             << s.log.lines.joinIntoString ("\n");
         const auto image = snapshotInto (*s.editor, (juce::String ("editor_recorder_device_changed_") + c.name + ".png").toRawUTF8());

@@ -225,3 +225,53 @@ TEST (StandaloneHolder, EnforcerBeforeAnyDeviceStartSilencesTheOutput)
     EXPECT_EQ (output.getMagnitude (0, 64), 0.0f);
     holder->player.setProcessor (nullptr);
 }
+
+// Every way of quitting goes through the holder: it quits at once unless the editor has a take to keep, then
+// once the take is kept; asked again meanwhile it keeps waiting; a take that could not be kept leaves the app
+// running until the next request.
+TEST (StandaloneHolder, QuittingWaitsForTheTakeTheEditorKeeps)
+{
+    ScopedFakeAudioDevices devices;
+    auto holder = makeHolder (nullptr);
+    int quits = 0, asked = 0;
+    holder->quitApplication = [&] { ++quits; };
+
+    holder->quitKeepingTake();
+    EXPECT_EQ (quits, 1) << "no editor: at once";
+
+    std::function<void (bool)> keptOrNot;
+    bool haveATake = false;
+    holder->keepTakeBeforeQuit = [&] (std::function<void (bool)> done) {
+        ++asked;
+        if (haveATake)
+            keptOrNot = std::move (done);
+        return haveATake;
+    };
+
+    holder->quitKeepingTake();
+    EXPECT_EQ (quits, 2) << "no take: at once";
+    EXPECT_EQ (asked, 1);
+
+    haveATake = true;
+    holder->quitKeepingTake();
+    holder->quitKeepingTake();
+    EXPECT_EQ (quits, 2);
+    EXPECT_EQ (asked, 2) << "a second quit while the take is kept does not ask again";
+    EXPECT_TRUE (holder->isKeepingTakeForQuit());
+
+    std::exchange (keptOrNot, nullptr) (false);
+    EXPECT_EQ (quits, 2) << "the take could not be kept: the app stays";
+    EXPECT_FALSE (holder->isKeepingTakeForQuit());
+
+    holder->quitKeepingTake();
+    EXPECT_EQ (asked, 3);
+    std::exchange (keptOrNot, nullptr) (true);
+    EXPECT_EQ (quits, 3);
+    EXPECT_FALSE (holder->isKeepingTakeForQuit());
+
+    // Told after the holder has gone (its window closed meanwhile): nothing happens.
+    holder->quitKeepingTake();
+    holder.reset();
+    std::exchange (keptOrNot, nullptr) (true);
+    EXPECT_EQ (quits, 3);
+}

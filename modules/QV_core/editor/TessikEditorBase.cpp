@@ -7,6 +7,8 @@
 #include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
 #include "modules/QV_core/ui/SmartResize.h"
 
+#include <utility>
+
 //==============================================================================
 TessikEditorBase::TessikEditorBase (TessikProcessorBase& processorToEdit, juce::AudioProcessorValueTreeState& parameters,
                                     bool gateSettings, bool qualitySetting)
@@ -55,6 +57,10 @@ TessikEditorBase::~TessikEditorBase()
     // (or muting).
     processor.tuner.isOn.store (false);
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
+    // A quit still waiting for this editor's take is told that it was not kept: it does not quit blindly.
+    if (auto done = std::exchange (whenTakeKept, nullptr))
+        done (false);
 }
 
 //==============================================================================
@@ -545,10 +551,15 @@ void TessikEditorBase::setupSettingsWindowLambdas()
 
     if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
         if (auto* holder = findStandaloneHolder())
+        {
             holder->audioSettingsClicked = [safeThis = juce::Component::SafePointer<TessikEditorBase> (this)] {
                 if (safeThis != nullptr)
                     safeThis->openStandaloneSettingsWindow();
             };
+            holder->keepTakeBeforeQuit = [safeThis = juce::Component::SafePointer<TessikEditorBase> (this)] (std::function<void (bool)> done) {
+                return safeThis != nullptr && safeThis->keepTakeBeforeQuit (std::move (done));
+            };
+        }
 }
 
 juce::TessikStandalonePluginHolder* TessikEditorBase::findStandaloneHolder()

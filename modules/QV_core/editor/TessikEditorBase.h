@@ -166,6 +166,11 @@ public:
     void endTake();
     /** The stopped take's file is complete: the save popup says what went wrong, if anything, and may save it. */
     void takeFinished();
+    /** The standalone app is quitting: a take the player has not decided about (running, or waiting in the save
+        popup for a name) is ended and saved in the recording folder under the name the popup holds (the default
+        one unless the player typed another), and done is told whether it was kept. While the disk still finishes
+        its file, the editor says so. False, and done is not called, when there is no such take. */
+    bool keepTakeBeforeQuit (std::function<void (bool kept)> done);
     /** The folder button's action: shows the recording folder in the desktop's file browser. */
     void openRecordingFolder();
     void addMetronomeComponents();
@@ -192,6 +197,8 @@ public:
     RecordingPopupWindow recordingPopup;
     ConfirmDeleteRecordingPopupWindow confirmDeletePopup;
     UnidialInfoPopupWindow recordingNotStartedPopup { RecorderTexts::notStarted };
+    /** Shown while a quit waits for the disk to finish the take it keeps; it has no button, the quit goes on. */
+    UnidialInfoPopupWindow quitWaitsForTakePopup { RecorderTexts::finishingBeforeQuit };
     /** Watches a running take for a disk that stopped taking it, and a stopped one until its file is finished. */
     struct TakeWatch : juce::Timer
     {
@@ -281,6 +288,12 @@ private:
     void setMonoStatus (bool mono);
     void setUltraQualityStatus (bool high);
     void installOpenCloseCallbacks (QVPopupWindow& popup, GuiMode bit);
+    /** The take to keep at quit is finished: saves it and tells the quit. */
+    void keepTakeForQuit();
+    void showQuitWaitsForTake();
+
+    // The quit waiting for the take it keeps; empty otherwise.
+    std::function<void (bool kept)> whenTakeKept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikEditorBase)
 };

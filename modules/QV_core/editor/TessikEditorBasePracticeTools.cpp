@@ -3,6 +3,8 @@
 
 #include "modules/QV_core/platform/SafeOpener.h"
 
+#include <utility>
+
 namespace
 {
 using qv::applyTexts;
@@ -118,6 +120,84 @@ void TessikEditorBase::takeFinished()
     // Thrown away before its file was finished: the next take may start now.
     if (! recordingPopup.isVisible())
         startRecordingButton.setEnabled (true);
+
+    if (whenTakeKept != nullptr)
+        keepTakeForQuit();
+}
+
+bool TessikEditorBase::keepTakeBeforeQuit (std::function<void (bool kept)> done)
+{
+    const auto running = stopRecordingButton.isVisible();
+
+    if (! running && ! recordingPopup.isVisible())
+        return false;
+
+    // From here the quit decides: the take is kept, so the question whether to delete it is gone.
+    if (confirmDeletePopup.isVisible())
+    {
+        confirmDeletePopup.setVisible (false);
+        confirmDeletePopup.onWindowClose();
+    }
+    whenTakeKept = std::move (done);
+
+    // Ended as the stop button ends it; a take whose file is complete at once is kept from takeFinished().
+    if (running)
+        endTake();
+    else if (! recordingPopup.isWaitingForTake())
+        keepTakeForQuit();
+
+    if (whenTakeKept != nullptr)
+    {
+        // The disk still holds the file back: the quit says what it waits for.
+        showQuitWaitsForTake();
+        juce::Logger::writeToLog ("Quitting waits for the disk to finish the take");
+    }
+
+    return true;
+}
+
+void TessikEditorBase::showQuitWaitsForTake()
+{
+    // Nothing under the note can be clicked meanwhile.
+    recordingPopup.innerVeil.setVisible (true);
+    openPopupWindow (quitWaitsForTakePopup);
+}
+
+void TessikEditorBase::keepTakeForQuit()
+{
+    auto done = std::exchange (whenTakeKept, nullptr);
+
+    // Saving holds the message thread (for seconds when a long take is encoded as Ogg): the note is on the
+    // screen before it starts, so the window never waits without a word.
+    showQuitWaitsForTake();
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+
+    // The name the popup holds: proposed when it opened, or typed since.
+    auto name = recordingPopup.fileNameEditor.getText();
+    if (name.isEmpty())
+        name = RecordingPopupWindow::makeDefaultFileName (recordingPopup.currentLocalTime());
+
+    const auto saved = recordingManager.saveToFile (name);
+    closePopupWindow (quitWaitsForTakePopup);
+    recordingPopup.innerVeil.setVisible (false);
+
+    if (saved.failed())
+    {
+        // Quitting now would leave the take where the next one overwrites it: the app stays, and the popup says
+        // why, so that the player can make room, save it elsewhere or let it go.
+        juce::Logger::writeToLog ("The take could not be kept at quit, so the app does not quit: " + saved.getErrorMessage()
+                                  + "; the take is still in " + recordingManager.getTemporaryFile().getFullPathName());
+        recordingPopup.showProblem (recordingManager.lastFailureWasDiskFull() ? RecorderTexts::notSavedDiskFull
+                                                                              : RecorderTexts::notSaved);
+        done (false);
+        return;
+    }
+
+    juce::Logger::writeToLog ("Kept the take at quit: " + recordingManager.getLastSavedFile().getFullPathName());
+    closePopupWindow (recordingPopup);
+    startRecordingButton.setEnabled (true);
+    done (true);
 }
 
 void TessikEditorBase::openRecordingFolder()
@@ -135,6 +215,11 @@ void TessikEditorBase::addRecorderPopupWindow()
     addChildComponent (confirmDeletePopup);
     addChildComponent (recordingNotStartedPopup);
     installOpenCloseCallbacks (recordingNotStartedPopup, recordingPopupOpen);
+    // Over the save popup, whose bit keeps the veil; it only goes when the take is kept or could not be.
+    addChildComponent (quitWaitsForTakePopup);
+    quitWaitsForTakePopup.okButton.setVisible (false);
+    quitWaitsForTakePopup.onWindowOpen = [this] { showVeil(); };
+    quitWaitsForTakePopup.onWindowClose = [] {};
 
     recordingPopup.onWindowOpen = [this] {
         setGuiMode (recordingPopupOpen, true);
@@ -214,6 +299,7 @@ void TessikEditorBase::placeRecordingPopup()
     // As the product's other message popups.
     const auto messageWidth = 0.4f * (float) getWidth();
     centrePopup (recordingNotStartedPopup, messageWidth, 0.48f * messageWidth);
+    centrePopup (quitWaitsForTakePopup, 1.25f * messageWidth, 0.48f * messageWidth);
 }
 
 //==============================================================================

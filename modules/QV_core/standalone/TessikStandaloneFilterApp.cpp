@@ -174,6 +174,9 @@ void TessikStandaloneFilterApp::systemRequestedQuit()
         return;
     }
 
-    quit();
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->quitKeepingTake();
+    else
+        quit();
 }
 } // namespace juce

@@ -304,7 +304,7 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
 void TessikStandaloneFilterWindow::closeButtonPressed()
 {
     holder->savePluginState();
-    JUCEApplicationBase::quit();
+    holder->quitKeepingTake();
 }
 
 void TessikStandaloneFilterWindow::buttonClicked (Button*)

@@ -275,6 +275,37 @@ void TessikStandalonePluginHolder::setupAudioDevices (bool enableAudioInput,
 }
 
 //==============================================================================
+void TessikStandalonePluginHolder::quitKeepingTake()
+{
+    // A second close or quit while the disk finishes the take would cut it short: the first one still waits.
+    if (keepingTakeForQuit)
+    {
+        Logger::writeToLog ("Quit asked again: still finishing the take, then quitting");
+        return;
+    }
+
+    if (keepTakeBeforeQuit != nullptr)
+    {
+        keepingTakeForQuit = true;
+
+        const auto waiting = keepTakeBeforeQuit ([self = WeakReference<TessikStandalonePluginHolder> (this)] (bool kept) {
+            if (self == nullptr)
+                return;
+            self->keepingTakeForQuit = false;
+            if (kept)
+                self->quitApplication();
+        });
+
+        if (waiting)
+            return;
+
+        keepingTakeForQuit = false;
+    }
+
+    quitApplication();
+}
+
+//==============================================================================
 File TessikStandalonePluginHolder::getLastFile() const
 {
     File last;

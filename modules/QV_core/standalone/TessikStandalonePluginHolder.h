@@ -83,6 +83,20 @@ public:
     /** Tells the user that a state file could not be written or read: an asynchronous warning box by default. */
     std::function<void (const String& title, const String& message)> showWarning;
 
+    /** Installed by the editor: ends a take the player has not decided about (running, or waiting for a name)
+        and keeps it in the recording folder, then calls done with whether it was kept. False, without calling
+        done, when there is no such take. */
+    std::function<bool (std::function<void (bool kept)> done)> keepTakeBeforeQuit;
+
+    /** What quitting does: JUCE's quit, unless a test puts its own. */
+    std::function<void()> quitApplication = [] { JUCEApplicationBase::quit(); };
+
+    /** Every way of quitting the app goes through here: it quits once a take the player has not decided about
+        is kept (at once when there is none). Asked again while the take is being kept, it keeps waiting for it.
+        A take that could not be kept leaves the app running, with the editor saying why. */
+    void quitKeepingTake();
+    bool isKeepingTakeForQuit() const noexcept { return keepingTakeForQuit; }
+
     //==============================================================================
     std::function<void()> audioSettingsClicked;
     OptionalScopedPointer<PropertySet> settings;
@@ -129,12 +143,15 @@ private:
 
     void valueChanged (Value&) override;
     void timerCallback() override;
+
+    bool keepingTakeForQuit = false;
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (AudioIODevice* device) override;
     void audioDeviceStopped() override;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TessikStandalonePluginHolder)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikStandalonePluginHolder)
 };
 } // namespace juce

@@ -184,7 +184,8 @@ void UnidialInfoPopupWindow::placeComponents()
     const auto b = localFloatBounds;
     const auto textHeight = 0.12f * b.getHeight();
     const auto hasDetail = detailLabel.getText().isNotEmpty();
-    const auto messageCentre = (hasDetail ? 0.2f : 0.3f) * b.getHeight();
+    // A message without its button (one that goes away by itself) stands in the middle.
+    const auto messageCentre = (hasDetail ? 0.2f : (okButton.isVisible() ? 0.3f : 0.5f)) * b.getHeight();
     messageLabel.setBoundsFloat (b.getX(), b.getY() + messageCentre - textHeight / 2.0f, b.getWidth(), textHeight);
     messageLabel.setFont ((*productFonts)[1].withHeight (textHeight));
 

@@ -18,6 +18,7 @@ inline constexpr const char* stoppedDeviceChanged = "Recording stopped: the audi
 inline constexpr const char* notSavedDiskFull = "Not saved: the disk is full";
 inline constexpr const char* notSaved = "Not saved: the file could not be written";
 inline constexpr const char* waitingForDisk = "Waiting for the disk to finish the take...";
+inline constexpr const char* finishingBeforeQuit = "Finishing the take before quitting...";
 /** E.g. "1.2 s of this take were lost: the disk was too slow"; never "0.0 s" for a loss too short to show. */
 juce::String lostToSlowDisk (double seconds);
 } // namespace RecorderTexts
