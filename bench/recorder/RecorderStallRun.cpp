@@ -7,7 +7,8 @@
 // For each case it prints how much of the take the recorder lost, whether the file lasts as long as the take and
 // holds every kept frame where it belongs, and, for a take stopped while the disk is frozen, how long stopping
 // held the calling thread the way the editor's stop button does it (and the way a caller that waits for the
-// file does). The file system is always thawed again, whatever happens.
+// file does), and how long the app's quit waits for a take it keeps. The file system is always thawed again,
+// whatever happens.
 #include <JuceHeader.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include "modules/QV_core/practice/Recorder.h"
+#include "modules/QV_core/practice/RecordingManager.h"
 
 namespace
 {
@@ -63,6 +65,32 @@ private:
 // A distinct 16-bit value for every frame and channel of a take, so where each frame landed can be checked.
 int takeValue (int ch, juce::int64 i) { return (int) ((i * 37 + ch * 10007) % 60000) - 30000; }
 
+Clock::time_point after (Clock::time_point start, double seconds)
+{
+    return start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+}
+
+// The audio thread, paced as a sound card from start on: one block of the test take when it is due. Returns the
+// frames fed.
+juce::int64 feedAtSoundCardPace (Recorder& recorder, int channels, double rate, juce::int64 totalFrames, Clock::time_point start)
+{
+    const int blockSize = 512;
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::int64 fed = 0;
+
+    for (; fed < totalFrames; fed += blockSize)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (ch, i, ((float) takeValue (ch, fed + i) + 0.5f) / 32768.0f);
+
+        std::this_thread::sleep_until (after (start, (double) fed / rate));
+        recorder.addSamples (block.getArrayOfReadPointers(), blockSize);
+    }
+
+    return fed;
+}
+
 struct Case
 {
     double rate;
@@ -85,13 +113,12 @@ void run (const Case& c, const juce::File& folder, const char* mountPoint)
     }
 
     Freezer freezer (mountPoint);
-    const int blockSize = 512;
     const auto totalFrames = (juce::int64) std::llround (c.takeSeconds * c.rate);
     auto frozeOk = true;
     double freezeMs = 0.0; // freezing first syncs the file system: the stall starts once that is done
     double stopHeldMs = -1.0, waitingStopHeldMs = -1.0;
     const auto start = Clock::now();
-    const auto at = [start] (double seconds) { return start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds)); };
+    const auto at = [start] (double seconds) { return after (start, seconds); };
 
     // Freezing syncs the file system first, which takes a while: not on the audio thread.
     std::thread control ([&] {
@@ -105,20 +132,7 @@ void run (const Case& c, const juce::File& folder, const char* mountPoint)
         freezer.thaw();
     });
 
-    // The audio thread, paced as a sound card: one block when it is due.
-    juce::AudioBuffer<float> block (c.channels, blockSize);
-    juce::int64 fed = 0;
-
-    for (; fed < totalFrames; fed += blockSize)
-    {
-        for (int ch = 0; ch < c.channels; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                block.setSample (ch, i, ((float) takeValue (ch, fed + i) + 0.5f) / 32768.0f);
-
-        std::this_thread::sleep_until (at ((double) fed / c.rate));
-        recorder.addSamples (block.getArrayOfReadPointers(), blockSize);
-    }
-
+    const auto fed = feedAtSoundCardPace (recorder, c.channels, c.rate, totalFrames, start);
     control.join();
 
     const auto lostBeforeStop = recorder.getFramesLostSoFar();
@@ -194,6 +208,62 @@ void run (const Case& c, const juce::File& folder, const char* mountPoint)
 
     file.deleteFile();
 }
+
+// The app quitting during a take, the way its editor keeps the take: the take ends at once, the quit waits
+// (with a note on the window) until the recording thread has finished the file, then saves it into the recording
+// folder on the same file system and quits. With freezeSeconds > 0 the file system is frozen from just before
+// the quit until that long after it. Prints how long the quit waited for the file, for the save, and in all.
+void runQuit (double rate, int channels, double takeSeconds, double freezeSeconds, bool ogg, const juce::File& folder,
+              const char* mountPoint)
+{
+    Recorder recorder;
+    recorder.setSampleRate (rate);
+    recorder.setNumChannels (channels);
+    RecordingManager manager (folder.getChildFile ("TmpRec.wav"));
+    manager.setup (&recorder);
+    const auto takes = folder.getChildFile ("takes");
+    manager.readStringSetting = [&takes] (const juce::String&) { return takes.getFullPathName(); };
+    manager.readBoolSetting = [ogg] (const juce::String&) { return ogg; };
+
+    if (const auto started = manager.startRecording(); started.failed())
+    {
+        std::printf ("could not start: %s\n", started.getErrorMessage().toRawUTF8());
+        return;
+    }
+
+    feedAtSoundCardPace (recorder, channels, rate, (juce::int64) std::llround (takeSeconds * rate), Clock::now());
+
+    Freezer freezer (mountPoint);
+    const auto frozen = freezeSeconds > 0.0 && freezer.freeze();
+
+    const auto quitStart = Clock::now();
+    std::thread thawer ([&] {
+        if (! frozen)
+            return;
+        std::this_thread::sleep_until (after (quitStart, freezeSeconds));
+        freezer.thaw();
+    });
+
+    manager.stopRecordingInBackground();
+    const auto finishedAtOnce = manager.waitForTakeToFinish (50);
+    manager.waitForTakeToFinish (-1);
+    const auto fileMs = msSince (quitStart);
+    const auto saveStart = Clock::now();
+    const auto saved = manager.saveToFile ("riff_at_quit_");
+    const auto saveMs = msSince (saveStart);
+    const auto quitMs = msSince (quitStart);
+    thawer.join();
+
+    const auto disk = frozen ? "frozen " + juce::String (freezeSeconds, 1) + " s" : juce::String ("not frozen");
+    std::printf ("quit during a %4.1f s take, %6.0f Hz %d ch, %s, disk %s: file complete after %.1f ms (%s the 50 ms the stop gives it), "
+                 "saved in %.1f ms, quit after %.1f ms: %s\n",
+                 takeSeconds, rate, channels, ogg ? "Ogg" : "WAV", disk.toRawUTF8(),
+                 fileMs, finishedAtOnce ? "within" : "after", saveMs, quitMs,
+                 saved.wasOk() ? manager.getLastSavedFile().getFullPathName().toRawUTF8() : saved.getErrorMessage().toRawUTF8());
+
+    takes.deleteRecursively();
+    manager.getTemporaryFile().deleteFile();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -212,6 +282,10 @@ int main (int argc, char** argv)
                            Case { 192000.0, 2, 8.0, 1.0, 5.0, false }, Case { 48000.0, 2, 12.0, 2.0, 8.0, false },
                            Case { 48000.0, 2, 3.0, 2.0, 4.0, true } })
         run (c, folder, argv[2]);
+
+    for (const auto freeze : { 0.0, 4.0 })
+        for (const auto ogg : { false, true })
+            runQuit (48000.0, 2, 30.0, freeze, ogg, folder, argv[2]);
 
     return 0;
 }
