@@ -35,15 +35,6 @@ std::vector<juce::String> rowTexts (QVBurgerDropDownMenu& menu)
     return texts;
 }
 
-void writeSnapshot (juce::Component& component, const juce::String& name)
-{
-    const auto image = component.createComponentSnapshot (component.getLocalBounds());
-    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
 } // namespace
 
 //==============================================================================

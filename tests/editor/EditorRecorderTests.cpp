@@ -668,12 +668,7 @@ TEST_F (RecorderStrip, SnapshotWithTheSavePopupOpen)
     editor.veil.toFront (false);
     editor.recordingPopup.toFront (false);
 
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile ("editor_recorder_snapshot.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    const auto image = writeSnapshot (editor, "editor_recorder_snapshot.png");
 
     // The title is drawn in the popups' green.
     const auto title = editor.recordingPopup.titleLabel.getBoundsInParent() + editor.recordingPopup.getPosition();
@@ -691,15 +686,7 @@ TEST_F (RecorderStrip, SnapshotsOfAFailedSaveAndOfATakeThatCouldNotStart)
 {
     editor.setSize (1215, 870);
     editor.setVisible (true);
-    const auto snapshot = [this] (const char* name) {
-        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-        const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-        return image;
-    };
+    const auto snapshot = [this] (const char* name) { return writeSnapshot (editor, name); };
     // Any pixel of a component's area in the problem line's red.
     const auto showsRed = [] (const juce::Image& image, juce::Rectangle<int> area) {
         for (int y = area.getY(); y < area.getBottom(); ++y)

@@ -1,4 +1,7 @@
 #include "EditorTestHelpers.h"
+
+#include <gtest/gtest.h>
+
 #include "common/WaitFor.h"
 
 namespace editortest
@@ -105,6 +108,17 @@ void TestEditor::setDisplayScaleForAllComponents()
 void pumpMessages (int milliseconds)
 {
     testwait::pumpAndDrain (milliseconds);
+}
+
+juce::Image writeSnapshot (juce::Component& component, const juce::String& name)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (out.openedOk()) << file.getFullPathName();
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    return image;
 }
 
 std::tm may9At1507()

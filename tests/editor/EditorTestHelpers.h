@@ -84,6 +84,9 @@ struct LogCapture : juce::Logger
     juce::StringArray lines;
 };
 
+/** Draws the component and writes the picture as a PNG file of this name into the build folder; returns it. */
+juce::Image writeSnapshot (juce::Component& component, const juce::String& name);
+
 /** 3:07 in the afternoon of 9 May 2024, for the save popup's proposal: "riff_2024_05_09_03-07PM_". */
 std::tm may9At1507();
 } // namespace editortest

@@ -99,17 +99,6 @@ void expectTakeIsWhatPlayed (const juce::File& file, const juce::AudioBuffer<flo
             ASSERT_EQ (back.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " frame " << i;
 }
 
-juce::Image snapshotInto (juce::Component& component, const char* name)
-{
-    const auto image = component.createComponentSnapshot (component.getLocalBounds());
-    const auto file = juce::File (TESSIK_BINARY_DIR).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (out.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    return image;
-}
-
 // Pixels of a label's area drawn in light text.
 int lightPixelsIn (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -326,7 +315,7 @@ TEST_P (RecorderAtQuit, ATakeRunningWhenTheWindowClosesIsKeptWholeInTheRecording
         EXPECT_TRUE (s.editor->recordingPopup.innerVeil.isVisible()) << "nothing under the note can be clicked";
         EXPECT_TRUE (s.log.contains ("Quitting waits for the disk to finish the take"));
 
-        const auto image = snapshotInto (*s.editor, c.ogg ? "editor_recorder_quit_waiting_ogg.png" : "editor_recorder_quit_waiting.png");
+        const auto image = writeSnapshot (*s.editor, c.ogg ? "editor_recorder_quit_waiting_ogg.png" : "editor_recorder_quit_waiting.png");
         EXPECT_GT (lightPixelsIn (image, note.messageLabel.getBoundsInParent() + note.getPosition()), 50);
 
         // Closed again while waiting: still waiting, the take not cut.
@@ -545,7 +534,7 @@ TEST_P (RecorderAcrossDeviceRestart, ATakeNeverMixesTwoRatesOrChannelCounts)
         EXPECT_EQ (popup.problemLabel.getText(), juce::String ("Recording stopped: the audio device changed"));
         EXPECT_TRUE (s.log.contains (juce::String ("Recording stopped where the audio device changed from ") + c.change))
             << s.log.lines.joinIntoString ("\n");
-        const auto image = snapshotInto (*s.editor, (juce::String ("editor_recorder_device_changed_") + c.name + ".png").toRawUTF8());
+        const auto image = writeSnapshot (*s.editor, juce::String ("editor_recorder_device_changed_") + c.name + ".png");
         EXPECT_TRUE (showsRedIn (image, popup.problemLabel.getBoundsInParent() + popup.getPosition()));
     }
     else
