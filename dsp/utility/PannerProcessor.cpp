@@ -90,15 +90,20 @@ void PannerProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void PannerProcessor::reset()
 {
-    panParameter.setValueNotifyingHost (panParameter.convertTo0to1 (panParameter.get()));
+    // The panner follows the parameter and never moves it: hosts reset and release us at every activation,
+    // restore and teardown, and telling them the value again there reads as an edit nobody made.
+    follow (panParameter.convertTo0to1 (panParameter.get()));
 }
 
 void PannerProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
-    if (parameterIndex != panParameter.getParameterIndex())
-        return;
+    if (parameterIndex == panParameter.getParameterIndex())
+        follow (newValue);
+}
 
-    targetPan.store (juce::jlimit (-1.0f, 1.0f, (newValue - 0.5f) * 2.0f));
+void PannerProcessor::follow (float normalisedPan) noexcept
+{
+    targetPan.store (juce::jlimit (-1.0f, 1.0f, (normalisedPan - 0.5f) * 2.0f));
     panChanged.store (true);
 }
 

@@ -36,7 +36,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    /** Sends the pan parameter's current value to its listeners again (the host sees an unchanged value). */
+    /** Takes the pan parameter's current value, telling nobody: the parameter does not change. */
     void reset() override;
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
@@ -49,6 +49,7 @@ public:
     float getTargetPan() const noexcept { return targetPan.load(); }
 
 private:
+    void follow (float normalisedPan) noexcept;
     void applyPendingPan() noexcept;
 
     juce::dsp::Panner<float> panner;

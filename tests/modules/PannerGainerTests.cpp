@@ -119,7 +119,9 @@ TEST (Panner, AMonoBufferIsLeftAlone)
     EXPECT_EQ (mono.getSample (0, 63), 0.5f);
 }
 
-TEST (Panner, ConstructionAndResetResendTheUnchangedValue)
+// A host resets and releases the panner at every activation, restore and teardown; the panner follows the
+// parameter then and tells nobody of it (a host takes every notification for the user's edit).
+TEST (Panner, ConstructionResetAndReleaseTakeTheValueWithoutNotifying)
 {
     std::unique_ptr<juce::RangedAudioParameter> holder;
     auto& pan = makePan (holder);
@@ -128,12 +130,20 @@ TEST (Panner, ConstructionAndResetResendTheUnchangedValue)
     pan.addListener (&listener);
     {
         PannerProcessor panner (pan);
-        EXPECT_EQ (listener.notifications, 1);
         EXPECT_FLOAT_EQ (pan.convertTo0to1 (pan.get()), 0.25f);
         EXPECT_FLOAT_EQ (panner.getTargetPan(), -0.5f);
+
+        // A value set without telling anyone (as a host's restore may) is taken at the next reset.
+        static_cast<juce::AudioProcessorParameter&> (pan).setValue (0.75f);
+        panner.reset();
+        EXPECT_FLOAT_EQ (panner.getTargetPan(), 0.5f);
+        static_cast<juce::AudioProcessorParameter&> (pan).setValue (0.0f);
         panner.releaseResources();
-        EXPECT_EQ (listener.notifications, 2);
+        EXPECT_FLOAT_EQ (panner.getTargetPan(), -1.0f);
+        panner.prepareToPlay (48000.0, 64);
+        EXPECT_NEAR (runConstant (panner, 1.0f, 0.0f, 64).getSample (1, 10), 0.0f, 1.0e-6f) << "hard left after the release";
     }
+    EXPECT_EQ (listener.notifications, 0);
     pan.removeListener (&listener);
 }
 
