@@ -1,5 +1,6 @@
 #include "product/ToneDialEditor.h"
 
+#include "dsp/utility/PannerProcessor.h"
 #include "modules/QV_core/ui/MappedImage.h"
 
 namespace
@@ -199,11 +200,8 @@ ToneDialEditor::~ToneDialEditor()
 
 juce::String ToneDialEditor::panText (float value)
 {
-    if (value > 0.0f)
-        return "<" + juce::String (std::abs (value));
-    if (value < 0.0f)
-        return juce::String (std::abs (value)) + ">";
-    return "C";
+    // The host's text for the same value, with a plainer centre.
+    return qv::PannerProcessor::panValueToText (value, "C");
 }
 
 void ToneDialEditor::togglePanKnobVisibility()

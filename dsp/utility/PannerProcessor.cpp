@@ -7,13 +7,25 @@ namespace qv
 
 const juce::ParameterID PannerProcessor::PAN_ID { "pan", 1 };
 
-juce::String PannerProcessor::panValueToText (float value)
+// Positive values pan left (the range runs backwards): the arrow points at the side the sound goes.
+juce::String PannerProcessor::panValueToText (float value, const juce::String& centreText)
 {
-    if (value < 0.0f)
-        return "<" + juce::String (std::abs (value));
     if (value > 0.0f)
+        return "<" + juce::String (std::abs (value));
+    if (value < 0.0f)
         return juce::String (std::abs (value)) + ">";
-    return ">C<";
+    return centreText;
+}
+
+float PannerProcessor::panTextToValue (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.startsWithChar ('<') && ! trimmed.endsWithChar ('<'))
+        return std::abs (trimmed.substring (1).getFloatValue());
+    if (trimmed.endsWithChar ('>') && ! trimmed.startsWithChar ('>'))
+        return -std::abs (trimmed.dropLastCharacters (1).getFloatValue());
+    // ">C<", "C" or a plain number, which is the value itself.
+    return trimmed.getFloatValue();
 }
 
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> PannerProcessor::getParameters()
@@ -27,7 +39,9 @@ std::vector<std::unique_ptr<juce::RangedAudioParameter>> PannerProcessor::getPar
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
     list.push_back (std::make_unique<juce::AudioParameterFloat> (
         PAN_ID, "Pan", range, 0.0f,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction ([] (float value, int) { return panValueToText (value); })));
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([] (float value, int) { return panValueToText (value); })
+            .withValueFromStringFunction ([] (const juce::String& text) { return panTextToValue (text); })));
     return list;
 }
 

@@ -23,10 +23,12 @@ class PannerProcessor : public TessikProcessorModuleBase,
 public:
     static const juce::ParameterID PAN_ID;
 
-    // The "pan" host parameter: -100..100 with the travel reversed (normalised 0 is hard right)
-    // and arrow texts ("<35", ">C<", "35>").
+    // The "pan" host parameter: -100..100 with the travel reversed (normalised 0 is value 100, hard
+    // left), shown with an arrow towards the side the sound goes ("<35" left, ">C<", "35>" right).
     static std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters();
-    static juce::String panValueToText (float value);
+    static juce::String panValueToText (float value, const juce::String& centreText = ">C<");
+    // The inverse: "<35" is 35, "35>" is -35, ">C<" is 0; a plain number is the value itself.
+    static float panTextToValue (const juce::String& text);
 
     explicit PannerProcessor (juce::AudioParameterFloat& pan);
     ~PannerProcessor() override;

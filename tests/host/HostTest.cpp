@@ -140,14 +140,21 @@ TEST_F (HostedPlugin, ValueTextsFollowTheParameterDefinitions)
 
 TEST_F (HostedPlugin, PanRunsBackwardsWithArrowTexts)
 {
-    // Normalised 0 is hard right, 1 hard left; the arrow points to the side the signal goes.
-    const auto right = textAt ("Pan", 0.0f);
-    EXPECT_TRUE (right.startsWith ("100") && right.endsWith (">")) << right;
+    // Normalised 0 (value 100) is hard left, 1 (value -100) hard right; the arrow points to the side the
+    // signal goes, and the host's text reads back to the same value.
+    const auto left = textAt ("Pan", 0.0f);
+    EXPECT_TRUE (left.startsWith ("<100")) << left;
 
-    const auto left35 = textAt ("Pan", (-35.0f - 100.0f) / (-200.0f));
-    EXPECT_TRUE (left35.startsWith ("<35")) << left35;
+    const auto minus35 = (-35.0f - 100.0f) / (-200.0f);
+    const auto right35 = textAt ("Pan", minus35);
+    EXPECT_TRUE (right35.startsWith ("35") && right35.endsWith (">")) << right35;
 
     EXPECT_EQ (textAt ("Pan", 0.5f), ">C<");
+
+    auto& pan = parameter ("Pan");
+    EXPECT_FLOAT_EQ (pan.getValueForText (left), 0.0f);
+    EXPECT_FLOAT_EQ (pan.getValueForText (right35), minus35);
+    EXPECT_FLOAT_EQ (pan.getValueForText (">C<"), 0.5f);
 }
 
 TEST_F (HostedPlugin, GateThresholdIsSkewedAroundMinusSixtyAndSnapsToHalfDecibels)

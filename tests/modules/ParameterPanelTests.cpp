@@ -209,7 +209,7 @@ TEST (PannerPanel, ShowsThePanParameterAndMovesItInOneHostGesture)
     auto& knob = slider (*panel, "Pan");
     EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (50, 45, 100, 110));
     EXPECT_EQ (knob.getValue(), -35.0);
-    EXPECT_EQ (knob.getTextFromValue (-35.0), "<35");
+    EXPECT_EQ (knob.getTextFromValue (-35.0), "35>") << "-35 pans right";
     EXPECT_EQ (knob.getDoubleClickReturnValue(), 0.0);
 
     host.changes.clear();

@@ -67,9 +67,21 @@ TEST (ParameterSet, PanRangeRunsBackwardsWithArrowTexts)
     EXPECT_FLOAT_EQ (pan.convertFrom0to1 (1.0f), -100.0f);
     EXPECT_FLOAT_EQ (pan.convertFrom0to1 (0.5f), 0.0f);
     EXPECT_FLOAT_EQ (pan.convertTo0to1 (-35.0f), 0.675f);
-    EXPECT_TRUE (pan.getText (0.0f, 100).endsWith (">"));
+
+    // Positive values pan left (the panner sends normalised 0 to the left): the arrow points at that side.
+    EXPECT_EQ (pan.getText (0.0f, 100), "<" + juce::String (100.0f));
+    EXPECT_EQ (pan.getText (1.0f, 100), juce::String (100.0f) + ">");
     EXPECT_EQ (pan.getText (0.5f, 100), ">C<");
-    EXPECT_EQ (qv::PannerProcessor::panValueToText (-35.0f), "<" + juce::String (35.0f));
+    EXPECT_EQ (qv::PannerProcessor::panValueToText (-35.0f), juce::String (35.0f) + ">");
+    EXPECT_EQ (qv::PannerProcessor::panValueToText (35.0f), "<" + juce::String (35.0f));
+
+    // The text reads back to its value, in every form a user may type.
+    for (const auto& [text, value] : { std::pair<juce::String, float> { "<35", 35.0f }, { "35>", -35.0f },
+                                       { " <100 ", 100.0f }, { "100>", -100.0f }, { ">C<", 0.0f }, { "C", 0.0f },
+                                       { "-20", -20.0f }, { "12.5", 12.5f } })
+        EXPECT_FLOAT_EQ (qv::PannerProcessor::panTextToValue (text), value) << text;
+    for (const auto normalised : { 0.0f, 0.25f, 0.5f, 0.675f, 1.0f })
+        EXPECT_NEAR (pan.getValueForText (pan.getText (normalised, 100)), normalised, 1.0e-6f) << normalised;
 }
 
 TEST (ParameterSet, SwitchesAndChoicesShowTheirNamesAndDefaults)
