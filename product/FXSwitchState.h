@@ -23,12 +23,13 @@ public:
             tree.setProperty (lastDelayStateId, isOn (delayOn), nullptr);
     }
 
+    // The user's FX switch: each effect switch it moves reaches the host as one whole edit.
     void setFxState (bool on)
     {
         if (! on)
         {
-            reverbOn.setValueNotifyingHost (0.0f);
-            delayOn.setValueNotifyingHost (0.0f);
+            switchTo (reverbOn, false);
+            switchTo (delayOn, false);
             return;
         }
 
@@ -37,13 +38,13 @@ public:
 
         if (lastReverb || lastDelay)
         {
-            reverbOn.setValueNotifyingHost (lastReverb ? 1.0f : 0.0f);
-            delayOn.setValueNotifyingHost (lastDelay ? 1.0f : 0.0f);
+            switchTo (reverbOn, lastReverb);
+            switchTo (delayOn, lastDelay);
         }
         else
         {
-            reverbOn.setValueNotifyingHost (1.0f);
-            delayOn.setValueNotifyingHost (1.0f);
+            switchTo (reverbOn, true);
+            switchTo (delayOn, true);
             tree.setProperty (lastReverbStateId, true, nullptr);
             tree.setProperty (lastDelayStateId, true, nullptr);
         }
@@ -67,6 +68,14 @@ public:
     inline static const juce::Identifier lastDelayStateId { "lastDelayState" };
 
 private:
+    template <typename Parameter>
+    static void switchTo (Parameter& parameter, bool on)
+    {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (on ? 1.0f : 0.0f);
+        parameter.endChangeGesture();
+    }
+
     template <typename Parameter>
     static bool isOn (const Parameter& parameter)
     {

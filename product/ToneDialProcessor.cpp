@@ -268,8 +268,11 @@ void ToneDialProcessor::initializeModules()
     if (postEqProcessor != nullptr)
         postEqProcessor->setModuleName ("Post EQ");
 
+    // The amplifier takes the model choice again; the parameter's other listeners, the host among them,
+    // hear of nothing, since nothing changed.
     if (channelParam != nullptr)
-        channelParam->sendValueChangedMessageToListeners (channelParam->convertTo0to1 ((float) channelParam->getIndex()));
+        ToneDialProcessorBase::parameterValueChanged (channelParam->getParameterIndex(),
+                                                      channelParam->convertTo0to1 ((float) channelParam->getIndex()));
 
     refreshReverb();
 }
@@ -278,7 +281,7 @@ void ToneDialProcessor::clearSignalChainState() noexcept
 {
     ToneDialProcessorBase::clearSignalChainState();
 
-    // The panner holds no filter or line; its reset would notify listeners from the audio thread.
+    // The panner holds no filter or line.
     for (auto* module : { static_cast<juce::AudioProcessor*> (postEqProcessor), static_cast<juce::AudioProcessor*> (delayProcessor),
                           static_cast<juce::AudioProcessor*> (reverbProcessor), static_cast<juce::AudioProcessor*> (gainerProcessor) })
         if (module != nullptr)

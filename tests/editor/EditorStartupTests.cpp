@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestHelpers.h"
+#include "common/HostAnnouncements.h"
 #include "modules/QV_core/settings/SettingsManager.h"
 
 using namespace editortest;
@@ -162,8 +163,13 @@ TEST (EditorSettings, SettingsCallbacksReachTheProcessorAndChannelChangesRefresh
     page.setMonoStatus (true);
     EXPECT_NE (processor.getChannelConfig(), TessikProcessorBase::Stereo);
 
+    // The quality choice reaches the host as one whole edit.
+    tessiktest::HostAnnouncements host (processor);
     page.setUltraQualityStatus (true);
     EXPECT_EQ (processor.dspQualityParam->getIndex(), 1);
     page.setUltraQualityStatus (false);
     EXPECT_EQ (processor.dspQualityParam->getIndex(), 0);
+    const juce::StringArray expected { "begin DSP-Quality", "change DSP-Quality", "end DSP-Quality",
+                                       "begin DSP-Quality", "change DSP-Quality", "end DSP-Quality" };
+    EXPECT_EQ (host.lines(), expected) << host.lines().joinIntoString ("\n");
 }

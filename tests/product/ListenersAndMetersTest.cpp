@@ -1,4 +1,5 @@
 #include "ProcessorTestHelpers.h"
+#include "common/HostAnnouncements.h"
 
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/delay/MaxonDelayProcessor.h"
@@ -198,4 +199,46 @@ TEST (MetersAtRest, EveryMeterRestsOnTheProductsOwnSilentOutput)
             EXPECT_TRUE (meters[m]->isResting()) << names[m] << " meter still publishing; last block's peaks "
                                                  << meters[m]->getPeakLevel (0) << ", " << meters[m]->getPeakLevel (1);
     }
+}
+
+// A host takes every change the plug-in announces for the user's edit: it records automation, marks the project
+// changed and Ardour keeps the announced value over the one it restored. What the processor does by itself (its
+// defaults, module initialisation, release and prepare, the offline switch, a restore of the state it holds,
+// playing) announces nothing.
+TEST (HostAnnouncements, NothingTheProcessorDoesByItself)
+{
+    auto processor = makeProcessor (1, 2, 48000.0, 256);
+    tessiktest::HostAnnouncements host (*processor);
+
+    processor->setDefaultUltraQualitySetting();
+    processor->initializeModules();
+    processor->releaseResources();
+    processor->setNonRealtime (true);
+    processor->prepareToPlay (44100.0, 512);
+    processor->setNonRealtime (false);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    processor->reset();
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 8; ++i)
+    {
+        fillGuitarLike (block, i * 512, 44100.0);
+        processor->processBlock (block, midi);
+    }
+    processor->releaseResources();
+
+    EXPECT_TRUE (host.lines().isEmpty()) << host.lines().joinIntoString ("\n");
+}
+
+// The user's FX switch moves both effect switches, each as one whole edit.
+TEST (HostAnnouncements, TheFxSwitchMovesEachEffectInAGestureOfItsOwn)
+{
+    auto processor = makeProcessor (2, 2);
+    tessiktest::HostAnnouncements host (*processor);
+    processor->fxSwitchState->setFxState (false);
+    const juce::StringArray expected { "begin reverbOn", "change reverbOn", "end reverbOn",
+                                       "begin Delay-On", "change Delay-On", "end Delay-On" };
+    EXPECT_EQ (host.lines(), expected) << host.lines().joinIntoString ("\n");
 }

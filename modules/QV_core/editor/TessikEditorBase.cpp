@@ -617,7 +617,11 @@ void TessikEditorBase::setUltraQualityStatus (bool high)
         juce::Logger::writeToLog ("Warning: dspQualityParam is nullptr");
         return;
     }
-    processor.dspQualityParam->setValueNotifyingHost (high ? 1.0f : 0.0f);
+    // The user's choice reaches the host as one whole edit, as a control's drag does.
+    auto& quality = *processor.dspQualityParam;
+    quality.beginChangeGesture();
+    quality.setValueNotifyingHost (high ? 1.0f : 0.0f);
+    quality.endChangeGesture();
 }
 
 void TessikEditorBase::refreshSettingsComponent (QVSettingsComponent& component)

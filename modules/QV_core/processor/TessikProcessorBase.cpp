@@ -205,7 +205,10 @@ void TessikProcessorBase::setUltraQualityOn (bool shouldBeOn)
         return;
     }
 
-    dspQualityParam->setValueNotifyingHost (shouldBeOn ? 1.0f : 0.0f);
+    // The default at construction and a restore of the choice already made change nothing, and a host must
+    // not hear of a change then.
+    if (getIsUltraQualityOn() != shouldBeOn)
+        dspQualityParam->setValueNotifyingHost (shouldBeOn ? 1.0f : 0.0f);
 }
 
 float TessikProcessorBase::getParameterFloat (juce::StringRef id)
