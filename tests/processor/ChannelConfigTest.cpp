@@ -114,6 +114,24 @@ TEST (ProcessorBase, FixedAnswersToTheHost)
     EXPECT_EQ (processor.getLatencySamples(), 0);
 }
 
+// Without a logger JUCE prints every log line to the standard error, which a host shows in its console. The
+// discarding logger stays while any processor lives, whichever goes first.
+TEST (ProcessorBase, KeepsTheLoggerInstalledUntilTheLastProcessorGoes)
+{
+    ASSERT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+    for (const bool newestFirst : { true, false })
+    {
+        auto first = std::make_unique<ToneDialProcessor>();
+        auto second = std::make_unique<ToneDialProcessor>();
+        auto* installed = juce::Logger::getCurrentLogger();
+        ASSERT_NE (installed, nullptr);
+        (newestFirst ? second : first).reset();
+        EXPECT_EQ (juce::Logger::getCurrentLogger(), installed) << (newestFirst ? "newest first" : "oldest first");
+        (newestFirst ? first : second).reset();
+        EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+    }
+}
+
 TEST (ProcessorBase, LeavesAForeignLoggerInstalledWhenDestroyed)
 {
     struct CountingLogger : juce::Logger

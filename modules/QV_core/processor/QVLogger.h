@@ -25,4 +25,26 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Logger)
 };
+
+// One such logger, installed for the whole process while anything holds it (every processor does, through a
+// juce::SharedResourcePointer). Without a current logger JUCE prints each line to the standard error, and a
+// host shows that in its console: with one logger per processor, the first one destroyed took the logger of
+// every other with it, and their teardown lines went to the host.
+class InstalledLogger
+{
+public:
+    InstalledLogger() { juce::Logger::setCurrentLogger (&logger); }
+
+    ~InstalledLogger()
+    {
+        // A logger that somebody installed meanwhile stays theirs.
+        if (juce::Logger::getCurrentLogger() == &logger)
+            juce::Logger::setCurrentLogger (nullptr);
+    }
+
+private:
+    Logger logger;
+
+    JUCE_DECLARE_NON_COPYABLE (InstalledLogger)
+};
 } // namespace qv

@@ -21,7 +21,6 @@ TessikProcessorBase::TessikProcessorBase (juce::AudioProcessorValueTreeState& pa
     // createBusLayout is virtual, but during construction only this class's version can run.
     : juce::AudioProcessor (defaultBusLayout()), valueTreeState (parameters)
 {
-    juce::Logger::setCurrentLogger (&logger);
     writeLog ("entering tessik processor base, address is " + addressText (this));
 
     guiState.addListener (&monoModeMirror);
@@ -37,9 +36,6 @@ TessikProcessorBase::~TessikProcessorBase()
 {
     writeLog ("exiting tessik processor base, address is " + addressText (this));
     guiState.removeListener (&monoModeMirror);
-
-    if (juce::Logger::getCurrentLogger() == &logger)
-        juce::Logger::setCurrentLogger (nullptr);
 }
 
 void TessikProcessorBase::writeLog (const juce::String& text)

@@ -104,6 +104,8 @@ public:
     static const juce::String channelConfigPropertyId;
     static const juce::ParameterID DspQualityParamId;
 
+    // First in, last out: every line the processor's parts write while they are made and destroyed is swallowed.
+    juce::SharedResourcePointer<qv::InstalledLogger> logger;
     juce::AudioProcessorValueTreeState& valueTreeState;
     Recorder recorder;
     Metronome metronome;
@@ -122,7 +124,6 @@ public:
     HalcyraBuffer presetIrBuffers[2];
     std::array<HalcyraBuffer*, 2> presetIrBufferPointers { &presetIrBuffers[0], &presetIrBuffers[1] };
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> latencyDelayLine;
-    qv::Logger logger;
 
 private:
     struct MonoModeMirror : public juce::ValueTree::Listener
