@@ -8,20 +8,21 @@
 namespace tessiktest
 {
 // Collects what the process writes to its standard output while it lives: std::cout, printf and a loaded
-// plug-in's own prints alike, since the descriptor itself is redirected. Needs no JUCE, so the bare VST3 host
-// uses it too.
+// plug-in's own prints alike, since the descriptor itself is redirected. Given STDERR_FILENO it collects the
+// standard error instead (where JUCE prints log lines when no logger is installed). Needs no JUCE, so the
+// bare VST3 host uses it too.
 class CapturedStandardOutput
 {
 public:
-    CapturedStandardOutput() : file (std::tmpfile())
+    explicit CapturedStandardOutput (int descriptorToCapture = STDOUT_FILENO)
+        : file (std::tmpfile()), descriptor (descriptorToCapture)
     {
         if (file == nullptr)
             return;
-        std::cout.flush();
-        std::fflush (stdout);
-        saved = ::dup (STDOUT_FILENO);
+        flushAll();
+        saved = ::dup (descriptor);
         if (saved >= 0)
-            ::dup2 (::fileno (file), STDOUT_FILENO);
+            ::dup2 (::fileno (file), descriptor);
     }
 
     ~CapturedStandardOutput()
@@ -48,18 +49,26 @@ public:
     }
 
 private:
+    static void flushAll()
+    {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush (stdout);
+        std::fflush (stderr);
+    }
+
     void restore()
     {
         if (saved < 0)
             return;
-        std::cout.flush();
-        std::fflush (stdout);
-        ::dup2 (saved, STDOUT_FILENO);
+        flushAll();
+        ::dup2 (saved, descriptor);
         ::close (saved);
         saved = -1;
     }
 
     std::FILE* file;
+    int descriptor;
     int saved = -1;
 };
 } // namespace tessiktest

@@ -3,6 +3,7 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -189,6 +190,24 @@ Vst::IComponent* Bundle::createComponent()
     return nullptr;
 }
 
+Vst::IEditController* Bundle::createController (Vst::IComponent& component)
+{
+    TUID controllerClass {};
+    if (factory == nullptr || component.getControllerClassId (controllerClass) != kResultTrue)
+        return nullptr;
+
+    Vst::IEditController* controller = nullptr;
+    if (factory->createInstance (controllerClass, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
+        || controller == nullptr)
+        return nullptr;
+
+    if (controller->initialize (nullptr) == kResultOk)
+        return controller;
+
+    controller->release();
+    return nullptr;
+}
+
 //==============================================================================
 Plugin::Plugin (Vst::IComponent* componentToUse) : component (componentToUse)
 {
@@ -199,6 +218,7 @@ Plugin::Plugin (Vst::IComponent* componentToUse) : component (componentToUse)
 Plugin::~Plugin()
 {
     stop();
+    closeController();
 
     if (processor != nullptr)
         processor->release();
@@ -257,6 +277,72 @@ bool Plugin::activate()
     processor->setProcessing (true);
     started = true;
     return true;
+}
+
+bool Plugin::openController (Bundle& bundle, Vst::IComponentHandler& handler)
+{
+    controller = bundle.createController (*component);
+    if (controller == nullptr)
+        return false;
+
+    component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint));
+    controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint));
+    if (componentPoint == nullptr || controllerPoint == nullptr)
+        return false;
+
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+    return controller->setComponentHandler (&handler) == kResultTrue;
+}
+
+void Plugin::closeController()
+{
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        componentPoint->disconnect (controllerPoint);
+        controllerPoint->disconnect (componentPoint);
+    }
+
+    for (auto** point : { &componentPoint, &controllerPoint })
+    {
+        if (*point != nullptr)
+            (*point)->release();
+        *point = nullptr;
+    }
+
+    if (controller != nullptr)
+    {
+        controller->setComponentHandler (nullptr);
+        controller->terminate();
+        controller->release();
+        controller = nullptr;
+    }
+}
+
+tresult Plugin::restore (const std::string& state)
+{
+    const auto result = setState (state);
+    if (controller != nullptr)
+    {
+        MemoryStream stream (state);
+        controller->setComponentState (&stream);
+    }
+    return result;
+}
+
+int64 Plugin::parameterIdOf (const std::u16string& title)
+{
+    if (controller == nullptr)
+        return -1;
+
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) == kResultOk
+            && std::u16string (reinterpret_cast<const char16_t*> (info.title)) == title)
+            return (int64) info.id;
+    }
+    return -1;
 }
 
 std::string Plugin::state()
@@ -330,6 +416,75 @@ tresult answerFor (Interface* self, const TUID iid, void** object)
     return kNoInterface;
 }
 } // namespace
+
+void ComponentHandler::add (Call::Kind kind, Vst::ParamID id, double value)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    log.push_back ({ kind, id, value, std::this_thread::get_id() });
+}
+
+std::vector<ComponentHandler::Call> ComponentHandler::calls() const
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return log;
+}
+
+std::vector<ComponentHandler::Call> ComponentHandler::edits() const
+{
+    auto result = calls();
+    const auto isRestart = [] (const Call& c) { return c.kind == Call::restart; };
+    result.erase (std::remove_if (result.begin(), result.end(), isRestart), result.end());
+    return result;
+}
+
+void ComponentHandler::clear()
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    log.clear();
+}
+
+tresult ComponentHandler::beginEdit (Vst::ParamID id)
+{
+    add (Call::begin, id, 0.0);
+    return kResultOk;
+}
+
+tresult ComponentHandler::performEdit (Vst::ParamID id, Vst::ParamValue value)
+{
+    add (Call::perform, id, value);
+    return kResultOk;
+}
+
+tresult ComponentHandler::endEdit (Vst::ParamID id)
+{
+    add (Call::end, id, 0.0);
+    return kResultOk;
+}
+
+tresult ComponentHandler::restartComponent (int32 flags)
+{
+    add (Call::restart, (Vst::ParamID) flags, 0.0);
+    return kResultOk;
+}
+
+tresult ComponentHandler::queryInterface (const TUID iid, void** object)
+{
+    return answerFor<Vst::IComponentHandler> (this, iid, object);
+}
+
+std::string describe (const std::vector<ComponentHandler::Call>& calls)
+{
+    static const char* const names[] = { "beginEdit", "performEdit", "endEdit", "restartComponent" };
+    std::string text;
+    for (const auto& call : calls)
+    {
+        char line[160];
+        std::snprintf (line, sizeof (line), "%s 0x%x %g (thread %zu)\n", names[call.kind], (unsigned) call.id, call.value,
+                       std::hash<std::thread::id>() (call.thread) % 1000);
+        text += line;
+    }
+    return text;
+}
 
 tresult EventList::getEvent (int32 index, Vst::Event& e)
 {

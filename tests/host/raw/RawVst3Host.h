@@ -3,11 +3,15 @@
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A host on the bare VST3 interfaces, without any framework between it and the plug-in: it negotiates bus
@@ -27,6 +31,8 @@ public:
 
     // A new, initialised audio component of the bundle's first audio effect class, or null.
     Steinberg::Vst::IComponent* createComponent();
+    // A new, initialised edit controller of the class the component names, or null.
+    Steinberg::Vst::IEditController* createController (Steinberg::Vst::IComponent& component);
 
     Bundle (const Bundle&) = delete;
     Bundle& operator= (const Bundle&) = delete;
@@ -92,6 +98,49 @@ private:
     std::vector<std::unique_ptr<Queue>> queues;
 };
 
+// The host's side of the edits a plug-in announces: every beginEdit, performEdit and endEdit, and every
+// restart it asks for, in order, with the thread that called (the plug-in may call from any of its threads).
+class ComponentHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    struct Call
+    {
+        enum Kind
+        {
+            begin,
+            perform,
+            end,
+            restart
+        } kind;
+        Steinberg::Vst::ParamID id; // the restart flags for a restart
+        double value;
+        std::thread::id thread;
+    };
+
+    std::vector<Call> calls() const;
+    // The edits only (begin, perform and end), without the restarts.
+    std::vector<Call> edits() const;
+    void clear();
+
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    void add (Call::Kind kind, Steinberg::Vst::ParamID id, double value);
+
+    mutable std::mutex lock;
+    std::vector<Call> log;
+};
+
+// One line per call, for failure messages: "performEdit 0x1234 0.5 (thread 2)".
+std::string describe (const std::vector<ComponentHandler::Call>& calls);
+
 // What a process call carries besides the audio buses; null members are left out, as hosts may.
 struct ProcessExtras
 {
@@ -138,11 +187,26 @@ public:
     Steinberg::tresult getState (std::string& state);
     Steinberg::tresult setState (const std::string& state);
 
+    // The edit controller as hosts set it up: created from the class the component names, initialised,
+    // connected to the component both ways and given the host's component handler. Terminated before the
+    // component when the plug-in goes.
+    bool openController (Bundle& bundle, Steinberg::Vst::IComponentHandler& handler);
+    // A project's restore: setState on the component, then setComponentState on the controller (if open)
+    // with the same bytes.
+    Steinberg::tresult restore (const std::string& state);
+    // The id of the parameter of that title (as the controller lists it), or -1.
+    Steinberg::int64 parameterIdOf (const std::u16string& title);
+
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
 
 private:
+    void closeController();
+
     bool started = false;
     Steinberg::int32 processMode = Steinberg::Vst::kRealtime;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
 };
 } // namespace rawhost

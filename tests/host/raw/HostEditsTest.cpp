@@ -1,0 +1,527 @@
+// What a host hears from the plug-in through its component handler. A host takes every performEdit as the user's
+// edit: it records automation, marks the project changed and, in Ardour, keeps the announced value over the one
+// it restored. So the plug-in announces nothing while the host sets it up, activates, processes, restores,
+// renders offline and tears it down; only the user's gesture in the editor reaches the host, as one bracketed
+// edit. The host's text for the pan names the side the sound goes, and nothing reaches the host's console
+// when instances go.
+#include "RawVst3Host.h"
+#include "common/CapturedStandardOutput.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <poll.h>
+#include <sstream>
+
+using namespace Steinberg;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr auto patience = std::chrono::seconds (60);
+
+float tone (long sampleIndex)
+{
+    return (float) (0.3 * std::sin (2.0 * M_PI * 196.0 * (double) sampleIndex / sampleRate));
+}
+
+// Blocks of a tone on every input, with parameter changes at the first block, as a host automates.
+struct Player
+{
+    explicit Player (int inputs) : in ((size_t) inputs, std::vector<float> (blockSize)), out (2, std::vector<float> (blockSize))
+    {
+        for (auto& channel : in)
+            ins.push_back (channel.data());
+        for (auto& channel : out)
+            outs.push_back (channel.data());
+    }
+
+    // Plays `numBlocks` blocks; the mean square of each output channel over the last `measured` of them.
+    std::array<double, 2> play (rawhost::Plugin& plugin, int numBlocks, rawhost::ParameterChanges* changes = nullptr,
+                                int measured = 0)
+    {
+        std::array<double, 2> sums {};
+        for (int b = 0; b < numBlocks; ++b, ++block)
+        {
+            for (auto& channel : in)
+                for (int i = 0; i < blockSize; ++i)
+                    channel[(size_t) i] = tone (block * blockSize + i);
+            rawhost::ProcessExtras extras;
+            extras.parameterChanges = b == 0 ? changes : nullptr;
+            EXPECT_EQ (plugin.process (ins.data(), (int) ins.size(), outs.data(), 2, blockSize, extras), kResultOk);
+            if (b >= numBlocks - measured)
+                for (size_t c = 0; c < 2; ++c)
+                    for (const auto s : out[c])
+                        sums[c] += (double) s * s;
+        }
+        for (auto& sum : sums)
+            sum /= (double) std::max (1, measured * blockSize);
+        return sums;
+    }
+
+    std::vector<std::vector<float>> in, out;
+    std::vector<float*> ins, outs;
+    long block = 0;
+};
+
+std::string bundleError()
+{
+    return rawhost::productBundle().error();
+}
+
+// A new product instance with its controller, set up on `inputs` inputs and two outputs and started.
+std::unique_ptr<rawhost::Plugin> startedProduct (rawhost::ComponentHandler& handler, int inputs)
+{
+    auto plugin = std::make_unique<rawhost::Plugin> (rawhost::productBundle().createComponent());
+    if (! plugin->isValid() || ! plugin->openController (rawhost::productBundle(), handler)
+        || ! plugin->setArrangement (inputs, 2) || ! plugin->start (sampleRate, blockSize))
+        return nullptr;
+    return plugin;
+}
+
+Vst::ParamID panId (rawhost::Plugin& plugin)
+{
+    const auto id = plugin.parameterIdOf (u"Pan");
+    EXPECT_GE (id, 0) << "no parameter titled Pan";
+    return (Vst::ParamID) id;
+}
+
+// Everything a host does with an instance between loading and unloading a project, but the editor: buses,
+// set-up, activation, audio, deactivation, a restore of a project whose values differ from the present ones,
+// an offline render, and activation again. The pan moves by the host's automation meanwhile (which the
+// plug-in must not echo back).
+void runLifecycle (rawhost::Plugin& plugin, int inputs)
+{
+    Player player (inputs);
+    const auto pan = panId (plugin);
+
+    rawhost::ParameterChanges toThreeTenths;
+    toThreeTenths.set (pan, 0.3);
+    player.play (plugin, 8, &toThreeTenths);
+    plugin.stop();
+    const auto project = plugin.state();
+    ASSERT_FALSE (project.empty());
+
+    ASSERT_TRUE (plugin.setArrangement (inputs == 1 ? 2 : 1, 2));
+    ASSERT_TRUE (plugin.setArrangement (inputs, 2));
+    ASSERT_TRUE (plugin.start (sampleRate, blockSize));
+    rawhost::ParameterChanges elsewhere;
+    elsewhere.set (pan, 0.8);
+    elsewhere.set ((Vst::ParamID) plugin.parameterIdOf (u"Delay On"), 0.0);
+    player.play (plugin, 8, &elsewhere);
+    plugin.stop();
+
+    EXPECT_EQ (plugin.restore (project), kResultTrue);
+    ASSERT_TRUE (plugin.start (sampleRate, blockSize, Vst::kOffline));
+    player.play (plugin, 8);
+    plugin.stop();
+    ASSERT_TRUE (plugin.start (44100.0, 512));
+    player.play (plugin, 8);
+    plugin.stop();
+    ASSERT_TRUE (plugin.start (sampleRate, blockSize));
+    player.play (plugin, 4);
+}
+
+class HostEdits : public testing::TestWithParam<int>
+{
+};
+
+//==============================================================================
+// The host of a single editor: an X window of its own for the plug-in's view, and the run loop through which
+// the plug-in's messages, timers and X events reach the host's (this) thread, as Linux hosts provide it. Once the
+// view is attached, this thread is the plug-in's message thread.
+class EditorHost : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    EditorHost()
+    {
+        display = XOpenDisplay (nullptr);
+    }
+
+    ~EditorHost()
+    {
+        close();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool hasDisplay() const { return display != nullptr; }
+
+    bool open (Vst::IEditController& controller)
+    {
+        view = controller.createView (Vst::ViewType::kEditor);
+        if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+            return false;
+
+        ViewRect size;
+        view->getSize (&size);
+        width = size.getWidth();
+        height = size.getHeight();
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+
+        view->setFrame (this);
+        return view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+
+    void close()
+    {
+        if (view != nullptr)
+        {
+            view->removed();
+            view->setFrame (nullptr);
+            view->release();
+            view = nullptr;
+        }
+        if (window != 0)
+        {
+            XDestroyWindow (display, window);
+            XSync (display, False);
+            window = 0;
+        }
+    }
+
+    // Runs what the plug-in registered until `done` holds (or the patience ends); whether it held.
+    bool pumpUntil (const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (! done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return done();
+            pumpOnce (10);
+        }
+        return true;
+    }
+
+    // The plug-in's own window inside the host's once it is on screen, else 0.
+    ::Window pluginWindow()
+    {
+        ::Window root = 0, parent = 0, *children = nullptr, shown = 0;
+        unsigned count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned i = 0; i < count; ++i)
+            {
+                XWindowAttributes attributes {};
+                if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                    shown = children[i];
+            }
+            XFree (children);
+        }
+        return shown;
+    }
+
+    // A drag with the left button, from a point of the view upwards by `pixels` in steps a hand makes, the
+    // plug-in's run loop turning between them. The events go to the plug-in's window itself, not through the
+    // screen's one pointer, which other tests on the same X server may be moving meanwhile.
+    void dragUp (int x, int y, int pixels, const std::function<bool()>& pressed)
+    {
+        const auto target = pluginWindow();
+        auto send = [&] (int type, int atY, unsigned state, long mask) {
+            XEvent event {};
+            auto& button = event.xbutton; // a motion event has the same leading fields
+            button.type = type;
+            button.display = display;
+            button.window = target;
+            button.root = DefaultRootWindow (display);
+            button.time = CurrentTime;
+            button.x = button.x_root = x;
+            button.y = button.y_root = atY;
+            button.state = state;
+            button.same_screen = True;
+            if (type == MotionNotify)
+                event.xmotion.is_hint = NotifyNormal;
+            else
+                button.button = Button1;
+            XSendEvent (display, target, True, mask, &event);
+            XFlush (display);
+        };
+
+        send (ButtonPress, y, 0, ButtonPressMask);
+        pumpUntil (pressed);
+        for (int moved = 4; moved <= pixels; moved += 4)
+        {
+            send (MotionNotify, y - moved, Button1Mask, ButtonMotionMask | PointerMotionMask);
+            pumpOnce (5);
+        }
+        send (ButtonRelease, y - pixels, Button1Mask, ButtonReleaseMask);
+    }
+
+    int width = 0, height = 0;
+
+    //==============================================================================
+    tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* newSize) override
+    {
+        if (resized == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        XResizeWindow (display, window, (unsigned) newSize->getWidth(), (unsigned) newSize->getHeight());
+        width = newSize->getWidth();
+        height = newSize->getHeight();
+        return resized->onSize (newSize);
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        handlers.push_back ({ handler, fd });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        const auto isThis = [handler] (const auto& h) { return h.first == handler; };
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), isThis), handlers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        const auto interval = std::chrono::milliseconds (milliseconds);
+        timers.push_back ({ handler, interval, std::chrono::steady_clock::now() + interval });
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        const auto isThis = [handler] (const Timer& t) { return t.handler == handler; };
+        timers.erase (std::remove_if (timers.begin(), timers.end(), isThis), timers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *object = static_cast<Linux::IRunLoop*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *object = static_cast<IPlugFrame*> (this);
+        else
+        {
+            *object = nullptr;
+            return kNoInterface;
+        }
+        return kResultOk;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    // One round of the run loop: waits up to timeoutMs for a registered descriptor, then calls the handlers of
+    // those that are ready and the timers that are due. Handlers may register and unregister meanwhile.
+    void pumpOnce (int timeoutMs)
+    {
+        std::vector<pollfd> fds;
+        for (const auto& h : handlers)
+            fds.push_back ({ h.second, POLLIN, 0 });
+        ::poll (fds.data(), (nfds_t) fds.size(), timeoutMs);
+
+        for (const auto& ready : fds)
+        {
+            if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            const auto forThis = [&] (const auto& h) { return h.second == ready.fd; };
+            const auto registered = std::find_if (handlers.begin(), handlers.end(), forThis);
+            if (registered != handlers.end())
+                registered->first->onFDIsSet (ready.fd);
+        }
+
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& t : std::vector<Timer> (timers))
+        {
+            const auto sameHandler = [&] (const Timer& l) { return l.handler == t.handler; };
+            const auto live = std::find_if (timers.begin(), timers.end(), sameHandler);
+            if (live == timers.end() || live->due > now)
+                continue;
+            live->due = now + live->interval;
+            t.handler->onTimer();
+        }
+    }
+
+    Display* display = nullptr;
+    ::Window window = 0;
+    IPlugView* view = nullptr;
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::vector<Timer> timers;
+};
+} // namespace
+
+//==============================================================================
+// Without an editor the plug-in's messages run on a thread of its own; the host calls from its own thread.
+TEST_P (HostEdits, NoneWhileTheHostSetsUpPlaysRestoresRendersAndTearsDown)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << bundleError();
+    rawhost::ComponentHandler handler;
+    {
+        auto plugin = startedProduct (handler, GetParam());
+        ASSERT_NE (plugin, nullptr);
+        runLifecycle (*plugin, GetParam());
+    }
+    EXPECT_TRUE (handler.edits().empty()) << "the plug-in announced edits nobody made:\n" << rawhost::describe (handler.edits());
+}
+
+// With the editor open this thread is the plug-in's message thread, where the wrapper passes every parameter
+// change on to the host at once. The same lifecycle announces nothing; a drag of the pan knob announces one
+// edit of the pan, bracketed by beginEdit and endEdit.
+TEST_P (HostEdits, OnlyTheUsersDragOfThePanKnobWhileTheEditorIsOpen)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << bundleError();
+    if (! EditorHost().hasDisplay())
+        GTEST_SKIP() << "no X display to open the editor on";
+
+    rawhost::ComponentHandler handler;
+    {
+        auto plugin = startedProduct (handler, GetParam());
+        ASSERT_NE (plugin, nullptr);
+        const auto pan = panId (*plugin);
+        // Made after the plug-in, so that it closes the view before the plug-in goes on every path.
+        EditorHost editor;
+        ASSERT_TRUE (editor.open (*plugin->controller));
+        ASSERT_TRUE (editor.pumpUntil ([&] { return editor.pluginWindow() != 0; })) << "the editor never showed";
+
+        runLifecycle (*plugin, GetParam());
+
+        // In "Mono to Stereo" the pan knob sits below the middle of the window's bottom edge.
+        const auto before = plugin->controller->getParamNormalized (pan);
+        const auto x = (int) std::lround (0.51 * editor.width), y = (int) std::lround (0.9545 * editor.height);
+        editor.dragUp (x, y, 60, [&] { return ! handler.edits().empty(); });
+        const auto ended = [&] {
+            const auto edits = handler.edits();
+            return ! edits.empty() && edits.back().kind == rawhost::ComponentHandler::Call::end;
+        };
+        EXPECT_TRUE (editor.pumpUntil (ended)) << "the drag did not end an edit:\n" << rawhost::describe (handler.edits());
+
+        const auto edits = handler.edits();
+        ASSERT_GE (edits.size(), 3u) << rawhost::describe (edits);
+        EXPECT_EQ (edits.front().kind, rawhost::ComponentHandler::Call::begin) << rawhost::describe (edits);
+        EXPECT_EQ (edits.back().kind, rawhost::ComponentHandler::Call::end) << rawhost::describe (edits);
+        for (size_t i = 0; i < edits.size(); ++i)
+        {
+            EXPECT_EQ (edits[i].id, pan) << "an edit of another parameter:\n" << rawhost::describe (edits);
+            if (i > 0 && i + 1 < edits.size())
+                EXPECT_EQ (edits[i].kind, rawhost::ComponentHandler::Call::perform) << "one gesture only:\n"
+                                                                                    << rawhost::describe (edits);
+        }
+        EXPECT_NE (plugin->controller->getParamNormalized (pan), before) << "the drag did not move the pan";
+
+        handler.clear();
+        plugin->stop();
+        editor.close();
+    }
+    EXPECT_TRUE (handler.edits().empty()) << "the plug-in announced edits at teardown:\n" << rawhost::describe (handler.edits());
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, HostEdits, testing::Values (1, 2),
+                          [] (const auto& info) { return std::to_string (info.param) + "Inputs"; });
+
+//==============================================================================
+// The pan as a host shows it, beside what a mono input sounds like in each output (delay and reverb off, so
+// only the pan law parts the sides): the arrow points at the louder side, the text reads back to the same
+// value, and the levels follow the square-root law with the sound on the left at normalised 0.
+TEST (HostText, PanNamesTheSideTheSoundGoes)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << bundleError();
+    rawhost::ComponentHandler handler;
+    auto plugin = startedProduct (handler, 1);
+    ASSERT_NE (plugin, nullptr);
+    const auto pan = panId (*plugin);
+    auto& controller = *plugin->controller;
+
+    std::ostringstream table;
+    table << "normalised  host text  left dB  right dB\n";
+    Player player (1);
+    for (const double normalised : { 0.0, 0.25, 0.5, 0.75, 1.0 })
+    {
+        SCOPED_TRACE (normalised);
+        Vst::String128 text {};
+        ASSERT_EQ (controller.getParamStringByValue (pan, normalised, text), kResultOk);
+        std::string shown;
+        for (const auto* c = text; *c != 0; ++c)
+            shown += (char) *c;
+
+        Vst::ParamValue readBack = -1.0;
+        EXPECT_EQ (controller.getParamValueByString (pan, text, readBack), kResultOk);
+        EXPECT_NEAR (readBack, normalised, 1.0e-6) << "\"" << shown << "\" does not read back";
+
+        rawhost::ParameterChanges changes;
+        changes.set (pan, normalised);
+        changes.set ((Vst::ParamID) plugin->parameterIdOf (u"Delay On"), 0.0);
+        changes.set ((Vst::ParamID) plugin->parameterIdOf (u"Reverb On"), 0.0);
+        const auto meanSquares = player.play (*plugin, 200, &changes, 40);
+        const auto left = 10.0 * std::log10 (meanSquares[0] + 1.0e-30), right = 10.0 * std::log10 (meanSquares[1] + 1.0e-30);
+        table << std::setw (10) << normalised << "  " << std::setw (9) << shown << "  " << std::setw (7) << std::fixed
+              << std::setprecision (2) << left << "  " << std::setw (8) << right << "\n"
+              << std::defaultfloat;
+
+        if (normalised < 0.5)
+        {
+            EXPECT_EQ (shown.front(), '<') << shown;
+            EXPECT_GT (left, right + 3.0);
+        }
+        else if (normalised > 0.5)
+        {
+            EXPECT_EQ (shown.back(), '>') << shown;
+            EXPECT_GT (right, left + 3.0);
+        }
+        else
+        {
+            EXPECT_EQ (shown, ">C<");
+            EXPECT_NEAR (left, right, 0.05);
+        }
+
+        // The square-root law: the sides part by 10 log10 ((1 - p) / p) dB.
+        if (normalised > 0.0 && normalised < 1.0)
+            EXPECT_NEAR (left - right, 10.0 * std::log10 ((1.0 - normalised) / normalised), 0.1);
+    }
+    std::cout << table.str();
+}
+
+//==============================================================================
+// Instances torn down in either order print nothing to the host's console: JUCE prints a log line there
+// whenever no logger is installed, and the one the first instance installed must not go with the first that
+// is destroyed.
+TEST (HostConsole, NothingIsPrintedWhenInstancesAreTornDown)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << bundleError();
+    for (const bool newestFirst : { true, false })
+    {
+        SCOPED_TRACE (newestFirst ? "newest first" : "oldest first");
+        rawhost::ComponentHandler handler;
+        std::vector<std::unique_ptr<rawhost::Plugin>> instances;
+        for (int i = 0; i < 3; ++i)
+        {
+            instances.push_back (startedProduct (handler, 1 + i % 2));
+            ASSERT_NE (instances.back(), nullptr);
+            Player (1 + i % 2).play (*instances.back(), 4);
+        }
+
+        tessiktest::CapturedStandardOutput output (STDOUT_FILENO), errors (STDERR_FILENO);
+        while (! instances.empty())
+        {
+            if (newestFirst)
+                instances.pop_back();
+            else
+                instances.erase (instances.begin());
+        }
+        EXPECT_EQ (output.text(), "");
+        EXPECT_EQ (errors.text(), "");
+    }
+}
