@@ -3,27 +3,9 @@
 -- Arguments: the session folder, the session name, the seconds to record.
 local folder, name, seconds = arg[1], arg[2], tonumber (arg[3] or "3")
 io.stdout:setvbuf ("no")
+dofile (debug.getinfo (1, "S").source:sub (2):match ("(.*/)") .. "session-common.lua")
 
-local function fail (message)
-	print ("FAIL " .. message)
-	close_session ()
-	os.exit (1)
-end
-
--- Waits, without a fixed time, for what the engine's threads do: on a busy machine rolling, recording and
--- writing the take each take as long as they take. The deadline only ends a wait for what never comes.
-local function wait_for (what, condition, seconds)
-	for _ = 1, seconds * 10 do
-		if condition () then return end
-		ARDOUR.LuaAPI.usleep (100000)
-	end
-	if not condition () then fail ("gave up waiting for " .. what) end
-end
-
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-assert (backend, "no Dummy backend")
-backend:set_device_name ("Sine Wave")
-backend:set_sample_rate (48000)
+start_dummy_backend ("Sine Wave")
 
 local session = create_session (folder, name, 48000)
 assert (session, "no session")
@@ -54,16 +36,7 @@ for c = 0, 1 do
 	recorder:input ():audio (c):connect (guitar:output ():audio (c):name ())
 end
 
--- The guitar track plays what comes in, as a guitarist monitors while playing; the recorder records it.
-guitar:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
-recorder:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
-Session:maybe_enable_record (false)
-Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-wait_for ("the transport to roll and record", function () return Session:transport_rolling () and Session:actively_recording () end, 120)
-local started = Session:transport_sample ()
-local wanted = math.floor (seconds * Session:nominal_sample_rate ())
-wait_for (seconds .. " s to be recorded", function () return Session:transport_sample () - started >= wanted end, 180)
--- What was recorded must have come through the plug-in: the recorder's inputs hear nothing else.
+-- What is recorded must come through the plug-in: the recorder's inputs hear nothing else.
 for c = 0, 1 do
 	local port = recorder:input ():audio (c)
 	for d = 0, 1 do
@@ -71,15 +44,10 @@ for c = 0, 1 do
 	end
 	if port:connected_to (capture) then fail ("the recorder hears the capture port") end
 end
-Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-wait_for ("the transport to stop", function () return not Session:transport_rolling () end, 60)
-wait_for ("the take to reach the recorder's playlist", function () return not recorder:playlist ():region_list ():empty () end, 120)
 
-for region in recorder:playlist ():region_list ():iter () do
-	for n = 0, region:to_audioregion ():n_channels () - 1 do
-		print ("RECORDED " .. recorder:name () .. " " .. n .. " " .. region:source (n):to_filesource ():path ())
-	end
-end
+-- The guitar track plays what comes in, as a guitarist monitors while playing; the recorder records it.
+guitar:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+record_take (recorder, seconds)
 
 Session:save_state ("", false, false, false, false, false)
 close_session ()

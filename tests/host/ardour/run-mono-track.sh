@@ -5,32 +5,14 @@
 # Usage: run-mono-track.sh <bundle.vst3>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-bundle="$(realpath "$1")"
 seconds=3
 # The backend picks the sine's frequency at random (20 Hz to 9.6 kHz, at -18 dBFS): the lowest come out of
 # amplifier and cabinet near -40 dBFS, while a plug-in handed a blank input records about -156 dBFS.
 # Anything quieter than this on a channel counts as silence.
 threshold_db=-80
 
-if ! command -v ardour7-lua >/dev/null; then
-    echo "ardour7-lua is missing: install Debian's ardour package (scripts/install-deps.sh --tests)" >&2
-    exit 1
-fi
-scanner=$(ls /usr/lib/ardour7/ardour-vst3-scanner 2>/dev/null || true)
-if [ -z "$scanner" ]; then
-    echo "Ardour's VST3 scanner is missing (/usr/lib/ardour7/ardour-vst3-scanner)" >&2
-    exit 1
-fi
-
-# Ardour and the plug-in keep their settings and caches under HOME: a home of this run's own.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessik-ardour-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-export HOME="$scratch/home"
-mkdir -p "$HOME/.vst3"
-ln -s "$bundle" "$HOME/.vst3/$(basename "$bundle")"
-
-# The headless session reads Ardour's plug-in cache only; the scanner writes it, as the GUI would on start.
-LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -q "$HOME/.vst3/$(basename "$bundle")"
+. "$here/ardour-env.sh"
+ardour_prepare "$1"
 
 log="$scratch/ardour.log"
 if ! timeout 600 ardour7-lua "$here/mono-track-session.lua" "$scratch/session" mono "$seconds" >"$log" 2>&1; then

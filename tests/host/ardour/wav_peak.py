@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the peak level of each channel of WAV files (RIFF/RF64 with PCM or float samples) in dBFS,
-one line per file and channel: <file> <channel> <peak dBFS>. Only the standard library is used."""
+one line per file and channel: <file> <channel> <peak dBFS>; with --rms first, the RMS level instead.
+Only the standard library is used."""
 import math
 import struct
 import sys
@@ -19,7 +20,7 @@ def read_chunks(data):
     return chunks
 
 
-def channel_peaks(path):
+def channel_samples(path):
     with open(path, "rb") as f:
         chunks = read_chunks(f.read())
     tag, channels, _, _, _, bits = struct.unpack("<HHIIHH", chunks[b"fmt "][:16])
@@ -40,6 +41,11 @@ def channel_peaks(path):
                   for i in range(0, count * width, width)]
     else:
         raise ValueError("unsupported sample format %d/%d bits" % (tag, bits))
+    return channels, values
+
+
+def channel_peaks(path):
+    channels, values = channel_samples(path)
     peaks = [0.0] * channels
     for i, v in enumerate(values):
         if not math.isfinite(v):
@@ -49,11 +55,22 @@ def channel_peaks(path):
     return peaks
 
 
+def channel_rms(path):
+    channels, values = channel_samples(path)
+    sums = [0.0] * channels
+    for i, v in enumerate(values):
+        sums[i % channels] += v * v if math.isfinite(v) else math.inf
+    frames = max(1, len(values) // channels)
+    return [math.sqrt(s / frames) for s in sums]
+
+
 def main():
-    for path in sys.argv[1:]:
-        for channel, peak in enumerate(channel_peaks(path)):
-            db = 20.0 * math.log10(peak) if peak > 0.0 else -math.inf
-            print("%s %d %.1f" % (path, channel, db))
+    args = sys.argv[1:]
+    rms = bool(args) and args[0] == "--rms"
+    for path in args[1:] if rms else args:
+        for channel, level in enumerate(channel_rms(path) if rms else channel_peaks(path)):
+            db = 20.0 * math.log10(level) if level > 0.0 else -math.inf
+            print("%s %d %.2f" % (path, channel, db) if rms else "%s %d %.1f" % (path, channel, db))
 
 
 if __name__ == "__main__":
