@@ -252,8 +252,9 @@ void ToneDialProcessorBase::initializeGraph()
     juce::Logger::writeToLog ("entering initialize graph");
 
     processorGraph = std::make_unique<Quillnote::ProcessorGraph> (*moduleFactory, Quillnote::ProcessorGraph::GuiConfig {});
+    const auto playback = getPlaybackDetails();
     processorGraph->graph.setPlayConfigDetails (getTotalNumInputChannels(), getTotalNumOutputChannels(),
-                                                getSampleRate(), getBlockSize());
+                                                playback.sampleRate, playback.blockSize);
     processorGraph->graph.setLatencySamples (getLatencySamples());
 
     inputNode = createModule (0, 0);
@@ -406,7 +407,8 @@ void ToneDialProcessorBase::updateNodeChannelsAndConnections()
 
     const auto& layout = rewire.layout;
     const auto inputs = layout.mono ? 1 : layout.counts.inputs;
-    graph.setPlayConfigDetails (inputs, layout.counts.outputs, getSampleRate(), getBlockSize());
+    const auto playback = getPlaybackDetails();
+    graph.setPlayConfigDetails (inputs, layout.counts.outputs, playback.sampleRate, playback.blockSize);
 
     const bool stereoPath = ! layout.mono && layout.counts.inputs > 1;
     connectNodes (inputNode, ampNode, stereoPath);

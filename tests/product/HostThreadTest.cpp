@@ -118,3 +118,65 @@ TEST (HostThread, ExceptionsFromTheMessageThreadReachTheCaller)
         EXPECT_TRUE (qv::callOnMessageThread ([] {}));
     });
 }
+
+namespace
+{
+// The plug-in's state with its own rate and block size applied, for a restore to bring back.
+juce::MemoryBlock savedState (ToneDialProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+} // namespace
+
+// A host keeping the rules sets up processing (JUCE's wrapper stores the rate and block size in the processor)
+// on its thread while the processor is inactive, and restores a project from the message thread meanwhile.
+// The restore's rewiring reads the rate and block size from the copy taken at the last prepare, not from the
+// fields the host thread writes.
+TEST (RateRace, SetupProcessingOnAHostThreadWhileTheMessageThreadRestores)
+{
+    auto processor = makeProcessor (1, 2, 48000.0, 256);
+    const auto project = savedState (*processor);
+    processor->releaseResources();
+
+    struct Setup
+    {
+        double rate;
+        int block;
+    };
+    const Setup setups[] = { { 44100.0, 512 }, { 96000.0, 64 }, { 48000.0, 256 } };
+    std::atomic<int> restores { 0 };
+    std::atomic<bool> hostDone { false };
+    std::thread host ([&] {
+        for (int i = 0; restores.load() < 20 || i < 200; ++i)
+        {
+            const auto& setup = setups[(size_t) i % std::size (setups)];
+            processor->setRateAndBufferSizeDetails (setup.rate, setup.block);
+        }
+        hostDone.store (true);
+    });
+    while (! hostDone.load())
+    {
+        processor->setStateInformation (project.getData(), (int) project.getSize());
+        ++restores;
+    }
+    host.join();
+
+    // The last set-up is what the host activates with; the graph plays at it.
+    processor->prepareToPlay (processor->getSampleRate(), processor->getBlockSize());
+    EXPECT_EQ (processor->getPlaybackDetails().sampleRate, processor->getSampleRate());
+    EXPECT_EQ (processor->processorGraph->graph.getSampleRate(), processor->getSampleRate());
+    EXPECT_EQ (processor->processorGraph->graph.getBlockSize(), processor->getBlockSize());
+    juce::AudioBuffer<float> block (2, processor->getBlockSize());
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int i = 0; i < 16; ++i)
+    {
+        block.clear();
+        fillGuitarLike (block, i * block.getNumSamples(), processor->getSampleRate());
+        processor->processBlock (block, midi);
+        peak = juce::jmax (peak, peakOrNaN (block));
+    }
+    EXPECT_GT (peak, 0.0f);
+}

@@ -25,6 +25,7 @@ TessikProcessorBase::TessikProcessorBase (juce::AudioProcessorValueTreeState& pa
 
     guiState.addListener (&monoModeMirror);
     publishChannelCounts();
+    playbackDetails = { getSampleRate(), getBlockSize() };
     guiState.setProperty (monoInputModeId, true, nullptr);
     refreshChannelConfig();
     setDefaultStereoSetting();
@@ -230,6 +231,14 @@ juce::String TessikProcessorBase::getParameterChoiceName (juce::StringRef id)
 void TessikProcessorBase::setupSpec (double sampleRate, juce::uint32 maximumBlockSize, juce::uint32 numChannels)
 {
     processSpec = { sampleRate, maximumBlockSize, numChannels };
+    const juce::SpinLock::ScopedLockType hold (playbackDetailsLock);
+    playbackDetails = { sampleRate, (int) maximumBlockSize };
+}
+
+TessikProcessorBase::PlaybackDetails TessikProcessorBase::getPlaybackDetails() const noexcept
+{
+    const juce::SpinLock::ScopedLockType hold (playbackDetailsLock);
+    return playbackDetails;
 }
 
 int TessikProcessorBase::getMaxChannels() const

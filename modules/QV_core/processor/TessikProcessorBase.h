@@ -65,6 +65,17 @@ public:
     // Takes JUCE's counts into the copy; call on the thread that changed the layout, before anyone rewires.
     void publishChannelCounts() noexcept;
 
+    // The sample rate and block size the processor was last set up with (setupSpec), both of one moment.
+    // JUCE keeps its own in plain fields that a host's setupProcessing writes on a thread of its own, so
+    // the rewiring on the message thread reads this copy instead. Before the first set-up: JUCE's at
+    // construction.
+    struct PlaybackDetails
+    {
+        double sampleRate = 0.0;
+        int blockSize = 0;
+    };
+    PlaybackDetails getPlaybackDetails() const noexcept;
+
     // The mono input mode lives in the gui-state tree, but the audio thread must never read a tree the message
     // thread may reallocate: it reads this copy, which the tree's listener below keeps.
     bool getIsMono() const;
@@ -139,6 +150,8 @@ private:
 
     std::atomic<bool> monoInputMode { true };
     std::atomic<juce::uint32> channelCounts { 0 };
+    mutable juce::SpinLock playbackDetailsLock;
+    PlaybackDetails playbackDetails;
     MonoModeMirror monoModeMirror { *this };
 
     static BusesProperties defaultBusLayout();
