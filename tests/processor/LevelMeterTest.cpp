@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace
 {
 struct MeterFixture
@@ -187,4 +192,35 @@ TEST (LevelMeter, ADecayTimeSetWhileRestingUsesThePublishingPeriod)
     ASSERT_FALSE (f.meter.isPublishing());
     f.meter.setDecayTimeMs (100.0f);
     EXPECT_NEAR (f.meter.getDecayFactor(), std::exp (-16.0 / 100.0), 1.0e-9);
+}
+
+// Meters rest in the shared wake-up watch, which looks at them on the message thread; a meter goes with its
+// processor, wherever the host lets that go. Meters leaving from another thread while the watch looks (and
+// wakes some of them) leave it empty, and none is looked at once it has gone.
+TEST (WakeUpWatch, MetersLeaveFromAnotherThreadWhileItLooks)
+{
+    juce::SharedResourcePointer<qv::WakeUpWatch> watch;
+    for (int round = 0; round < 50; ++round)
+    {
+        std::vector<std::unique_ptr<MeterFixture>> fixtures;
+        for (int i = 0; i < 6; ++i)
+        {
+            fixtures.push_back (std::make_unique<MeterFixture> (i % 2 == 0));
+            fixtures.back()->meter.timerCallback();
+            ASSERT_TRUE (fixtures.back()->meter.isResting());
+            if (i % 3 == 0)
+                fixtures.back()->feed (0.5f, 0.5f, 1); // wakes at the next look
+        }
+
+        std::atomic<bool> gone { false };
+        std::thread host ([&] {
+            while (! fixtures.empty())
+                fixtures.pop_back();
+            gone.store (true);
+        });
+        while (! gone.load())
+            watch->check();
+        host.join();
+        EXPECT_EQ (watch->getNumResting(), 0);
+    }
 }

@@ -1,5 +1,6 @@
 #include "ProcessorTestHelpers.h"
 #include "modules/QV_core/processor/MessageThreadCall.h"
+#include "modules/QV_core/processor/WakeUpWatch.h"
 
 #include <thread>
 #include "common/WaitFor.h"
@@ -179,4 +180,32 @@ TEST (RateRace, SetupProcessingOnAHostThreadWhileTheMessageThreadRestores)
         peak = juce::jmax (peak, peakOrNaN (block));
     }
     EXPECT_GT (peak, 0.0f);
+}
+
+// A host may let a processor go on a thread of its own while the message thread's wake-up watch looks at the
+// meters that rest there; the processor's meters leave the watch from that thread as they go.
+TEST (WakeUpWatch, AProcessorDestroyedOnAHostThreadWhileTheWatchLooks)
+{
+    juce::SharedResourcePointer<qv::WakeUpWatch> watch;
+    for (int round = 0; round < 20; ++round)
+    {
+        auto processor = makeProcessor (2, 2, 48000.0, 256);
+        // No blocks: the meters publish nothing and rest.
+        for (auto* meter : { &processor->inputMeter, &processor->postGateMeter, &processor->outputMeter })
+        {
+            meter->timerCallback();
+            ASSERT_TRUE (meter->isResting());
+        }
+        ASSERT_GE (watch->getNumResting(), 3);
+
+        std::atomic<bool> gone { false };
+        std::thread host ([&] {
+            processor.reset();
+            gone.store (true);
+        });
+        while (! gone.load())
+            watch->check();
+        host.join();
+        EXPECT_EQ (watch->getNumResting(), 0) << "a destroyed meter is still in the watch";
+    }
 }

@@ -57,8 +57,10 @@ public:
 
     ~TreeConnectedLevelMeterProcessor() override
     {
-        stopTimer();
+        // Leaving first waits for a look of the watch that may be waking this meter on the message thread,
+        // so the timer that look may start is stopped here too.
         leaveWatch();
+        stopTimer();
     }
 
     /** False while the meter rests (its timer stopped, the wake-up watch looking out for sound). */

@@ -2,6 +2,9 @@
 
 #include <JuceHeader.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qv
@@ -12,7 +15,9 @@ namespace qv
     message, so somebody has to look; one look for all of them costs one wake-up instead of one each.
 
     The check runs only while something rests, at the shortest interval any resting one asks for, and stops
-    when nothing rests. Everything here happens on the message thread.
+    when nothing rests. The looks happen on the message thread; a sleeper may leave from any thread (a
+    processor, with its meters, is destroyed wherever its host lets it go). The list is guarded, and one
+    that leaves while the watch is calling it waits until that call has returned.
 */
 class WakeUpWatch : private juce::Timer
 {
@@ -42,22 +47,29 @@ public:
     void check();
 
     /** 0 while nothing rests, else the interval of the look. */
-    int getCheckIntervalMs() const { return isTimerRunning() ? getTimerInterval() : 0; }
-    int getNumResting() const { return (int) sleepers.size(); }
+    int getCheckIntervalMs() const;
+    int getNumResting() const;
 
 private:
     void add (Sleeper&, int intervalMs);
     void remove (Sleeper&);
     bool contains (const Sleeper&) const;
+    bool containsLocked (const Sleeper&) const;
     void timerCallback() override { check(); }
-    void retime();
+    void retimeLocked();
 
     struct Resting
     {
         Sleeper* sleeper;
         int intervalMs;
     };
+
+    mutable std::mutex lock;
+    std::condition_variable callReturned;
     std::vector<Resting> sleepers;
+    // The sleeper the watch is calling (outside the lock) and the thread that calls it.
+    const Sleeper* calling = nullptr;
+    std::thread::id callingThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WakeUpWatch)
 };
