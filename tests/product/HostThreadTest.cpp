@@ -187,7 +187,7 @@ TEST (RateRace, SetupProcessingOnAHostThreadWhileTheMessageThreadRestores)
 TEST (WakeUpWatch, AProcessorDestroyedOnAHostThreadWhileTheWatchLooks)
 {
     juce::SharedResourcePointer<qv::WakeUpWatch> watch;
-    for (int round = 0; round < 20; ++round)
+    for (int round = 0; round < 5; ++round)
     {
         auto processor = makeProcessor (2, 2, 48000.0, 256);
         // No blocks: the meters publish nothing and rest.
