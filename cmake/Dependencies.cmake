@@ -1,9 +1,6 @@
 # Everything comes from Debian packages (see README and .ci/run for the apt list).
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceGraph.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Buffers.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3LongBlocks.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceLinuxRepaints.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceModules.cmake)
 find_package(nlohmann_json 3 CONFIG REQUIRED)
 find_package(xtl CONFIG REQUIRED)
 find_package(xsimd CONFIG REQUIRED)

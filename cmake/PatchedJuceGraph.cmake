@@ -2,7 +2,8 @@
 # narrower than the last one (and at the first block after every rebuild), which allocates and frees. The
 # module juce_audio_processors is compiled from a copy in the build folder in which that one call reuses the
 # memory prepareToPlay set aside (and an input or output node's graph pointer is not written again on every
-# rebuild, see below). The copy follows the installed JUCE; configuring stops if a patched line is gone.
+# rebuild, see below). The copy follows the installed JUCE; configuring stops unless each patched piece of code
+# is there exactly once (PatchedJuceModules.cmake).
 get_target_property(_tonedial_juce_modules juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
 set(_tonedial_module_src "${_tonedial_juce_modules}/juce_audio_processors")
 set(_tonedial_module_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_processors")
@@ -10,15 +11,11 @@ set(_tonedial_graph_file "processors/juce_AudioProcessorGraph.cpp")
 set(_tonedial_graph_line "currentAudioOutputBuffer.setSize (jmax (1, buffer.getNumChannels()), numSamples);")
 set(_tonedial_graph_fix "currentAudioOutputBuffer.setSize (jmax (1, buffer.getNumChannels()), numSamples, false, false, true);")
 
-file(READ "${_tonedial_module_src}/${_tonedial_graph_file}" _tonedial_graph_text)
-string(FIND "${_tonedial_graph_text}" "${_tonedial_graph_line}" _tonedial_at)
-if(_tonedial_at EQUAL -1)
-    message(FATAL_ERROR "The installed JUCE's ${_tonedial_module_src}/${_tonedial_graph_file} no longer has the line\n"
-        "    ${_tonedial_graph_line}\n"
-        "that the build patches so the graph never allocates on the audio thread. Check whether this JUCE "
-        "still resizes that buffer without avoidReallocating, then update or drop cmake/PatchedJuceGraph.cmake.")
-endif()
-string(REPLACE "${_tonedial_graph_line}" "${_tonedial_graph_fix}" _tonedial_graph_text "${_tonedial_graph_text}")
+tonedial_read_juce_source("${_tonedial_module_src}/${_tonedial_graph_file}" _tonedial_graph_text)
+tonedial_patch_juce_text(_tonedial_graph_text "${_tonedial_graph_line}" "${_tonedial_graph_fix}"
+    FILE "${_tonedial_module_src}/${_tonedial_graph_file}"
+    WHY "the graph never allocates on the audio thread"
+    CHECK "Check whether this JUCE still resizes that buffer without avoidReallocating")
 
 # Every rebuild of the rendering order (message thread) hands each input and output node its graph again,
 # writing the pointer that the node's processBlock reads on the audio thread. The value never changes once
@@ -26,15 +23,10 @@ string(REPLACE "${_tonedial_graph_line}" "${_tonedial_graph_fix}" _tonedial_grap
 # reports it): in the copy the pointer is written only when it really changes, that is when the node is added.
 set(_tonedial_parent_line "    graph = newGraph;\n")
 set(_tonedial_parent_fix "    if (graph != newGraph)\n        graph = newGraph;\n")
-string(FIND "${_tonedial_graph_text}" "${_tonedial_parent_line}" _tonedial_at)
-if(_tonedial_at EQUAL -1)
-    message(FATAL_ERROR "The installed JUCE's ${_tonedial_module_src}/${_tonedial_graph_file} no longer has the line\n"
-        "    graph = newGraph;\n"
-        "in AudioGraphIOProcessor::setParentGraph, which the build patches so a rebuild does not write the pointer "
-        "the audio thread reads. Check whether this JUCE still writes it on every rebuild, then update or drop "
-        "that part of cmake/PatchedJuceGraph.cmake.")
-endif()
-string(REPLACE "${_tonedial_parent_line}" "${_tonedial_parent_fix}" _tonedial_graph_text "${_tonedial_graph_text}")
+tonedial_patch_juce_text(_tonedial_graph_text "${_tonedial_parent_line}" "${_tonedial_parent_fix}"
+    FILE "${_tonedial_module_src}/${_tonedial_graph_file}"
+    WHY "a rebuild does not write the pointer the audio thread reads (AudioGraphIOProcessor::setParentGraph)"
+    CHECK "Check whether this JUCE still writes it on every rebuild")
 
 # The graph hands each new rendering order to the audio thread and frees the one the audio thread lets go of
 # from a message-thread timer that JUCE runs every half second for the graph's whole life, though there is
@@ -84,18 +76,11 @@ set(_tonedial_exchange_tick_new [=[
         }
     }
 ]=])
-string(REPLACE "\r\n" "\n" _tonedial_graph_text "${_tonedial_graph_text}")
 foreach(_tonedial_part ${_tonedial_exchange_parts})
-    string(FIND "${_tonedial_graph_text}" "${_tonedial_exchange_${_tonedial_part}_old}" _tonedial_at)
-    if(_tonedial_at EQUAL -1)
-        message(FATAL_ERROR "The installed JUCE's ${_tonedial_module_src}/${_tonedial_graph_file} no longer has the code\n"
-            "${_tonedial_exchange_${_tonedial_part}_old}\n"
-            "in RenderSequenceExchange, which the build patches so its timer runs only while an old rendering order "
-            "waits to be freed. Check whether this JUCE still runs that timer for the graph's whole life, then update "
-            "or drop that part of cmake/PatchedJuceGraph.cmake.")
-    endif()
-    string(REPLACE "${_tonedial_exchange_${_tonedial_part}_old}" "${_tonedial_exchange_${_tonedial_part}_new}"
-        _tonedial_graph_text "${_tonedial_graph_text}")
+    tonedial_patch_juce_text(_tonedial_graph_text "${_tonedial_exchange_${_tonedial_part}_old}" "${_tonedial_exchange_${_tonedial_part}_new}"
+        FILE "${_tonedial_module_src}/${_tonedial_graph_file}"
+        WHY "the timer of RenderSequenceExchange runs only while an old rendering order waits to be freed"
+        CHECK "Check whether this JUCE still runs that timer for the graph's whole life")
 endforeach()
 
 # Timestamps are kept, so unchanged files are not copied again and nothing recompiles needlessly. The files

@@ -4,14 +4,12 @@
 # compiled from a copy in the build folder in which that timer stops once nothing is left to paint (no region
 # waiting, no paint in flight, the paint buffer released three seconds after the last paint) and no
 # vertical-blank listener is attached; the next repaint or change of the window's bounds starts it again.
-# Configuring stops if the installed JUCE no longer has the code this replaces.
+# Configuring stops unless the installed JUCE has each piece of code this replaces exactly once.
 set(_tonedial_gui_src "${_tonedial_juce_modules}/juce_gui_basics")
 set(_tonedial_gui_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_gui_basics")
 set(_tonedial_windowing_file "native/juce_linux_Windowing.cpp")
 
-file(READ "${_tonedial_gui_src}/${_tonedial_windowing_file}" _tonedial_windowing_text)
-# Debian ships the file with CRLF line ends; the patch works on plain line ends.
-string(REPLACE "\r\n" "\n" _tonedial_windowing_text "${_tonedial_windowing_text}")
+tonedial_read_juce_source("${_tonedial_gui_src}/${_tonedial_windowing_file}" _tonedial_windowing_text)
 
 set(_tonedial_windowing_repaint_old [=[
     void repaint (const Rectangle<int>& area) override
@@ -67,15 +65,10 @@ set(_tonedial_windowing_vblank_new [=[
 ]=])
 
 foreach(_tonedial_part repaint idle vblank)
-    string(FIND "${_tonedial_windowing_text}" "${_tonedial_windowing_${_tonedial_part}_old}" _tonedial_at)
-    if(_tonedial_at EQUAL -1)
-        message(FATAL_ERROR "The installed JUCE's ${_tonedial_gui_src}/${_tonedial_windowing_file} no longer has the code\n"
-            "${_tonedial_windowing_${_tonedial_part}_old}\n"
-            "that the build patches so an idle window's painting timer stops. Check whether this JUCE still "
-            "paints Linux windows from an endless timer, then update or drop cmake/PatchedJuceLinuxRepaints.cmake.")
-    endif()
-    string(REPLACE "${_tonedial_windowing_${_tonedial_part}_old}" "${_tonedial_windowing_${_tonedial_part}_new}"
-        _tonedial_windowing_text "${_tonedial_windowing_text}")
+    tonedial_patch_juce_text(_tonedial_windowing_text "${_tonedial_windowing_${_tonedial_part}_old}" "${_tonedial_windowing_${_tonedial_part}_new}"
+        FILE "${_tonedial_gui_src}/${_tonedial_windowing_file}"
+        WHY "an idle window's painting timer stops"
+        CHECK "Check whether this JUCE still paints Linux windows from an endless timer")
 endforeach()
 
 # A text field keeps a JUCE timer and a global mouse listener for its whole life, focused or not: its caret
@@ -142,24 +135,17 @@ void TextEditor::focusLost (FocusChangeType)
 ]=])
 
 foreach(_tonedial_file caret texteditor)
-    file(READ "${_tonedial_gui_src}/${_tonedial_${_tonedial_file}_file}" _tonedial_text)
-    string(REPLACE "\r\n" "\n" _tonedial_text "${_tonedial_text}")
+    tonedial_read_juce_source("${_tonedial_gui_src}/${_tonedial_${_tonedial_file}_file}" _tonedial_text)
     if(_tonedial_file STREQUAL "caret")
         set(_tonedial_parts blink)
     else()
         set(_tonedial_parts construct gained lost)
     endif()
     foreach(_tonedial_part ${_tonedial_parts})
-        string(FIND "${_tonedial_text}" "${_tonedial_${_tonedial_file}_${_tonedial_part}_old}" _tonedial_at)
-        if(_tonedial_at EQUAL -1)
-            message(FATAL_ERROR "The installed JUCE's ${_tonedial_gui_src}/${_tonedial_${_tonedial_file}_file} no longer has the code\n"
-                "${_tonedial_${_tonedial_file}_${_tonedial_part}_old}\n"
-                "that the build patches so an unfocused text field keeps no timer. Check whether this JUCE still "
-                "blinks carets and listens to presses for unfocused text fields, then update or drop that part of "
-                "cmake/PatchedJuceLinuxRepaints.cmake.")
-        endif()
-        string(REPLACE "${_tonedial_${_tonedial_file}_${_tonedial_part}_old}" "${_tonedial_${_tonedial_file}_${_tonedial_part}_new}"
-            _tonedial_text "${_tonedial_text}")
+        tonedial_patch_juce_text(_tonedial_text "${_tonedial_${_tonedial_file}_${_tonedial_part}_old}" "${_tonedial_${_tonedial_file}_${_tonedial_part}_new}"
+            FILE "${_tonedial_gui_src}/${_tonedial_${_tonedial_file}_file}"
+            WHY "an unfocused text field keeps no timer"
+            CHECK "Check whether this JUCE still blinks carets and listens to presses for unfocused text fields")
     endforeach()
     set(_tonedial_${_tonedial_file}_text "${_tonedial_text}")
 endforeach()

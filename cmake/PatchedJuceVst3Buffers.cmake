@@ -4,12 +4,10 @@
 # copy in the build folder (made by PatchedJuceGraph.cmake) gets a juce_VST3Common.h in which the wrapper uses
 # the channels there are instead: the first ones the arrangement needs, silence for missing inputs, and on the
 # output side nothing written past the host's channels (extra host channels are cleared); and it no longer
-# copies a bus's channel map (a heap allocation) in every process call. Configuring stops if the installed JUCE
-# no longer has the code this replaces.
+# copies a bus's channel map (a heap allocation) in every process call. Configuring stops unless the installed
+# JUCE has each piece of code this replaces exactly once.
 set(_tonedial_vst3_file "format_types/juce_VST3Common.h")
-file(READ "${_tonedial_module_src}/${_tonedial_vst3_file}" _tonedial_vst3_text)
-# Debian ships the file with CRLF line ends; the patch works on plain line ends.
-string(REPLACE "\r\n" "\n" _tonedial_vst3_text "${_tonedial_vst3_text}")
+tonedial_read_juce_source("${_tonedial_module_src}/${_tonedial_vst3_file}" _tonedial_vst3_text)
 
 # 1. The layout check no longer refuses a channel count that differs from the arrangement.
 set(_tonedial_vst3_check_old [=[
@@ -96,16 +94,10 @@ set(_tonedial_vst3_mapping_new [=[
 ]=])
 
 foreach(_tonedial_part check input output mapping)
-    string(FIND "${_tonedial_vst3_text}" "${_tonedial_vst3_${_tonedial_part}_old}" _tonedial_at)
-    if(_tonedial_at EQUAL -1)
-        message(FATAL_ERROR "The installed JUCE's ${_tonedial_module_src}/${_tonedial_vst3_file} no longer has the code\n"
-            "${_tonedial_vst3_${_tonedial_part}_old}"
-            "that the build replaces so a VST3 host may pass more or fewer channels than its bus arrangement. Check "
-            "whether this JUCE still treats such a call as an error (silence), then update or drop "
-            "cmake/PatchedJuceVst3Buffers.cmake.")
-    endif()
-    string(REPLACE "${_tonedial_vst3_${_tonedial_part}_old}" "${_tonedial_vst3_${_tonedial_part}_new}"
-        _tonedial_vst3_text "${_tonedial_vst3_text}")
+    tonedial_patch_juce_text(_tonedial_vst3_text "${_tonedial_vst3_${_tonedial_part}_old}" "${_tonedial_vst3_${_tonedial_part}_new}"
+        FILE "${_tonedial_module_src}/${_tonedial_vst3_file}"
+        WHY "a VST3 host may pass more or fewer channels than its bus arrangement"
+        CHECK "Check whether this JUCE still treats such a call as an error (silence)")
 endforeach()
 
 file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/vst3common.h.in" "${_tonedial_vst3_text}")

@@ -5,15 +5,13 @@
 # each piece's bus buffers pointing into the host's channels, each piece handed its own MIDI events (at
 # offsets within the piece) and the transport position advanced to its first sample. A host that announces
 # no usable maximum (0 or less) gets the wrapper's own default size prepared instead of buffers of no size.
-# Configuring stops if the installed JUCE no longer has the code this replaces. (PatchedJuceGraph.cmake and
+# Configuring stops unless the installed JUCE has each piece of code this replaces exactly once. (PatchedJuceGraph.cmake and
 # PatchedJuceVst3Buffers.cmake patch juce_audio_processors the same way.)
 set(_tonedial_client_src "${_tonedial_juce_modules}/juce_audio_plugin_client")
 set(_tonedial_client_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_plugin_client")
 set(_tonedial_wrapper_file "VST3/juce_VST3_Wrapper.cpp")
 
-file(READ "${_tonedial_client_src}/${_tonedial_wrapper_file}" _tonedial_wrapper_text)
-# Debian ships the file with CRLF line ends; the patch works on plain line ends.
-string(REPLACE "\r\n" "\n" _tonedial_wrapper_text "${_tonedial_wrapper_text}")
+tonedial_read_juce_source("${_tonedial_client_src}/${_tonedial_wrapper_file}" _tonedial_wrapper_text)
 
 set(_tonedial_wrapper_call_old [=[
             if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudio<float>  (data);
@@ -194,16 +192,10 @@ set(_tonedial_wrapper_prepare_new [=[
 ]=])
 
 foreach(_tonedial_part call method prepare)
-    string(FIND "${_tonedial_wrapper_text}" "${_tonedial_wrapper_${_tonedial_part}_old}" _tonedial_at)
-    if(_tonedial_at EQUAL -1)
-        message(FATAL_ERROR "The installed JUCE's ${_tonedial_client_src}/${_tonedial_wrapper_file} no longer has the code\n"
-            "${_tonedial_wrapper_${_tonedial_part}_old}"
-            "that the build replaces so a VST3 host may pass blocks longer than the maximum it set up. Check whether "
-            "this JUCE still copies such a block into buffers of the maximum's size, then update or drop "
-            "cmake/PatchedJuceVst3LongBlocks.cmake.")
-    endif()
-    string(REPLACE "${_tonedial_wrapper_${_tonedial_part}_old}" "${_tonedial_wrapper_${_tonedial_part}_new}"
-        _tonedial_wrapper_text "${_tonedial_wrapper_text}")
+    tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_${_tonedial_part}_old}" "${_tonedial_wrapper_${_tonedial_part}_new}"
+        FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
+        WHY "a VST3 host may pass blocks longer than the maximum it set up"
+        CHECK "Check whether this JUCE still copies such a block into buffers of the maximum's size")
 endforeach()
 
 # Timestamps are kept, so unchanged files are not copied again; the patched file is written only when its
