@@ -62,5 +62,5 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceGraph.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Buffers.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3LongBlocks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Wrapper.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceLinuxRepaints.cmake)

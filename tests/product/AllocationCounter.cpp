@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 
@@ -8,10 +9,19 @@ namespace
 thread_local bool counting = false;
 thread_local long heapCallsOnThisThread = 0;
 
+std::atomic<bool> countingBytes { false };
+std::atomic<long long> bytesAsked { 0 };
+
 inline void note()
 {
     if (counting)
         ++heapCallsOnThisThread;
+}
+
+inline void noteBytes (std::size_t size)
+{
+    if (countingBytes.load (std::memory_order_relaxed))
+        bytesAsked.fetch_add ((long long) size, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -28,36 +38,42 @@ void __libc_free (void*);
 void* malloc (std::size_t size) noexcept
 {
     note();
+    noteBytes (size);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size) noexcept
 {
     note();
+    noteBytes (count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, std::size_t size) noexcept
 {
     note();
+    noteBytes (size);
     return __libc_realloc (p, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size) noexcept
 {
     note();
+    noteBytes (size);
     return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
 {
     note();
+    noteBytes (size);
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
 {
     note();
+    noteBytes (size);
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
         return 22; // EINVAL
     *result = __libc_memalign (alignment, size);
@@ -78,4 +94,13 @@ namespace allocations
 ScopedCount::ScopedCount() : start (heapCallsOnThisThread) { counting = true; }
 ScopedCount::~ScopedCount() { counting = false; }
 long ScopedCount::count() const { return heapCallsOnThisThread - start; }
+
+ScopedBytes::ScopedBytes()
+{
+    bytesAsked = 0;
+    countingBytes = true;
+}
+
+ScopedBytes::~ScopedBytes() { countingBytes = false; }
+long long ScopedBytes::bytes() const { return bytesAsked.load(); }
 } // namespace allocations

@@ -23,4 +23,14 @@ struct ScopedCount
 private:
     long start;
 };
+
+// Bytes asked of the heap on every thread while the scope is open: the sizes passed to malloc, calloc, realloc
+// and the aligned forms (nothing is taken off for frees). Work a call hands to another thread, as the
+// plug-in's prepare does to its message thread, is counted too. One such scope at a time.
+struct ScopedBytes
+{
+    ScopedBytes();
+    ~ScopedBytes();
+    long long bytes() const;
+};
 } // namespace allocations

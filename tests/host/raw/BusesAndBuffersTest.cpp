@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -194,8 +196,10 @@ namespace
 struct AnnouncedMaximum
 {
     const char* name;
-    int announced; // what the host passes as maxSamplesPerBlock
-    int pieceSize; // the pieces the same samples are passed in for comparison
+    int announced;              // what the host passes as maxSamplesPerBlock
+    int pieceSize;              // the pieces the same samples are passed in for comparison
+    std::vector<int> longBlocks; // host blocks longer than the usual ones
+    int rounds;
 };
 
 std::ostream& operator<< (std::ostream& stream, const AnnouncedMaximum& c)
@@ -203,11 +207,14 @@ std::ostream& operator<< (std::ostream& stream, const AnnouncedMaximum& c)
     return stream << c.name;
 }
 
-// A maximum of 0 or less is none: the wrapper prepares its default of 1024 samples and cuts by that.
+// A maximum of 0 or less is none: the wrapper prepares its default of 1024 samples and cuts by that. One far
+// beyond any block a host passes in one call is met as the largest prepared block, 65,536 samples.
 const AnnouncedMaximum announcedMaxima[] = {
-    { "Announced256", blockSize, blockSize },
-    { "AnnouncedZero", 0, 1024 },
-    { "AnnouncedNegative", -1, 1024 },
+    { "Announced256", blockSize, blockSize, {}, 6 },
+    { "AnnouncedZero", 0, 1024, {}, 6 },
+    { "AnnouncedNegative", -1, 1024, {}, 6 },
+    { "AnnouncedFourMillion", 4194304, 65536, { 65536, 65537, 3 * 65536 + 11 }, 2 },
+    { "AnnouncedIntMax", std::numeric_limits<int>::max(), 65536, { 65536, 65537, 3 * 65536 + 11 }, 2 },
 };
 
 class LongBlocks : public testing::TestWithParam<AnnouncedMaximum>
@@ -231,11 +238,12 @@ TEST_P (LongBlocks, AreProcessedLikeTheSameSamplesInBlocksOfThePreparedSize)
     ASSERT_TRUE (inPieces.start (sampleRate, c.pieceSize));
 
     constexpr int guardLength = 64;
-    const int hostBlocks[] = { 1000, blockSize, 2560, 7, blockSize + 1, 4 * blockSize, 5000 };
+    std::vector<int> hostBlocks { 1000, blockSize, 2560, 7, blockSize + 1, 4 * blockSize, 5000 };
+    hostBlocks.insert (hostBlocks.end(), c.longBlocks.begin(), c.longBlocks.end());
     int position = 0;
     float largestDifference = 0.0f, peak = 0.0f;
 
-    for (int round = 0; round < 6; ++round)
+    for (int round = 0; round < c.rounds; ++round)
     {
         for (const auto n : hostBlocks)
         {

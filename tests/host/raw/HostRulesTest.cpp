@@ -1,6 +1,7 @@
 // Hosts that break the VST3 rules, through the bare SDK interfaces: audio before any setup, sample rates no
-// audio interface has, NaN and infinite samples while the host bypasses the plug-in, and blocks longer than the
-// maximum the host announced (or with none announced), which the wrapper cuts into pieces.
+// audio interface has, blocks of a negative length, maxima no host block comes near, NaN and infinite samples
+// while the host bypasses the plug-in, and blocks longer than the maximum the host announced (or with none
+// announced), which the wrapper cuts into pieces.
 #include "AllocationCounter.h"
 #include "RawVst3Host.h"
 
@@ -297,6 +298,76 @@ INSTANTIATE_TEST_SUITE_P (HostRules, UnusableSampleRate, testing::ValuesIn (rate
 //==============================================================================
 namespace
 {
+constexpr int largestPreparedBlock = 65536;
+
+struct HugeMaximum
+{
+    const char* name;
+    int announced;
+};
+
+std::ostream& operator<< (std::ostream& stream, const HugeMaximum& c)
+{
+    return stream << c.name;
+}
+
+const HugeMaximum hugeMaxima[] = {
+    { "FourMillionSamples", 4194304 },
+    { "IntMax", std::numeric_limits<int32>::max() },
+};
+
+class HugeAnnouncedMaximum : public testing::TestWithParam<HugeMaximum>
+{
+};
+
+// Bytes the heap is asked for, on every thread, while the plug-in is set up and activated for a maximum.
+long long bytesToStart (int announced)
+{
+    auto plugin = newProduct();
+    EXPECT_NE (plugin, nullptr);
+    if (plugin == nullptr || ! plugin->setArrangement (2, 2))
+        return -1;
+
+    allocations::ScopedBytes bytes;
+    EXPECT_TRUE (plugin->start (goodRate, announced));
+    return bytes.bytes();
+}
+} // namespace
+
+// A maximum far beyond any block a host passes in one call (4,194,304 samples once took 2 GB and 17 s to
+// activate; INT_MAX could not be allocated at all) is met as the largest prepared block: activation asks the
+// heap for no more than it does for that block, and the plug-in plays.
+TEST_P (HugeAnnouncedMaximum, IsPreparedAsTheLargestBlock)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+
+    if (allocations::available)
+    {
+        const auto forLargestBlock = bytesToStart (largestPreparedBlock);
+        const auto forHugeMaximum = bytesToStart (c.announced);
+        RecordProperty ("bytesForLargestBlock", std::to_string (forLargestBlock));
+        RecordProperty ("bytesForHugeMaximum", std::to_string (forHugeMaximum));
+        ASSERT_GT (forLargestBlock, 0);
+        // The same work, give or take what the message thread does meanwhile.
+        EXPECT_LT (forHugeMaximum, forLargestBlock + forLargestBlock / 4) << "for the largest block: " << forLargestBlock << " bytes";
+    }
+
+    auto plugin = newProduct();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->setArrangement (2, 2));
+    ASSERT_TRUE (plugin->start (goodRate, c.announced));
+    const auto peak = peakOfTone (*plugin);
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GT (peak, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRules, HugeAnnouncedMaximum, testing::ValuesIn (hugeMaxima),
+                          [] (const testing::TestParamInfo<HugeMaximum>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
 struct BadInput
 {
     const char* name;
@@ -421,6 +492,9 @@ const PieceCase pieceCases[] = {
     { "NoMaximumAnnounced", 0, 1024, 3000, { 0, 1023, 1024, 2047, 2048, 2999 }, true, 19.97, 16.0 },
     { "NegativeMaximum", -1, 1024, 2500, { 5, 1500 }, true, 19.97, 16.0 },
     { "NoProcessContext", 256, 256, 1000, { 10, 600 }, false, 0.0, 0.0 },
+    // A maximum beyond any block a host passes is prepared as the largest block, and cut by that.
+    { "FourMillionMaximum", 4194304, 65536, 2 * 65536 + 100, { 0, 65535, 65536, 131071, 131072, 131171 }, true, 19.97, 16.0 },
+    { "IntMaxMaximum", std::numeric_limits<int32>::max(), 65536, 65537, { 1, 65536 }, true, 19.97, 16.0 },
 };
 
 struct ProbeCall
@@ -578,3 +652,87 @@ TEST_P (WrapperPieces, EachPieceGetsItsOwnEventsAndTransportPosition)
 
 INSTANTIATE_TEST_SUITE_P (HostRules, WrapperPieces, testing::ValuesIn (pieceCases),
                           [] (const testing::TestParamInfo<PieceCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+struct NegativeLength
+{
+    const char* name;
+    int numSamples;
+    bool probe; // the test plug-in, which reports every processBlock call, instead of the product
+};
+
+std::ostream& operator<< (std::ostream& stream, const NegativeLength& c)
+{
+    return stream << c.name;
+}
+
+const NegativeLength negativeLengths[] = {
+    { "MinusOne", -1, false },
+    { "MinusABlock", -goodBlock, false },
+    { "MostNegative", std::numeric_limits<int32>::min(), false },
+    { "MinusOneToTheProbe", -1, true },
+};
+
+class NegativeBlockLength : public testing::TestWithParam<NegativeLength>
+{
+};
+} // namespace
+
+// A block of a negative number of samples (the wrapper once copied (size_t) -1 samples of it): the call is
+// refused, no buffer is written, the plug-in is handed nothing and gives back no event, and the next blocks play.
+TEST_P (NegativeBlockLength, IsRefusedAndTouchesNothing)
+{
+    const auto& c = GetParam();
+    auto& bundle = c.probe ? rawhost::probeBundle() : rawhost::productBundle();
+    ASSERT_TRUE (bundle.isLoaded()) << bundle.error();
+    rawhost::Plugin plugin (bundle.createComponent());
+    ASSERT_TRUE (plugin.isValid());
+    ASSERT_TRUE (plugin.setArrangement (2, 2));
+    ASSERT_TRUE (plugin.start (goodRate, goodBlock));
+    if (! c.probe)
+    {
+        EXPECT_GT (peakOfTone (plugin), 0.01f) << "the plug-in does not sound before the test";
+    }
+    plugin.state(); // the probe forgets the calls noted so far
+
+    // Host buffers whose every sample is a marker, inputs and outputs alike.
+    constexpr float inputMarker = 0.25f, outputMarker = -3.0f;
+    std::vector<std::vector<float>> in (2, std::vector<float> ((size_t) goodBlock, inputMarker));
+    std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) goodBlock, outputMarker));
+    float* ins[] = { in[0].data(), in[1].data() };
+    float* outs[] = { out[0].data(), out[1].data() };
+
+    rawhost::EventList inputEvents, outputEvents;
+    for (const int offset : { 0, 10 })
+        inputEvents.events.push_back (noteOnAt (offset, 60));
+    rawhost::ParameterChanges changes;
+    changes.set (hostBypassId, 1.0);
+    rawhost::ProcessExtras extras;
+    extras.inputEvents = &inputEvents;
+    extras.outputEvents = &outputEvents;
+    extras.parameterChanges = &changes;
+
+    EXPECT_EQ (plugin.process (ins, 2, outs, 2, c.numSamples, extras), kInvalidArgument);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_TRUE (std::all_of (in[(size_t) ch].begin(), in[(size_t) ch].end(), [] (float s) { return s == inputMarker; }))
+            << "input channel " << ch << " was written";
+        EXPECT_TRUE (std::all_of (out[(size_t) ch].begin(), out[(size_t) ch].end(), [] (float s) { return s == outputMarker; }))
+            << "output channel " << ch << " was written";
+    }
+    EXPECT_TRUE (outputEvents.events.empty());
+
+    if (c.probe)
+    {
+        EXPECT_TRUE (parseProbeState (plugin.state()).empty()) << "the plug-in was handed the block";
+        return;
+    }
+
+    EXPECT_GT (peakOfTone (plugin), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRules, NegativeBlockLength, testing::ValuesIn (negativeLengths),
+                          [] (const testing::TestParamInfo<NegativeLength>& info) { return std::string (info.param.name); });

@@ -1,12 +1,17 @@
-# JUCE 7.0.5's VST3 wrapper copies every process call's samples into buffers sized for the maximum block the
-# host set up, without checking the call against it: a host that passes a longer block (they exist) overruns
-# the heap and crashes the plug-in. The wrapper module juce_audio_plugin_client is compiled from a copy in the
-# build folder in which such a block goes through in pieces of the size the wrapper prepared its buffers for,
-# each piece's bus buffers pointing into the host's channels, each piece handed its own MIDI events (at
-# offsets within the piece) and the transport position advanced to its first sample. A host that announces
-# no usable maximum (0 or less) gets the wrapper's own default size prepared instead of buffers of no size.
-# Configuring stops unless the installed JUCE has each piece of code this replaces exactly once. (PatchedJuceGraph.cmake and
-# PatchedJuceVst3Buffers.cmake patch juce_audio_processors the same way.)
+# JUCE 7.0.5's VST3 wrapper takes what a host passes as given. The wrapper module juce_audio_plugin_client is
+# compiled from a copy in the build folder that checks it first:
+# - Blocks longer than the maximum the host set up: JUCE copied every process call's samples into buffers sized
+#   for that maximum without checking the call against it, so a host that passes a longer block (they exist)
+#   overran the heap. In the copy such a block goes through in pieces of the size the wrapper prepared its
+#   buffers for, each piece's bus buffers pointing into the host's channels, each piece handed its own MIDI
+#   events (at offsets within the piece) and the transport position advanced to its first sample.
+# - The maximum itself: one of 0 or less is none, and gets the wrapper's own default size; one above 65,536
+#   samples (4,194,304 took gigabytes and seconds to prepare, INT_MAX could not be allocated at all) gets
+#   buffers of 65,536, and longer blocks are cut into pieces of that.
+# - A block of a negative number of samples: JUCE copied (size_t) -1 samples. The copy refuses the call
+#   before reading or writing anything.
+# Configuring stops unless the installed JUCE has each piece of code this replaces exactly once.
+# (PatchedJuceGraph.cmake and PatchedJuceVst3Buffers.cmake patch juce_audio_processors the same way.)
 set(_tonedial_client_src "${_tonedial_juce_modules}/juce_audio_plugin_client")
 set(_tonedial_client_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_plugin_client")
 set(_tonedial_wrapper_file "VST3/juce_VST3_Wrapper.cpp")
@@ -161,9 +166,10 @@ set(_tonedial_wrapper_method_new [=[
             context.barPositionMusic += barsPassed * barLength;
     }
 
-    // The block size the bus buffers are prepared for: the host's announced maximum, or the wrapper's own
-    // default where the host announced none that can be used (0 or less).
+    // The block size the bus buffers are prepared for: the host's announced maximum, the wrapper's own default
+    // where the host announced none that can be used (0 or less), or the largest block where it announced more.
     int preparedBlockSize = 1024;
+    static constexpr int largestPreparedBlock = 65536;
     MidiBuffer blockMidiIn, blockMidiOut;
 
     template <typename FloatType>
@@ -180,9 +186,12 @@ set(_tonedial_wrapper_prepare_new [=[
     void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)
     {
         // A maximum of 0 or less is no maximum at all: the buffers get the wrapper's default size, and longer
-        // blocks go through in pieces of it.
+        // blocks go through in pieces of it. A maximum beyond any block a host really passes in one call is
+        // met by buffers of the largest such block; longer blocks go through in pieces of that.
         if (bufferSize <= 0)
             bufferSize = 1024;
+
+        bufferSize = jmin (bufferSize, largestPreparedBlock);
 
         preparedBlockSize = bufferSize;
         blockMidiIn.ensureSize (2048);
@@ -190,6 +199,30 @@ set(_tonedial_wrapper_prepare_new [=[
 
         auto& p = getPluginInstance();
 ]=])
+
+# A block of fewer than no samples: refused before anything is read or written.
+set(_tonedial_wrapper_negative_old [=[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+]=])
+set(_tonedial_wrapper_negative_new [=[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+
+        // A block of fewer than no samples is a host's fault, and copying it would copy (size_t) -1 samples:
+        // nothing is read or written for it, no parameter change, no event, no buffer.
+        if (data.numSamples < 0)
+            return kInvalidArgument;
+]=])
+
+tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_negative_old}" "${_tonedial_wrapper_negative_new}"
+    FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
+    WHY "the wrapper refuses a block of a negative length before it copies anything"
+    CHECK "Check whether this JUCE still copies a negative number of samples")
 
 foreach(_tonedial_part call method prepare)
     tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_${_tonedial_part}_old}" "${_tonedial_wrapper_${_tonedial_part}_new}"
