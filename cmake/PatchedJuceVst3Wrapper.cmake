@@ -10,6 +10,9 @@
 #   buffers of 65,536, and longer blocks are cut into pieces of that.
 # - A block of a negative number of samples: JUCE copied (size_t) -1 samples. The copy refuses the call
 #   before reading or writing anything.
+# - A state stream: JUCE read a stream that does not say its size (or says one of 100 MB or more) to its end,
+#   however long, before the plug-in could refuse it. The copy stops reading past the largest state a plug-in
+#   of ours takes and refuses the stream.
 # Configuring stops unless the installed JUCE has each piece of code this replaces exactly once.
 # (PatchedJuceGraph.cmake and PatchedJuceVst3Buffers.cmake patch juce_audio_processors the same way.)
 set(_tonedial_client_src "${_tonedial_juce_modules}/juce_audio_plugin_client")
@@ -223,6 +226,61 @@ tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_negative_ol
     FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
     WHY "the wrapper refuses a block of a negative length before it copies anything"
     CHECK "Check whether this JUCE still copies a negative number of samples")
+
+# State streams: read no further than the largest state there can be.
+set(_tonedial_wrapper_sized_old [=[
+        if (s != nullptr
+             && s->getStreamSize (size) == kResultOk
+             && size > 0
+             && size < 1024 * 1024 * 100) // (some hosts seem to return junk for the size)
+]=])
+set(_tonedial_wrapper_sized_new [=[
+        // A stream that says it is longer than any state is read as one of unknown size, which stops at the
+        // largest state there can be (some hosts seem to return junk for the size).
+        if (s != nullptr
+             && s->getStreamSize (size) == kResultOk
+             && size > 0
+             && size <= (Steinberg::int64) maxStateStreamBytes)
+]=])
+set(_tonedial_wrapper_unsized_old [=[
+                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                allData.write (buffer, static_cast<size_t> (bytesRead));
+]=])
+set(_tonedial_wrapper_unsized_new [=[
+                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                // A host may report more than it was asked for; only what the buffer holds is taken.
+                const auto taken = jmin (static_cast<size_t> (bytesRead), bytesPerBlock);
+
+                // Longer than any state: refused as soon as that shows, rather than read to its end (which
+                // could take gigabytes and seconds while the host waits).
+                if (allData.getDataSize() + taken > maxStateStreamBytes)
+                    return false;
+
+                allData.write (buffer, taken);
+]=])
+set(_tonedial_wrapper_statecap_old [=[
+    bool readFromMemoryStream (IBStream* state)
+    {
+]=])
+set(_tonedial_wrapper_statecap_new [=[
+    // The most a state stream may hold: our plug-ins refuse a state of their own above 16 MB, and what the
+    // wrapper keeps after it takes far less than 64 KB.
+    static constexpr size_t maxStateStreamBytes = (size_t) 16 * 1024 * 1024 + 64 * 1024;
+
+    bool readFromMemoryStream (IBStream* state)
+    {
+]=])
+
+foreach(_tonedial_part sized unsized statecap)
+    tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_${_tonedial_part}_old}" "${_tonedial_wrapper_${_tonedial_part}_new}"
+        FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
+        WHY "the wrapper reads a host's state stream no further than the largest state there can be"
+        CHECK "Check whether this JUCE still reads state streams to their end")
+endforeach()
 
 foreach(_tonedial_part call method prepare)
     tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_${_tonedial_part}_old}" "${_tonedial_wrapper_${_tonedial_part}_new}"

@@ -394,3 +394,204 @@ TEST_P (CraftedImpulseResponse, NamedByAnOldStateLoadsOrIsRefused)
 
 INSTANTIATE_TEST_SUITE_P (RawHost, CraftedImpulseResponse, testing::ValuesIn (craftedwav::cases()),
                           [] (const auto& info) { return info.param.name; });
+
+//==============================================================================
+namespace
+{
+using namespace Steinberg;
+
+// The largest state the plug-in takes (it refuses more) and the most the wrapper may read to find that out: the
+// state, what the wrapper keeps after it, and one read of its own.
+constexpr size_t largestState = 16 * 1024 * 1024;
+constexpr size_t mostReadOfAnyStream = largestState + 64 * 1024 + 4096;
+
+// A host's stream that may not say its size: it hands out the bytes it starts with and then filler, up to a
+// length it only claims; it counts every byte it hands out. How it answers for its size and for seeking is
+// the case's.
+class HostStream final : public rawhost::StreamPosition, public ISizeableStream
+{
+public:
+    enum class Size
+    {
+        none,     // no ISizeableStream at all
+        fails,    // getStreamSize returns an error
+        true_,    // the real length
+        absurd,   // a terabyte
+        negative, // -5
+    };
+
+    HostStream (std::string startBytes, int64 lengthIn, Size sizeIn, bool seekFailsIn = false, bool overReportsIn = false)
+        : start (std::move (startBytes)), length (lengthIn), size (sizeIn), seekFails (seekFailsIn), overReports (overReportsIn)
+    {
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IBStream::iid.toTUID()) || FUnknownPrivate::iidEqual (iid, FUnknown::iid.toTUID()))
+            *object = static_cast<IBStream*> (this);
+        else if (size != Size::none && FUnknownPrivate::iidEqual (iid, ISizeableStream::iid.toTUID()))
+            *object = static_cast<ISizeableStream*> (this);
+        else
+        {
+            *object = nullptr;
+            return kNoInterface;
+        }
+
+        return kResultOk;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto count = std::max<int64> (0, std::min<int64> (numBytes, length - position));
+        auto* out = static_cast<char*> (buffer);
+
+        for (int64 i = 0; i < count; ++i)
+        {
+            const auto at = position + i;
+            out[i] = at < (int64) start.size() ? start[(size_t) at] : 'A';
+        }
+
+        position += count;
+        handedOut += count;
+
+        if (numBytesRead != nullptr)
+            *numBytesRead = (int32) (overReports && count > 0 ? count * 2 : count);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        return seekFails ? kResultFalse : StreamPosition::seek (pos, mode, result);
+    }
+
+    tresult PLUGIN_API getStreamSize (int64& result) override
+    {
+        switch (size)
+        {
+            case Size::true_: result = length; return kResultOk;
+            case Size::absurd: result = (int64) 1 << 40; return kResultOk;
+            case Size::negative: result = -5; return kResultOk;
+            case Size::none:
+            case Size::fails: break;
+        }
+
+        return kResultFalse;
+    }
+
+    tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
+
+    int64 handedOut = 0;
+
+private:
+    int64 streamLength() const override { return length; }
+
+    std::string start;
+    int64 length;
+    Size size;
+    bool seekFails, overReports;
+};
+
+struct StreamCase
+{
+    const char* name;
+    HostStream::Size size;
+    bool seekFails, overReports;
+};
+
+std::ostream& operator<< (std::ostream& stream, const StreamCase& c)
+{
+    return stream << c.name;
+}
+
+const StreamCase streamCases[] = {
+    { "WithoutSize", HostStream::Size::none, false, false },
+    { "WhoseSizeFails", HostStream::Size::fails, false, false },
+    { "ThatSaysATerabyte", HostStream::Size::absurd, false, false },
+    { "ThatSaysANegativeSize", HostStream::Size::negative, false, false },
+    { "ThatReportsTwiceWhatItReads", HostStream::Size::none, false, true },
+    { "WhoseSeekFailsToo", HostStream::Size::fails, true, false },
+};
+
+class StateStream : public testing::TestWithParam<StreamCase>
+{
+};
+
+std::unique_ptr<rawhost::Plugin> startedProduct()
+{
+    auto plugin = std::make_unique<rawhost::Plugin> (bundle().createComponent());
+    if (! plugin->isValid() || ! plugin->setArrangement (2, 2) || ! plugin->start (sampleRate, blockSize))
+        return nullptr;
+    return plugin;
+}
+
+// A state with settings of its own, as the plug-in writes it.
+std::string customisedState (rawhost::Plugin& plugin, const std::string& cabinet)
+{
+    std::string fresh;
+    EXPECT_EQ (plugin.getState (fresh), kResultOk);
+    Document document;
+    EXPECT_TRUE (Document::read (fresh, document));
+    document.setAttribute ("cabIrValue", cabinet);
+    return document.write();
+}
+} // namespace
+
+// A stream that goes on far longer than any state, and that does not say so (no size, a size that fails or
+// makes no sense, reads that claim more than they gave): the wrapper stops reading once the stream is longer
+// than the largest state, refuses it, and the plug-in keeps its state and plays on. Once such streams were
+// read to their end: 1.5 GB took 6 s and as much memory before the plug-in could refuse them.
+TEST_P (StateStream, LongerThanAnyStateIsRefusedWithoutReadingItAll)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
+    auto plugin = startedProduct();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->setState (customisedState (*plugin, "3")), kResultTrue);
+    std::string before;
+    ASSERT_EQ (plugin->getState (before), kResultOk);
+
+    // A real state of another cabinet at the start, then filler: far more than any state, but short enough
+    // that reading it all (as the wrapper once did) stays bearable for a failing run.
+    HostStream stream (customisedState (*plugin, "4"), 256 * 1024 * 1024, c.size, c.seekFails, c.overReports);
+    EXPECT_NE (plugin->component->setState (&stream), kResultTrue);
+    EXPECT_LE ((size_t) stream.handedOut, mostReadOfAnyStream) << "read " << stream.handedOut << " bytes";
+
+    std::string after;
+    ASSERT_EQ (plugin->getState (after), kResultOk);
+    EXPECT_TRUE (after == before) << "the refused stream changed what the plug-in saves";
+    expectStillPlaying (*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, StateStream, testing::ValuesIn (streamCases), [] (const auto& info) { return std::string (info.param.name); });
+
+// The limit refuses only what no state can be: a state read from a stream that does not say its size, or that
+// names a size no state has, is restored as from any other stream, as long as it is.
+TEST (StateStreamOfAState, IsRestoredWhateverTheStreamSaysOfItsSize)
+{
+    ASSERT_TRUE (bundle().isLoaded()) << bundle().error();
+
+    for (const auto size : { HostStream::Size::none, HostStream::Size::fails, HostStream::Size::absurd, HostStream::Size::negative })
+    {
+        SCOPED_TRACE ((int) size);
+        auto plugin = startedProduct();
+        ASSERT_NE (plugin, nullptr);
+
+        const auto state = customisedState (*plugin, "4");
+        HostStream stream (state, (int64) state.size(), size);
+        EXPECT_EQ (plugin->component->setState (&stream), kResultTrue);
+        EXPECT_EQ ((size_t) stream.handedOut, state.size());
+
+        std::string after;
+        ASSERT_EQ (plugin->getState (after), kResultOk);
+        Document document;
+        ASSERT_TRUE (Document::read (after, document));
+        EXPECT_EQ (document.attribute ("cabIrValue"), "4");
+        expectStillPlaying (*plugin);
+    }
+}

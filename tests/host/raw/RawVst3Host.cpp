@@ -15,7 +15,7 @@ namespace rawhost
 namespace
 {
 // A host's memory stream: the bytes of a state, read or written from a position, with its size known.
-class MemoryStream final : public IBStream, public ISizeableStream
+class MemoryStream final : public StreamPosition, public ISizeableStream
 {
 public:
     explicit MemoryStream (std::string initial = {}) : bytes (std::move (initial)) {}
@@ -63,25 +63,6 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) bytes.size();
-        if (base + pos < 0)
-            return kInvalidArgument;
-        position = base + pos;
-        if (result != nullptr)
-            *result = position;
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        if (pos == nullptr)
-            return kInvalidArgument;
-        *pos = position;
-        return kResultOk;
-    }
-
     tresult PLUGIN_API getStreamSize (int64& size) override
     {
         size = (int64) bytes.size();
@@ -97,7 +78,8 @@ public:
     std::string bytes;
 
 private:
-    int64 position = 0;
+    int64 streamLength() const override { return (int64) bytes.size(); }
+
     uint32 references = 1;
 };
 
@@ -121,6 +103,25 @@ Vst::SpeakerArrangement arrangementFor (int channels)
     return channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
 }
 } // namespace
+
+tresult StreamPosition::seek (int64 pos, int32 mode, int64* result)
+{
+    const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : streamLength();
+    if (base + pos < 0)
+        return kInvalidArgument;
+    position = base + pos;
+    if (result != nullptr)
+        *result = position;
+    return kResultTrue;
+}
+
+tresult StreamPosition::tell (int64* pos)
+{
+    if (pos == nullptr)
+        return kInvalidArgument;
+    *pos = position;
+    return kResultOk;
+}
 
 Bundle::Bundle (const std::string& bundlePath)
 {

@@ -43,6 +43,19 @@ private:
     std::string lastError;
 };
 
+// The position of a host's stream: seek and tell as the SDK defines them, within the length the stream has.
+class StreamPosition : public Steinberg::IBStream
+{
+public:
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
+
+protected:
+    virtual Steinberg::int64 streamLength() const = 0;
+
+    Steinberg::int64 position = 0;
+};
+
 // The bundles under test: the product, and a test plug-in on the same VST3 wrapper that reports what each of
 // its processBlock calls received (tests/host/raw/probe). Each is entered once for the whole program, as hosts
 // keep a module loaded while they use it.
