@@ -264,3 +264,102 @@ TEST (UntrustedXml, TheLastOfVeryManyAttributesIsChecked)
     EXPECT_TRUE (check.failed());
     EXPECT_TRUE (check.getErrorMessage().contains ("base64:x"));
 }
+
+// JUCE's reader enters every element and attribute name into the process's string pool, each new name costing
+// time in proportion to those already there (a million took over a minute), and makes every attribute. A document
+// is taken up to the limits and refused one name or one attribute past them, however the names are spread.
+TEST (UntrustedXml, NamesAndAttributesUpToTheLimitsAreReadAndOneMoreIsRefused)
+{
+    const auto names = [] (const juce::String& before, const juce::String& after, int count, int from = 0)
+    {
+        juce::MemoryOutputStream out;
+        for (int i = from; i < from + count; ++i)
+            out << before << i << after;
+        return out.toString();
+    };
+
+    const auto maxNames = qv::maxUntrustedXmlNames;
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool accepted;
+    };
+
+    // Each document's own names: its root "r" (and "a" where used).
+    const Case cases[] = {
+        { "attribute names up to the limit", "<r" + names (" n", "=\"\"", maxNames - 1) + "/>", true },
+        { "one attribute name more", "<r" + names (" n", "=\"\"", maxNames) + "/>", false },
+        { "element names up to the limit", "<r>" + names ("<e", "/>", maxNames - 1) + "</r>", true },
+        { "one element name more", "<r>" + names ("<e", "/>", maxNames) + "</r>", false },
+        { "names spread over elements and attributes", "<r>" + names ("<e", "/>", maxNames / 2) + "<a" + names (" n", "='1'", maxNames / 2) + "/></r>", false },
+        { "the same names again and again", "<r>" + repeated ("<e" + names (" n", "=\"\"", 100) + "/>", 1000) + "</r>", true },
+        { "names in the values do not count", "<r v=\"" + names ("<e", "/>", maxNames) + "\"/>", true },
+        { "names in comments do not count", "<r><!--" + names ("<e", "/>", maxNames) + "--></r>", true },
+        { "attributes up to the limit", "<r>" + repeated ("<a" + repeated (" x=\"\"", 999) + "/>", qv::maxUntrustedXmlAttributes / 999) + "<a" + repeated (" x=\"\"", qv::maxUntrustedXmlAttributes % 999) + "/></r>", true },
+        { "one attribute more", "<r>" + repeated ("<a" + repeated (" x=\"\"", 1000) + "/>", qv::maxUntrustedXmlAttributes / 1000) + "<a x=\"\"/></r>", false },
+        { "an attribute without a quoted value is none", "<r>" + repeated ("<a" + repeated (" x=\"\"", 1000) + "/>", qv::maxUntrustedXmlAttributes / 1000) + "<a x=y/></r>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto check = qv::checkUntrustedXml (c.text);
+        EXPECT_EQ (check.wasOk(), c.accepted) << check.getErrorMessage();
+        EXPECT_EQ (qv::parseUntrustedXml (c.text, "test document") != nullptr, c.accepted);
+    }
+}
+
+// JUCE's reader builds an attribute value piece by piece, each entity a piece, and copies all the value holds at
+// every piece: one value of a million entities kept it busy for hours. Values such as ours (a path with a few
+// accented letters, a device setup stored as text) are read; values whose pieces would cost more are refused,
+// one value or many.
+TEST (UntrustedXml, AttributeValuesOfVeryManyEntitiesAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool accepted;
+    };
+
+    const auto value = [] (const juce::String& piece, int times) { return "\"" + repeated (piece, times) + "\""; };
+
+    juce::String storedSetup;
+    {
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        for (int i = 0; i < 256; ++i)
+        {
+            auto* input = setup.createNewChildElement ("MIDIINPUT");
+            input->setAttribute ("name", juce::String (juce::CharPointer_UTF8 ("Cl\xc3\xa9 ")) + juce::String (i));
+            input->setAttribute ("identifier", juce::String (i));
+        }
+        juce::XmlElement root ("PROPERTIES");
+        auto* entry = root.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", "audioSetup");
+        entry->setAttribute ("val", setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        storedSetup = root.toString();
+    }
+
+    const Case cases[] = {
+        { "a path of accented letters", "<r p=" + value ("/&#233;t&#233;", 200) + "/>", true },
+        { "a device setup stored as text", storedSetup, true },
+        { "a long value without entities", "<r v=" + value ("abcdefgh", 1000000) + "/>", true },
+        { "fifty thousand entities in one value", "<r v=" + value ("&lt;", 50000) + "/>", false },
+        { "entities between runs of text", "<r v=" + value ("abcdefgh&amp;", 20000) + "/>", false },
+        { "many values of some thousand entities each", "<r>" + repeated ("<a v=" + value ("&#10;", 3000) + "/>", 100) + "</r>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto check = qv::checkUntrustedXml (c.text);
+        EXPECT_EQ (check.wasOk(), c.accepted) << check.getErrorMessage();
+        if (c.accepted)
+        {
+            EXPECT_NE (qv::parseUntrustedXml (c.text, "test document"), nullptr);
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "Base64Text.h"
 
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qv
@@ -11,7 +13,8 @@ namespace
 // A walk over the text that takes every turn juce::XmlDocument (JUCE 7) takes while reading it, but keeps
 // only a count of the elements whose children are being read, where the reader keeps a stack frame each.
 // Errors do not stop that reader (it reads on and only drops the result at the end), so they do not stop
-// the walk either; only running out of text does.
+// the walk either; only running out of text does. It also counts the attributes the reader would make and the
+// different names it would enter into the string pool (tags and attribute names alike).
 class NestingProbe
 {
 public:
@@ -256,9 +259,13 @@ private:
         return true;
     }
 
+    // The reader builds a value in a juce::String piece by piece, a piece for each entity and each run of text
+    // between them, and every piece copies all that the string holds so far: a value of many entities costs
+    // time in proportion to its length times their number. That cost is what is counted here.
     bool readQuotedString()
     {
         const auto quote = readNextChar();
+        size_t valueBytes = 0; // at most what the reader's string holds so far
 
         while (! outOfData)
         {
@@ -271,11 +278,17 @@ private:
 
             if (c == '&')
             {
-                if (! readEntity (false))
+                const auto entityStart = input;
+
+                if (! readEntity (false) || ! noteValuePiece (valueBytes))
                     return false;
+
+                valueBytes += (size_t) (input.getAddress() - entityStart.getAddress());
             }
             else
             {
+                const auto runStart = input;
+
                 for (;;)
                 {
                     const auto character = *input;
@@ -283,11 +296,17 @@ private:
                     if (character == quote)
                     {
                         ++input;
-                        return true;
+                        return noteValuePiece (valueBytes);
                     }
 
                     if (character == '&')
+                    {
+                        if (! noteValuePiece (valueBytes))
+                            return false;
+
+                        valueBytes += (size_t) (input.getAddress() - runStart.getAddress());
                         break;
+                    }
 
                     if (character == 0)
                     {
@@ -301,6 +320,19 @@ private:
         }
 
         return true;
+    }
+
+    // Notes a piece added to a value holding so many bytes; false, with the refusal set, past the budget.
+    bool noteValuePiece (size_t bytesHeld)
+    {
+        valueBytesCopied += bytesHeld;
+
+        if (valueBytesCopied <= (size_t) maxUntrustedXmlValueCopyBytes)
+            return true;
+
+        refusal = "its attribute values are made of so many pieces that the reader would copy more than "
+                  + juce::String (maxUntrustedXmlValueCopyBytes / (1024 * 1024)) + " MB to build them";
+        return false;
     }
 
     // juce::XmlDocument::readNextElement up to the point where it would read the children.
@@ -323,6 +355,9 @@ private:
                 return Start::none;
         }
 
+        if (! noteName (input, endOfToken))
+            return Start::refuse;
+
         input = endOfToken;
 
         for (;;)
@@ -344,7 +379,9 @@ private:
 
             if (isIdentifierChar (c))
             {
-                input = findEndOfToken (input);
+                const auto nameStart = input;
+                const auto nameEnd = findEndOfToken (input);
+                input = nameEnd;
                 skipNextWhiteSpace();
 
                 if (readNextChar() != '=')
@@ -355,7 +392,14 @@ private:
 
                 if (nextChar == '"' || nextChar == '\'')
                 {
-                    if (! readQuotedString())
+                    // The reader makes the attribute here, before reading its value.
+                    if (++numAttributes > maxUntrustedXmlAttributes)
+                    {
+                        refusal = "it holds more than " + juce::String (maxUntrustedXmlAttributes) + " attributes";
+                        return Start::refuse;
+                    }
+
+                    if (! noteName (nameStart, nameEnd) || ! readQuotedString())
                         return Start::refuse;
 
                     continue;
@@ -483,10 +527,27 @@ private:
         }
     }
 
+    // Notes a name the reader would pool; false, with the refusal set, past the last name allowed.
+    bool noteName (juce::String::CharPointerType start, juce::String::CharPointerType end)
+    {
+        const auto* first = start.getAddress();
+        names.emplace (first, (size_t) (end.getAddress() - first));
+
+        if ((int) names.size() <= maxUntrustedXmlNames)
+            return true;
+
+        refusal = "its elements and attributes have more than " + juce::String (maxUntrustedXmlNames) + " different names";
+        return false;
+    }
+
     juce::String::CharPointerType input;
     const int maxDepth;
     bool outOfData = false;
     juce::String refusal;
+    int numAttributes = 0;
+    size_t valueBytesCopied = 0;
+    // Views into the text, which outlives the walk.
+    std::unordered_set<std::string_view> names;
 };
 
 void logRefusal (const juce::String& what, const juce::Result& check)

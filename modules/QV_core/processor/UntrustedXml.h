@@ -9,12 +9,28 @@ namespace qv
     thousands, so everything from a host project, a settings file or a state file is checked first. */
 constexpr int maxUntrustedXmlDepth = 64;
 
+/** The most attributes accepted in a document from outside, and the most different names its elements and
+    attributes may have. JUCE's reader enters every element and attribute name into the process's string
+    pool, and each new name there costs time in proportion to the names already in it: a million different
+    names took over a minute, with the host or the app waiting. Our largest documents hold a few hundred
+    attributes under fewer than a hundred names. */
+constexpr int maxUntrustedXmlAttributes = 1000000;
+constexpr int maxUntrustedXmlNames = 4096;
+
+/** The most bytes JUCE's reader may copy to build a document's attribute values. It builds a value piece by
+    piece, a piece for each entity ("&lt;", "&#65;", ...) and each run of text between them, copying all the
+    value holds at every piece: one value of a million entities would keep it busy for hours. Values without
+    entities cost nothing here; ours hold none or a few hundred. */
+constexpr juce::int64 maxUntrustedXmlValueCopyBytes = 256 * 1024 * 1024;
+
 /** Reads the text the way JUCE's XML reader will (juce::XmlDocument of JUCE 7), without building anything,
-    and refuses what would make that reader nest deeper than maxDepth elements. Also refused: a document type
-    declaration (JUCE's reader would load the files it names and expand its entities without limit), an
-    entity whose name holds markup (the reader parses such a name as elements of its own), and a character
-    reference cut off by the end of the text (the reader would step past the end). The check is linear in
-    the length of the text. */
+    and refuses what would make that reader nest deeper than maxDepth elements, make more than
+    maxUntrustedXmlAttributes attributes, meet more than maxUntrustedXmlNames different element and
+    attribute names, or copy more than maxUntrustedXmlValueCopyBytes to build the attribute values. Also
+    refused: a document type declaration (JUCE's reader would load the files it names and expand its entities
+    without limit), an entity whose name holds markup (the reader parses such a name as elements of its own),
+    and a character reference cut off by the end of the text (the reader would step past the end). The check
+    is linear in the length of the text. */
 juce::Result checkUntrustedXml (const juce::String& text, int maxDepth = maxUntrustedXmlDepth);
 
 /** juce::parseXML for text from outside: null, and a log line naming `what`, for a refused text. */

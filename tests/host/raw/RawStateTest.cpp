@@ -66,6 +66,15 @@ std::string fromJuceBase64 (const std::string& text)
     return bytes;
 }
 
+std::string repeatedText (const std::string& piece, size_t times)
+{
+    std::string text;
+    text.reserve (piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 // Adds attribute text right after the name of the root element of an XML text.
 std::string withRootAttribute (std::string xml, const std::string& attribute)
 {
@@ -150,6 +159,14 @@ struct Document
         const auto tag = xml.find ("<PARAMETERS");
         ASSERT_NE (tag, std::string::npos);
         xml.insert (tag + std::strlen ("<PARAMETERS"), attributes);
+    }
+
+    // Adds elements to the module graph, before the modules.
+    void addToGraph (const std::string& elements)
+    {
+        const auto tag = xml.find ("<FILTERGRAPH");
+        ASSERT_NE (tag, std::string::npos);
+        xml.insert (xml.find ('>', tag) + 1, elements);
     }
 
     // Adds attribute text to the first module state that is an XML document (some modules keep binary states).
@@ -243,6 +260,31 @@ const Case cases[] = {
     { "ModuleStateWithABinaryOf2000000000Bytes", [] (Document& d) { d.addToModuleState (" base64:x=\"2000000000.AAAA\""); } },
     { "ChildStateWithABinaryOfNegativeSize", [] (Document& d) { d.addToChildState (" base64:x=\"-5.AAAA\""); } },
     { "ChildStateWithABinaryOf4000000000Bytes", [] (Document& d) { d.addToChildState (" base64:x=\"4000000000.AAAA\""); } },
+    // Names JUCE's reader enters into the process's string pool, each new one costing time in proportion to
+    // those already there: a million different names once kept the host waiting for over a minute.
+    { "ParametersWithAMillionAttributeNames",
+      [] (Document& d) {
+          std::string attributes;
+          for (int i = 0; i < 1000 * 1000; ++i)
+              attributes += " n" + std::to_string (i) + "=\"\"";
+          d.addToParameters (attributes);
+      } },
+    { "GraphWithAMillionElementNames",
+      [] (Document& d) {
+          std::string elements;
+          for (int i = 0; i < 1000 * 1000; ++i)
+              elements += "<e" + std::to_string (i) + "/>";
+          d.addToGraph (elements);
+      } },
+    // JUCE's reader copies all of a value for each entity in it: this one would take hours.
+    { "ParametersWithAValueOfThreeMillionEntities", [] (Document& d) { d.addToParameters (" v=\"" + repeatedText ("&lt;", 3000000) + "\""); } },
+    { "ParametersWithTwoAndAHalfMillionAttributesOfOneName",
+      [] (Document& d) {
+          std::string attributes;
+          while (attributes.size() < 15 * 1000 * 1000)
+              attributes += " a=\"1\"";
+          d.addToParameters (attributes);
+      } },
     // Close to the largest state taken: two and a half million attributes (a name may repeat), the refused
     // one last.
     { "ParametersWithMillionsOfAttributesAndABinaryOfNegativeSize",
