@@ -154,6 +154,75 @@ TEST (StandaloneHolder, DeviceSetupIsStoredAndRestored)
     EXPECT_EQ (FakeDevice::current (holder->deviceManager).getCurrentBufferSizeSamples(), 512);
 }
 
+// A stored setup the device manager would work through for minutes (the app sets such a properties file aside
+// before the holder starts; any other settings may still hold one) is left alone: the devices start from their
+// defaults.
+TEST (StandaloneHolder, AStoredDeviceSetupTooLargeToUseIsLeftAlone)
+{
+    FakeDeviceTypeSpec spec;
+    spec.inputChannels = { "In 1", "In 2" };
+    ScopedFakeAudioDevices devices ({ spec });
+
+    // The setup the holder stores for 512 samples, a size the defaults do not choose.
+    std::unique_ptr<juce::XmlElement> stored;
+    {
+        TempProperties props;
+        auto holder = makeHolder (props.properties.get());
+        auto setup = holder->deviceManager.getAudioDeviceSetup();
+        ASSERT_NE (setup.bufferSize, 512);
+        setup.bufferSize = 512;
+        ASSERT_TRUE (holder->deviceManager.setAudioDeviceSetup (setup, true).isEmpty());
+        stored = holder->deviceManager.createStateXml();
+        ASSERT_NE (stored, nullptr);
+    }
+
+    // With this many MIDI inputs that are not there, and the second input channel chosen by a mask of this length.
+    auto storedWith = [&stored] (int midiInputs, int maskDigits)
+    {
+        auto setup = std::make_unique<juce::XmlElement> (*stored);
+        setup->setAttribute ("audioDeviceInChans", juce::String::repeatedString ("0", maskDigits - 2) + "10");
+        for (int i = 0; i < midiInputs; ++i)
+        {
+            auto* input = setup->createNewChildElement ("MIDIINPUT");
+            input->setAttribute ("name", "Keys " + juce::String (i));
+            input->setAttribute ("identifier", "id-" + juce::String (i));
+        }
+        return setup;
+    };
+
+    const auto maxInputs = juce::TessikStandalonePluginHolder::maxStoredMidiInputs;
+    const auto maxDigits = juce::TessikStandalonePluginHolder::maxStoredChannelMaskDigits;
+
+    struct Case
+    {
+        const char* name;
+        int midiInputs, maskDigits;
+        bool used;
+    };
+
+    const Case cases[] = {
+        { "as many MIDI inputs and digits as allowed", maxInputs, maxDigits, true },
+        { "20,000 MIDI inputs", 20000, 2, false },
+        { "one MIDI input more than allowed", maxInputs + 1, 2, false },
+        { "a mask of a million digits", 0, 1000000, false },
+        { "a mask one digit longer than allowed", 0, maxDigits + 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto setup = storedWith (c.midiInputs, c.maskDigits);
+        TempProperties props;
+        props.properties->setValue ("audioSetup", setup.get());
+        auto holder = makeHolder (props.properties.get());
+
+        // A setup that is used asks for 512 samples and the second input; the defaults are neither.
+        auto& device = FakeDevice::current (holder->deviceManager);
+        EXPECT_EQ (device.getCurrentBufferSizeSamples() == 512, c.used);
+        EXPECT_EQ (device.getActiveInputChannels() == juce::BigInteger (2), c.used);
+    }
+}
+
 TEST (StandaloneHolder, AudioCallbackAllocatesNothingMutedOrNot)
 {
     if (! allocations::available)

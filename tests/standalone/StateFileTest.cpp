@@ -266,6 +266,56 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
         return text.toString();
     };
 
+    constexpr auto maxMidiInputs = juce::TessikStandalonePluginHolder::maxStoredMidiInputs;
+    constexpr auto maxMaskDigits = juce::TessikStandalonePluginHolder::maxStoredChannelMaskDigits;
+
+    auto ones = [] (int digits) { return juce::String::repeatedString ("1", digits); };
+
+    // A device setup as JUCE's device manager writes it, with this many MIDI inputs and masks of this many digits.
+    auto bigStudioSetup = [&] (int midiInputs, int maskDigits)
+    {
+        auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        setup->setAttribute ("deviceType", "ALSA");
+        setup->setAttribute ("audioOutputDeviceName", "Studio");
+        setup->setAttribute ("audioInputDeviceName", "Studio");
+        setup->setAttribute ("audioDeviceRate", 48000.0);
+        setup->setAttribute ("audioDeviceBufferSize", 256);
+        setup->setAttribute ("audioDeviceInChans", ones (maskDigits));
+        setup->setAttribute ("audioDeviceOutChans", ones (maskDigits));
+        for (int i = 0; i < midiInputs; ++i)
+        {
+            auto* input = setup->createNewChildElement ("MIDIINPUT");
+            input->setAttribute ("name", "Keys " + juce::String (i));
+            input->setAttribute ("identifier", juce::String (128 + i / 16) + "-" + juce::String (i % 16));
+        }
+        return setup;
+    };
+
+    auto withAttribute = [] (std::unique_ptr<juce::XmlElement> setup, const char* name, const juce::String& value)
+    {
+        setup->setAttribute (name, value);
+        return setup;
+    };
+
+    // The setup saved as the app saves it (the value's element), or as the value's text.
+    auto writeSetup = [&] (std::unique_ptr<juce::XmlElement> setup, bool asText)
+    {
+        juce::XmlElement root ("PROPERTIES");
+        for (const auto& [name, val] : { std::pair<const char*, juce::String> { "shouldMuteInput", "1" }, { "windowX", "40" } })
+        {
+            auto* value = root.createNewChildElement ("VALUE");
+            value->setAttribute ("name", name);
+            value->setAttribute ("val", val);
+        }
+        auto* value = root.createNewChildElement ("VALUE");
+        value->setAttribute ("name", "audioSetup");
+        if (asText)
+            value->setAttribute ("val", setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else
+            value->addChildElement (setup.release());
+        ASSERT_TRUE (root.writeTo (file));
+    };
+
     struct Case
     {
         const char* name;
@@ -302,6 +352,46 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
               ASSERT_TRUE (written.save());
           },
           false },
+        // A studio's worth: more MIDI inputs and channels than any machine has, still far within the limits.
+        { "what the app writes for a big studio",
+          [&] { writeSetup (bigStudioSetup (maxMidiInputs, maxMaskDigits), false); },
+          false },
+        // What JUCE's device manager once worked through for minutes before the window showed.
+        { "MIDI inputs by the thousand", [&] { writeSetup (bigStudioSetup (maxMidiInputs + 1, 16), false); }, true },
+        { "20,000 MIDI inputs in the value's text", [&] { writeSetup (bigStudioSetup (20000, 16), true); }, true },
+        { "an input channel mask of a million digits",
+          [&] { writeSetup (withAttribute (bigStudioSetup (2, 16), "audioDeviceInChans", ones (1000000)), false); },
+          true },
+        { "an output channel mask one digit too long",
+          [&] { writeSetup (withAttribute (bigStudioSetup (2, 16), "audioDeviceOutChans", ones (maxMaskDigits + 1)), false); },
+          true },
+        // Names JUCE's reader enters into the process's string pool, each new one slower than the last.
+        { "a million attribute names",
+          [&]
+          {
+              juce::MemoryOutputStream text;
+              text << "<?xml version=\"1.0\"?>\n<PROPERTIES";
+              for (int i = 0; i < 1000000; ++i)
+                  text << " n" << i << "=\"\"";
+              text << "/>";
+              ASSERT_TRUE (file.replaceWithText (text.toString()));
+          },
+          true },
+        { "a million names in a value's text",
+          [&]
+          {
+              juce::MemoryOutputStream setup;
+              setup << "<DEVICESETUP";
+              for (int i = 0; i < 1000000; ++i)
+                  setup << " n" << i << "=\"\"";
+              setup << "/>";
+              juce::XmlElement root ("PROPERTIES");
+              auto* value = root.createNewChildElement ("VALUE");
+              value->setAttribute ("name", "audioSetup");
+              value->setAttribute ("val", setup.toString());
+              ASSERT_TRUE (root.writeTo (file));
+          },
+          true },
     };
 
     for (const auto& c : cases)

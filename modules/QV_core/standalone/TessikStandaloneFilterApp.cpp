@@ -48,6 +48,25 @@ File TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (const File& file
                 whyNot = "a value " + check.getErrorMessage();
                 break;
             }
+
+            // JUCE saves the device setup as the value's element and reads it from there or from its text.
+            if (value->getStringAttribute ("name") == "audioSetup")
+            {
+                std::unique_ptr<XmlElement> parsed;
+                const auto* setup = value->getFirstChildElement();
+
+                if (setup == nullptr)
+                    setup = (parsed = parseXML (value->getStringAttribute ("val"))).get();
+
+                if (setup != nullptr)
+                {
+                    if (const auto why = TessikStandalonePluginHolder::whyDeviceSetupIsUnusable (*setup); why.isNotEmpty())
+                    {
+                        whyNot = "the audio device setup cannot be used: " + why;
+                        break;
+                    }
+                }
+            }
         }
 
         if (whyNot.isEmpty())

@@ -215,6 +215,25 @@ void TessikStandalonePluginHolder::saveAudioDeviceState()
     settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());
 }
 
+String TessikStandalonePluginHolder::whyDeviceSetupIsUnusable (const XmlElement& setup)
+{
+    for (const auto* mask : { "audioDeviceInChans", "audioDeviceOutChans" })
+        if (setup.getStringAttribute (mask).length() > maxStoredChannelMaskDigits)
+            return String ("its channel mask \"") + mask + "\" is longer than " + String (maxStoredChannelMaskDigits) + " digits";
+
+    int numMidiInputs = 0;
+
+    for (const auto* input : setup.getChildWithTagNameIterator ("MIDIINPUT"))
+    {
+        ignoreUnused (input);
+
+        if (++numMidiInputs > maxStoredMidiInputs)
+            return "it names more than " + String (maxStoredMidiInputs) + " MIDI inputs";
+    }
+
+    return {};
+}
+
 void TessikStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput,
                                                            const String& preferredDefaultDeviceName,
                                                            const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
@@ -225,6 +244,16 @@ void TessikStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput
     {
         savedState = settings->getXmlValue (audioSetupKey);
         shouldMuteInput.setValue (settings->getBoolValue (shouldMuteInputKey, true));
+
+        // The app sets such a properties file aside before it gets here; this holds for any other settings.
+        if (savedState != nullptr)
+        {
+            if (const auto whyNot = whyDeviceSetupIsUnusable (*savedState); whyNot.isNotEmpty())
+            {
+                Logger::writeToLog ("Error: the stored audio device setup is not used, " + whyNot + "; the devices start from defaults");
+                savedState.reset();
+            }
+        }
     }
 
     auto inputChannels = getNumInputChannels();

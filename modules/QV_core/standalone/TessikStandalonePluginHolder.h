@@ -63,6 +63,17 @@ public:
     /** A state file or stored state larger than this is not one of ours; reading it whole could exhaust memory. */
     static constexpr size_t maxStateBytes = (size_t) 64 * 1024 * 1024;
 
+    /** The most MIDI inputs a stored device setup may name, and the most digits of its channel masks. JUCE's
+        device manager works through a stored setup in a time that grows faster than its length (20,000 MIDI
+        inputs held the app's window back for 83 s, a mask of a million digits for 22 s), while a machine has
+        a few dozen MIDI inputs at most and an interface a few hundred channels. */
+    static constexpr int maxStoredMidiInputs = 256;
+    static constexpr int maxStoredChannelMaskDigits = 4096;
+
+    /** Why a stored device setup (the properties' "audioSetup", as AudioDeviceManager::createStateXml writes
+        it) must not reach the device manager; empty when it may. */
+    static String whyDeviceSetupIsUnusable (const XmlElement& setup);
+
     /** Called with the holder's device manager before its first initialise, so that tests can add their own
         device types (the manager then creates none of the system's). Empty in the application. */
     static std::function<void (AudioDeviceManager&)> addDeviceTypesBeforeOpening;
