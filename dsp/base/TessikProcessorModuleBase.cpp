@@ -104,6 +104,20 @@ bool TessikProcessorModuleBase::restoreModuleState (const void* data, int sizeIn
             candidate.removeProperty (range.property, nullptr);
     }
 
+    // A flag goes in as a boolean: text that is none would be read as some flag and saved again as it is.
+    for (const auto& flag : flagProperties)
+    {
+        if (! candidate.hasProperty (flag))
+            continue;
+
+        if (const auto value = qv::documentFlag (candidate[flag]))
+            candidate.setProperty (flag, *value, nullptr);
+        else if (const auto inUse = qv::documentFlag (moduleState[flag]))
+            candidate.setProperty (flag, *inUse, nullptr);
+        else
+            candidate.removeProperty (flag, nullptr);
+    }
+
     // Only what the module reads is taken: anything else in a blob would be saved again with every state
     // for ever. The module tree holds declared properties only, never children.
     juce::ValueTree kept (candidate.getType());
@@ -120,6 +134,12 @@ bool TessikProcessorModuleBase::restoreModuleState (const void* data, int sizeIn
     return true;
 }
 
+void TessikProcessorModuleBase::declareFlagProperty (const juce::Identifier& property)
+{
+    if (! isDeclaredProperty (property))
+        flagProperties.push_back (property);
+}
+
 void TessikProcessorModuleBase::declareStateProperty (const juce::Identifier& property)
 {
     if (! isDeclaredProperty (property))
@@ -128,8 +148,11 @@ void TessikProcessorModuleBase::declareStateProperty (const juce::Identifier& pr
 
 bool TessikProcessorModuleBase::isDeclaredProperty (const juce::Identifier& property) const
 {
+    const auto listed = [&property] (const std::vector<juce::Identifier>& list)
+    { return std::find (list.begin(), list.end(), property) != list.end(); };
+
     return std::any_of (propertyRanges.begin(), propertyRanges.end(), [&property] (const auto& range) { return range.property == property; })
-        || std::find (otherStateProperties.begin(), otherStateProperties.end(), property) != otherStateProperties.end();
+        || listed (flagProperties) || listed (otherStateProperties);
 }
 
 void TessikProcessorModuleBase::setPropertyRange (const juce::Identifier& property, double minimum, double maximum)

@@ -72,10 +72,11 @@ public:
         The blob must be XML whose root has the module tree's type, and the module must accept it
         (isAcceptableState). Otherwise nothing changes and false is returned; getLastStateError() then
         says why. On success the tree keeps its type, takes the blob's declared properties (setPropertyRange,
-        declareStateProperty) and loses those missing from the blob, and each changed property reaches
-        valueTreePropertyChanged; anything else in the blob (other properties, child elements) is not the
-        module's and is dropped, so it is not saved again. A property with a declared range is clamped to it,
-        and keeps the value it has when the blob's value is not a finite number.
+        declareFlagProperty, declareStateProperty) and loses those missing from the blob, and each changed
+        property reaches valueTreePropertyChanged; anything else in the blob (other properties, child elements)
+        is not the module's and is dropped, so it is not saved again. A property with a declared range is
+        clamped to it, and keeps the value it has when the blob's value is not a finite number. A flag is kept
+        as a boolean (qv::documentFlag), and keeps the value it has when the blob's value is no flag.
     */
     bool restoreModuleState (const void* data, int sizeInBytes);
 
@@ -120,8 +121,12 @@ protected:
         restoreModuleState). Modules call it in their constructors. */
     void setPropertyRange (const juce::Identifier& property, double minimum, double maximum);
 
-    /** Declares a property of the module tree that is not a number in a range (a flag, say), so that a
-        restored state keeps it. Modules call it in their constructors. */
+    /** Declares a property of the module tree that is an on/off flag (see restoreModuleState). Modules call it
+        in their constructors. */
+    void declareFlagProperty (const juce::Identifier& property);
+
+    /** Declares a property of the module tree that is neither a number in a range nor a flag, so that a
+        restored state keeps it as it is. Modules call it in their constructors. */
     void declareStateProperty (const juce::Identifier& property);
 
     /** The value limited to the property's declared range; nothing when it is not a finite number.
@@ -152,6 +157,7 @@ private:
 
     juce::String lastStateError;
     std::vector<PropertyRange> propertyRanges;
+    std::vector<juce::Identifier> flagProperties;
     std::vector<juce::Identifier> otherStateProperties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikProcessorModuleBase)

@@ -103,7 +103,7 @@ SimpleEQProcessor::SimpleEQProcessor()
         if (ids.gain != nullptr)
             setPropertyRange (*ids.gain, minGainDb, maxGainDb);
 
-        declareStateProperty (*ids.on);
+        declareFlagProperty (*ids.on);
     }
 
     auto& state = moduleState;

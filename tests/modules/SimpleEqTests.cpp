@@ -4,6 +4,7 @@
 
 #include "dsp/eq/SimpleEQProcessor.h"
 
+#include <optional>
 #include <thread>
 
 using qv::SimpleEQProcessor;
@@ -257,4 +258,53 @@ TEST (SimpleEq, CoefficientsChangedWhileAudioRunsStayFinite)
     }
     writer.join();
     EXPECT_TRUE (finite);
+}
+
+// A band's on/off flag from a state is read as a flag: "0", "1", other whole numbers and "true"/"false" are
+// flags; any other text leaves the band as it was. The next save holds "1" or "0", never the text it was given.
+TEST (SimpleEq, BandFlagsAreReadAsFlagsAndSavedAsFlags)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<bool> reads; // nothing: no flag, the band keeps what it had
+    };
+
+    const Case cases[] = {
+        { "0", false }, { "1", true }, { "true", true }, { "FALSE", false }, { " 1 ", true }, { "2", true }, { "-1", true },
+        { "abc", std::nullopt }, { "", std::nullopt }, { "nan", std::nullopt }, { "1e999", std::nullopt }, { "0.5", std::nullopt },
+        { "yes", std::nullopt }, { "0x1", std::nullopt }, { "1 1", std::nullopt },
+    };
+
+    const auto good = postEqDocument().toString();
+    // In the product's document the mid peak is on and the high cut off.
+    ASSERT_TRUE (good.contains ("midMidPeakOn=\"1\"") && good.contains ("highCutOn=\"0\""));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + c.text + "\"");
+        SimpleEQProcessor eq;
+        eq.prepareToPlay (48000.0, 128);
+        ASSERT_TRUE (eq.restoreModuleState (good.toRawUTF8(), (int) good.getNumBytesAsUTF8()));
+
+        const auto damaged = good.replace ("midMidPeakOn=\"1\"", juce::String ("midMidPeakOn=\"") + c.text + "\"")
+                                 .replace ("highCutOn=\"0\"", juce::String ("highCutOn=\"") + c.text + "\"");
+        ASSERT_TRUE (eq.restoreModuleState (damaged.toRawUTF8(), (int) damaged.getNumBytesAsUTF8())) << eq.getLastStateError();
+
+        EXPECT_EQ (eq.isBandOn (3), c.reads.value_or (true));
+        EXPECT_EQ (eq.isBandOn (6), c.reads.value_or (false));
+
+        juce::MemoryBlock saved;
+        eq.getStateInformation (saved);
+        const auto savedXml = juce::parseXML (saved.toString());
+        ASSERT_NE (savedXml, nullptr);
+        EXPECT_EQ (savedXml->getStringAttribute ("midMidPeakOn"), eq.isBandOn (3) ? "1" : "0");
+        EXPECT_EQ (savedXml->getStringAttribute ("highCutOn"), eq.isBandOn (6) ? "1" : "0");
+
+        // What is saved comes back the same.
+        SimpleEQProcessor again;
+        ASSERT_TRUE (again.restoreModuleState (saved.getData(), (int) saved.getSize())) << again.getLastStateError();
+        for (size_t band = 0; band < SimpleEQProcessor::numBands; ++band)
+            EXPECT_EQ (again.isBandOn (band), eq.isBandOn (band)) << band;
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST (DocumentValues, WholeNumbersAreReadAsWrittenOrNotAtAll)
 {
     struct Case
@@ -32,4 +34,39 @@ TEST (DocumentValues, WholeNumbersAreReadAsWrittenOrNotAtAll)
 
     for (const auto& c : cases)
         EXPECT_EQ (qv::documentInteger (c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST (DocumentValues, FlagsAreReadAsFlagsOrNotAtAll)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var value;
+        std::optional<bool> flag;
+    };
+
+    const Case cases[] = {
+        { "true", true, true },
+        { "false", false, false },
+        { "the integer 0", 0, false },
+        { "the integer 7", 7, true },
+        { "a double 1", 1.0, true },
+        { "a NaN double", std::numeric_limits<double>::quiet_NaN(), std::nullopt },
+        { "\"1\"", "1", true },
+        { "\"0\"", "0", false },
+        { "\" 0 \"", " 0 ", false },
+        { "\"TRUE\"", "TRUE", true },
+        { "\"false\"", "false", false },
+        { "\"-3\"", "-3", true },
+        { "\"abc\"", "abc", std::nullopt },
+        { "\"\"", "", std::nullopt },
+        { "\"nan\"", "nan", std::nullopt },
+        { "\"1e999\"", "1e999", std::nullopt },
+        { "\"0.5\"", "0.5", std::nullopt },
+        { "\"99999999999\"", "99999999999", std::nullopt },
+        { "void", juce::var(), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (qv::documentFlag (c.value), c.flag) << c.name;
 }

@@ -65,6 +65,34 @@ std::optional<int> documentInteger (const juce::String& text)
     return (int) value;
 }
 
+std::optional<bool> documentFlag (const juce::var& value)
+{
+    if (value.isBool() || value.isInt() || value.isInt64())
+        return (bool) value;
+
+    if (value.isDouble())
+    {
+        const auto number = (double) value;
+        return std::isfinite (number) ? std::optional<bool> (number != 0.0) : std::nullopt;
+    }
+
+    if (! value.isString())
+        return std::nullopt;
+
+    const auto text = value.toString().trim();
+
+    if (text.equalsIgnoreCase ("true"))
+        return true;
+
+    if (text.equalsIgnoreCase ("false"))
+        return false;
+
+    if (const auto number = documentInteger (text))
+        return *number != 0;
+
+    return std::nullopt;
+}
+
 juce::ValueTree checkedParameterState (const juce::ValueTree& saved, juce::AudioProcessorValueTreeState& parameters)
 {
     static const juce::Identifier idKey { "id" }, valueKey { "value" };

@@ -16,6 +16,12 @@ std::optional<double> documentNumber (const juce::var& value, double minimum, do
     JUCE's getIntValue would read "2.9" as 2 and "3abc" as 3, and wrap "4294967298" round to 2. */
 std::optional<int> documentInteger (const juce::String& text);
 
+/** A flag read from a document as the program may use it: a boolean, a whole number (0 is false, any other
+    true; written as text, digits only as documentInteger reads them) or the words "true" and "false" in any
+    case. Nothing for anything else ("", "abc", "nan", "1e999", "0.5"): JUCE would read such text as some
+    flag, and the text itself would be saved again for ever. */
+std::optional<bool> documentFlag (const juce::var& value);
+
 /** A saved parameter tree ("PARAM" children with "id" and "value", as juce::AudioProcessorValueTreeState
     writes it) made safe for replaceState on `parameters`. It holds one entry for every parameter, in the
     order of the live tree, each with a value:
