@@ -3,7 +3,8 @@
 // types, with the add-module menu on (right-click on empty space). Closing the editor window quits.
 //
 //     graph_dev                    run until the editor window is closed
-//     graph_dev --snapshot=x.png   render the graph window into x.png and quit (exit code 1 on failure)
+//     graph_dev --snapshot=x.png   render the graph window into x.png and quit (exit code 1 on failure, 77
+//                                  when there is no screen)
 #include <JuceHeader.h>
 
 #include "processorgraph/editor/GraphDocument.h"
@@ -75,14 +76,34 @@ public:
     const juce::String getApplicationVersion() override { return "1.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
+    // What a snapshot run returns when there is no screen to draw on: the test that runs it counts it as skipped.
+    static constexpr int noScreenExitCode = 77;
+
     void initialise (const juce::String&) override
     {
+        const juce::ArgumentList arguments ("graph_dev", getCommandLineParameterArray());
+        const bool snapshot = arguments.containsOption ("--snapshot");
+
+        // Without DISPLAY, JUCE would try the display :0, which may be anybody's (another test's Xvfb).
+        const juce::String display (std::getenv ("DISPLAY"));
+        juce::String whyNoScreen;
+        if (display.isEmpty())
+            whyNoScreen = "DISPLAY is not set";
+        else if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            whyNoScreen = "the X server of DISPLAY=" + display + " cannot be reached";
+
+        if (whyNoScreen.isNotEmpty())
+        {
+            std::cerr << "graph_dev needs a screen: " << whyNoScreen << std::endl;
+            setApplicationReturnValue (snapshot ? noScreenExitCode : 1);
+            quit();
+            return;
+        }
+
         processor = std::make_unique<ToneDialProcessor>();
         views = std::make_unique<Views> (*processor);
 
-        const juce::ArgumentList arguments ("graph_dev", getCommandLineParameterArray());
-
-        if (arguments.containsOption ("--snapshot"))
+        if (snapshot)
         {
             const auto path = arguments.getValueForOption ("--snapshot");
             const auto file = path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);

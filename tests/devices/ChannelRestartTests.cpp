@@ -9,6 +9,7 @@
 #include "common/NullProcessor.h"
 #include "common/ScratchSpace.h"
 #include "common/WaitFor.h"
+#include "common/Screen.h"
 
 using namespace devicetest;
 using Window = juce::TessikStandaloneFilterWindow;
@@ -99,6 +100,7 @@ const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
 
 TEST (ChannelRestarts, MonoAndStereoOnBothSidesComeBackAfterEveryRestart)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     tessiktest::ScopedFakeAudioDevices fakes;
     scratch::Folder folder;
     const auto settingsFile = folder.folder.getChildFile ("Tonedial - RZT 450 Gnarler.settings");

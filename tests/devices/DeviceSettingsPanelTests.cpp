@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include "common/WaitFor.h"
+#include "common/Screen.h"
 
 using namespace devicetest;
 
@@ -349,6 +350,7 @@ TEST_F (ShowingMeter, DrawsTheCubeRootOfTheLevel)
 
 TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     playLevel (0.125f);
     meter().timerCallback();
     const auto shown = meter().getLevel();

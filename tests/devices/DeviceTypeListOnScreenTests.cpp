@@ -4,6 +4,7 @@
 
 #include "ScreenGrab.h"
 #include "common/WaitFor.h"
+#include "common/Screen.h"
 
 using namespace devicetest;
 
@@ -45,8 +46,7 @@ struct Page : juce::Component
 
 TEST (DeviceTypeListOnScreen, WhereTheClosedListWasThePageShowsAgainWithoutTheMouseMoving)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "no screen to open a window on";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     FakeDevices devices { { typeNamed ("ALSA-like", "A"), typeNamed ("JACK-like", "B"), typeNamed ("Third", "C") } };
     DarkSettingsLook look;

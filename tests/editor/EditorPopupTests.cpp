@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "EditorTestHelpers.h"
+#include "common/Screen.h"
 
 using namespace editortest;
 
@@ -211,8 +212,7 @@ TEST_F (EditorPopups, SnapshotWithAPopupOverTheVeil)
 
 TEST (EditorFocus, LosingTheFocusWithTheMouseAwayClosesTheMetronomeOnEveryFifthCheck)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "no screen";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     ProcessorUnderTest app (true);
     TestEditor editor (*app.processor);

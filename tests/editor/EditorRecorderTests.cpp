@@ -10,6 +10,7 @@
 #include "common/FakeAudioDevice.h"
 #include "common/SmallDisk.h"
 #include "common/StallingStream.h"
+#include "common/Screen.h"
 #include "modules/QV_core/platform/SafeOpener.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
 
@@ -933,8 +934,7 @@ TEST (RecordingIndicators, TheDotStartsDarkTogglesEveryHalfSecondAndLetsClicksTh
 // buttons, named in the popup and saved with Return; then the folder button.
 TEST (RecorderEndToEnd, TakesSavedFromTheStandaloneLandInTheRecordingFolderWhateverTheName)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "no screen";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     tessiktest::ScopedFakeAudioDevices devices;
     juce::PropertySet settings;

@@ -2,6 +2,7 @@
 
 #include "EditorTestHelpers.h"
 #include "modules/QV_core/processor/HostRules.h"
+#include "common/Screen.h"
 
 using namespace editortest;
 
@@ -205,9 +206,8 @@ TEST_F (EditorSize, OnlyAChangedPhysicalSizeActs)
 
 TEST (EditorDisplay, TheDesktopAnswersForItsOwnScreen)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    if (main == nullptr)
-        GTEST_SKIP() << "no screen";
     const auto found = qv::findDesktopDisplay (main->userArea.withSizeKeepingCentre (100, 100));
     ASSERT_TRUE (found.has_value());
     EXPECT_EQ (found->userArea, main->userArea);

@@ -2,12 +2,14 @@
 
 #include "EditorTestHelpers.h"
 #include "StandaloneWindowUnderTest.h"
+#include "common/Screen.h"
 
 using namespace editortest;
 
 // The standalone window's "Settings" button (in its input-muted banner) opens the editor's settings window.
 TEST (EditorStandaloneWindow, TheHoldersSettingsButtonOpensTheSettingsWindow)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     {
         StandaloneWindow app;
         auto* holder = TessikEditorBase::findStandaloneHolder();
@@ -35,6 +37,7 @@ TEST (EditorStandaloneWindow, TheHoldersSettingsButtonOpensTheSettingsWindow)
 // (not the ones it carries now), and the host's input mute, once.
 TEST (EditorStandaloneWindow, TheSettingsWindowIsSetUpOnceWithTheHostsDevicesAndMute)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     StandaloneWindow app (juce::Array<juce::TessikStandalonePluginHolder::PluginInOuts> { { 1, 1 } });
     auto& holder = app.holder();
     TestEditor editor (app.processor());

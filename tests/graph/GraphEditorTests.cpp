@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <thread>
+#include "common/Screen.h"
 
 using namespace graphtest;
 using Quillnote::GraphDocumentComponent;
@@ -379,6 +380,7 @@ TEST_F (EditorFixture, TheBackgroundMenuListsTheFactoryAndAddsTheChosenModuleWhe
 
 TEST (GraphEditorMenus, TheBackgroundMenuOpensOnlyInAGraphEditorWhoseGraphAllowsIt)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     Quillnote::ModuleFactory factory { makeEditorTestMap() };
     Quillnote::ProcessorGraph allowing (factory, { true, true, true });
     Quillnote::ProcessorGraph refusing (factory, { false, true, true });
@@ -413,6 +415,7 @@ TEST (GraphEditorMenus, TheBackgroundMenuOpensOnlyInAGraphEditorWhoseGraphAllows
 
 TEST_F (EditorFixture, TheNodeMenuListsItsEntriesInOrderAndActsOnTheNode)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     auto g = add (gammaId, 0.3, 0.3);
     auto in = add (inputId, 0.5, 0.1);
     auto out = add (outputId, 0.5, 0.9);
@@ -880,6 +883,7 @@ TEST_F (EditorFixture, TheDebugLogsParameterCallbacksNeitherAllocateNorLock)
 //==============================================================================
 TEST (GraphHosts, HaveTheirSizesAndTheTooltipBarTakesTheBottomStrip)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     Quillnote::ModuleFactory factory { makeEditorTestMap() };
     Quillnote::ProcessorGraph graph (factory, { true, true, true });
     DevModule processor { {} };
@@ -909,6 +913,7 @@ TEST (GraphHosts, HaveTheirSizesAndTheTooltipBarTakesTheBottomStrip)
 
 TEST (GraphHosts, TheTooltipBarShowsThePinUnderTheMouse)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     Quillnote::ModuleFactory factory { makeEditorTestMap() };
     Quillnote::ProcessorGraph graph (factory, { true, true, true });
     auto node = graph.createModule (midiId, 0.5, 0.5);

@@ -8,16 +8,12 @@
 #include <set>
 #include <thread>
 #include "common/WaitFor.h"
+#include "common/Screen.h"
 
 using namespace hosttest;
 
 namespace
 {
-bool hasScreen()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 void runMessageLoop (int milliseconds)
 {
     testwait::pumpAndDrain (milliseconds);
@@ -108,8 +104,7 @@ std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstanc
 // host automates it from another thread, processes and restores a project, then closes and opens again.
 TEST (HostedEditor, OpensSurvivesAutomationAndAStateRestoreAndReopens)
 {
-    if (! hasScreen())
-        GTEST_SKIP() << "no screen to open a window on";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);

@@ -1,4 +1,5 @@
 #include "common/ScratchSpace.h"
+#include "common/Screen.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,6 +8,7 @@ int main (int argc, char** argv)
 {
     // The loaded plug-in writes its settings under HOME: this process's own, never the user's.
     const scratch::ProcessHome home;
+    tessiktest::useOnlyTheNamedDisplay();
     testing::InitGoogleTest (&argc, argv);
     int result = 0;
     {

@@ -2,6 +2,7 @@
 #include "ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include "common/Screen.h"
 
 // Shows the preset list's menu and a preset panel frame as they appear on screen. With TONEDIAL_SNAPSHOT_DIR
 // set, the pictures are written there as PNG files to be looked at.
@@ -30,6 +31,7 @@ juce::Component* menuWindowBeside (const juce::Component& window)
 
 TEST (PresetListOnScreen, TheMenuShowsTheEmbeddedButtonAndTheCategories)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     juce::Component window;
     window.setBounds (100, 100, 400, 60);
     window.addToDesktop (0);

@@ -4,6 +4,7 @@
 
 #include "ProductEditorTestHelpers.h"
 #include "common/ScratchSpace.h"
+#include "common/Screen.h"
 #include "product/ToneDialEditor.h"
 #include "state/StateTestHelpers.h"
 
@@ -46,6 +47,7 @@ double roughness (const juce::Image& image, juce::Rectangle<int> area)
 // people to look at.
 TEST (GnarlerRealArt, FrontAndBackAtFourSizes)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ProcessorUnderTest plugin;
     setChannelConfig (*plugin, 2);
     ToneDialEditor editor (*plugin);
@@ -125,6 +127,7 @@ TEST (GnarlerRealArt, TheRecordingDotShowsOverTheRecordButtons)
 // the resampler alone; drawn straight from the large frame it beats into rings.
 TEST (GnarlerRealArt, TheMainKnobIsDrawnFromItsScaledFrames)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ProcessorUnderTest plugin;
     ToneDialEditor editor (*plugin);
     ASSERT_EQ (editor.getWidth(), 810);
@@ -546,6 +549,7 @@ TEST (GnarlerRealArt, TheTaglineHasAllItsLettersOrIsLeftOut)
 // closed, with its OK button whole. Written as build/gnarler_cabinet_error_<width>.png.
 TEST (GnarlerRealArt, TheCabinetErrorIsNotCoveredByTheDropDown)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     scratch::Folder temp;
     const auto first = statetest::writeWav (temp.folder.getChildFile ("a.wav"), 8000.0, 1, 800);
     ASSERT_TRUE (temp.folder.getChildFile ("b.wav").replaceWithText ("not a wave file"));

@@ -2,6 +2,7 @@
 
 #include "CabinetTestHelpers.h"
 #include "common/WaitFor.h"
+#include "common/Screen.h"
 
 using namespace producteditortest;
 
@@ -122,6 +123,7 @@ void writePicture (const juce::Image& image, const juce::String& name)
 
 TEST (CabinetDropDownWindow, TheMenuHostsTheCabinetMenuTheRowAndNoCab)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     CabinetOnDesktop desktop;
     auto& editor = *desktop.editor;
     ASSERT_EQ (editor.getWidth(), 810);
@@ -154,6 +156,7 @@ TEST (CabinetDropDownWindow, TheMenuHostsTheCabinetMenuTheRowAndNoCab)
 
 TEST (CabinetDropDownWindow, AFolderEntryLoadsKeepsThePopupOpenAndIsTicked)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     CabinetOnDesktop desktop;
     auto& editor = *desktop.editor;
     desktop.openDropDown();
@@ -185,6 +188,7 @@ TEST (CabinetDropDownWindow, AFolderEntryLoadsKeepsThePopupOpenAndIsTicked)
 
 TEST (CabinetDropDownWindow, PressesOutsideTheMenuAndResizesCloseIt)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     CabinetOnDesktop desktop;
     auto& editor = *desktop.editor;
 
@@ -212,6 +216,7 @@ TEST (CabinetDropDownWindow, PressesOutsideTheMenuAndResizesCloseIt)
 // menu or the cabinet drop-down, however they open and close.
 TEST (CabinetDropDownWindow, PressesElsewhereAreHeardOnlyWhileAMenuIsOpen)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     // A window of its own beside the face: a press there reaches the editor only as a global listener.
     juce::Component elsewhere;
     elsewhere.setBounds (1200, 40, 200, 200);
@@ -285,6 +290,7 @@ TEST (CabinetDropDownWindow, PressesElsewhereAreHeardOnlyWhileAMenuIsOpen)
 
 TEST (CabinetDropDownWindow, AnArrowStepsAndThePopupReopensWhenThePointerLeaves)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     CabinetOnDesktop desktop;
     auto& editor = *desktop.editor;
     desktop.openDropDown();
@@ -326,6 +332,7 @@ TEST (CabinetDropDownWindow, AnArrowStepsAndThePopupReopensWhenThePointerLeaves)
 // the drop-down come back over the message once the pointer leaves the arrow.
 TEST (CabinetDropDownWindow, TheErrorOfARefusedFileComesOverTheDropDown)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     CabinetOnDesktop desktop;
     auto& editor = *desktop.editor;
     // Between a.wav and c.wav, a file no audio reader takes.

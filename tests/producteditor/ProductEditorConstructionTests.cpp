@@ -5,6 +5,7 @@
 #include "modules/QV_core/settings/SettingsManager.h"
 
 #include <future>
+#include "common/Screen.h"
 
 using namespace producteditortest;
 
@@ -157,6 +158,7 @@ TEST (ProductEditorConstruction, StackingPutsTheRecordingDotOverTheRecordButtons
 
 TEST (ProductEditorAccessibility, ScreenReadersHearTheTableTexts)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ProcessorUnderTest plugin;
     ProductFaceEditor editor (*plugin);
     // A screen reader reaches only the controls of a window on the desktop.
@@ -246,6 +248,7 @@ TEST (ProductEditorConstruction, ClosingOneOfTwoEditorsLeavesTheOtherItsLook)
 
 TEST (ProductEditorConstruction, TheReferencePictureRepaintsAndRescalesOnPlainDisplays)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ProcessorUnderTest plugin;
     ProductFaceEditor editor (*plugin);
     ASSERT_FALSE (editor.isRetina);

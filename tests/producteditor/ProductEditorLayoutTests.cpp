@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProductEditorTestHelpers.h"
+#include "common/Screen.h"
 
 using namespace producteditortest;
 
@@ -73,6 +74,7 @@ TEST (ProductEditorLayout, TheDesignCanvasPlacesTheFlatControls)
 
 TEST (ProductEditorLayout, ResamplingRunsOnlyWhenWidthOrRetinaChanged)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ProcessorUnderTest plugin;
     ProductFaceEditor editor (*plugin);
     int passes = 0;

@@ -3,6 +3,7 @@
 #include "ProductEditorTestHelpers.h"
 #include "common/CraftedWavs.h"
 #include "common/ScratchSpace.h"
+#include "common/Screen.h"
 #include "state/StateTestHelpers.h"
 
 using namespace producteditortest;
@@ -57,6 +58,7 @@ TEST (ProductEditorRealArt, TheFaceAtThePlugInSize)
 // build/cabinet_menu_real_art_810.png for people to look at.
 TEST (ProductEditorRealArt, TheOpenCabinetMenu)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     scratch::Folder temp;
     const auto ir = statetest::writeWav (temp.folder.getChildFile ("Closed back 4x12 edge.wav"), 8000.0, 1, 800);
     ProcessorUnderTest plugin;

@@ -4,6 +4,7 @@
 #include "editor/StandaloneWindowUnderTest.h"
 
 #include <cmath>
+#include "common/Screen.h"
 
 using namespace producteditortest;
 
@@ -242,6 +243,7 @@ TEST (ProductEditorTimer, EveryTickPollsTheTuner)
 // editor never looks for a standalone host.
 TEST (ProductEditorTimer, TheFirstStandaloneTickSetsUpTheSettingsWindowOnce)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     {
         editortest::StandaloneWindow app;
         ProductFaceEditor editor (app.processor());

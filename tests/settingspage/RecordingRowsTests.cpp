@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include "common/WaitFor.h"
+#include "common/Screen.h"
 
 using namespace settingstest;
 
@@ -100,6 +101,7 @@ TEST (RecordingFolderRow, AChosenFolderIsStoredAndShownAsChosen)
 // named, a space at its end included.
 TEST (RecordingFolderRow, WithoutANativeDialogTheChooserIsAWindowInWhichAFolderIsPicked)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     // A PATH on which JUCE's question ("which zenity", "which kdialog") finds neither.
     scratch::Folder bin ("path-");
     ASSERT_TRUE (juce::File ("/usr/bin/which").createSymbolicLink (bin.folder.getChildFile ("which"), true));

@@ -2,6 +2,7 @@
 #include "modules/QV_core/standalone/TessikStandaloneFilterWindow.h"
 #include "product/ToneDialEditor.h"
 #include "common/WaitFor.h"
+#include "common/Screen.h"
 #include "devices/ScreenGrab.h"
 
 using namespace standalonetest;
@@ -61,6 +62,7 @@ void saveSnapshot (juce::Component& component, const juce::String& name)
 
 TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ScopedFakeAudioDevices devices;
     TempProperties props;
 
@@ -95,6 +97,7 @@ TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
 
 TEST (StandaloneWindow, BannerWhileMutedGrowsTheWindow)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ScopedFakeAudioDevices devices;
     TempProperties props;
     auto window = makeWindow (props.properties.get());
@@ -136,6 +139,7 @@ TEST (StandaloneWindow, BannerWhileMutedGrowsTheWindow)
 // the size it set is exactly the one the editor settles on (so that nothing changes size a second time).
 TEST (StandaloneWindow, AResizeFromOutsideLaysTheBannerOutForTheNewEditor)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ScopedFakeAudioDevices devices;
     TempProperties props;
     auto window = makeWindow (props.properties.get());
@@ -164,6 +168,7 @@ TEST (StandaloneWindow, AResizeFromOutsideLaysTheBannerOutForTheNewEditor)
 // stays so (no new size is offered to it, so nothing asks the window to shrink again).
 TEST (StandaloneWindow, AWindowKeptLargerThanTheEditorCentresItOnBlack)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ScopedFakeAudioDevices devices;
     TempProperties props;
     auto window = makeWindow (props.properties.get());
@@ -234,6 +239,7 @@ TEST (StandaloneWindow, APositionIsBroughtWhollyOntoAScreen)
 
 TEST (StandaloneWindow, StoredUnmutedChoiceCollapsesTheBannerAfterOneLoopTurn)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ScopedFakeAudioDevices devices;
     TempProperties props;
     props.properties->setValue ("shouldMuteInput", false);
@@ -248,6 +254,7 @@ TEST (StandaloneWindow, StoredUnmutedChoiceCollapsesTheBannerAfterOneLoopTurn)
 
 TEST (StandaloneWindow, SettingsButtonsCallTheEditorsAudioSettings)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ScopedFakeAudioDevices devices;
     TempProperties props;
     auto window = makeWindow (props.properties.get());
@@ -272,6 +279,7 @@ TEST (StandaloneWindow, SettingsButtonsCallTheEditorsAudioSettings)
 
 TEST (StandaloneWindow, MenuSavesLoadsAndResets)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ScopedFakeAudioDevices devices;
     TempProperties props;
     auto window = makeWindow (props.properties.get());
@@ -317,6 +325,7 @@ TEST (StandaloneWindow, MenuSavesLoadsAndResets)
 
 TEST (StandaloneWindow, EditorFindsTheHolderThroughTheDesktop)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     ScopedFakeAudioDevices devices;
     TempProperties props;
     auto window = makeWindow (props.properties.get());
@@ -377,8 +386,7 @@ int rowsThatDiffer (const juce::Image& shown, const juce::Image& drawn)
 // was cut off until the popup closed. Each popup of the app is tried, and none.
 TEST (StandaloneWindow, TheBannerComingOrGoingUnderAnyPopupLeavesNothingStale)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        GTEST_SKIP() << "needs a display (Xvfb)";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     ScopedFakeAudioDevices devices;
     TempProperties props;

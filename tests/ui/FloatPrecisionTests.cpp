@@ -2,6 +2,7 @@
 #include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include "common/Screen.h"
 
 namespace
 {
@@ -217,6 +218,7 @@ TEST (FloatPrecision, ImageDrawsAtItsSubPixelRectangle)
 // tooltip, which the kit never sets), and otherwise what JUCE's handlers say: role, title, state and value.
 TEST (FloatPrecisionAccessibility, ScreenReadersHearTheHelpTextOfTheKitsControls)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     FloatPrecisionComponent window;
     window.setSize (200, 200);
     // A screen reader reaches only the controls of a window on the desktop.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include "common/WaitFor.h"
+#include "common/Screen.h"
 
 namespace
 {
@@ -99,6 +100,7 @@ bool waitForMenus (EditorOnDesktop& desktop, size_t count)
 
 TEST (KeepOpenMenuWindow, ASubMenuEntryKeepsTheMenuOpenCallsBackAndMovesTheTick)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     MicLook look;
     EditorOnDesktop desktop;
     auto& editor = desktop.editor;
@@ -199,6 +201,7 @@ TEST (KeepOpenMenuWindow, ASubMenuEntryKeepsTheMenuOpenCallsBackAndMovesTheTick)
 
 TEST (KeepOpenMenuWindow, WithAutoHideOnAPickClosesTheMenu)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     MicLook look;
     EditorOnDesktop desktop;
     auto& editor = desktop.editor;
@@ -234,6 +237,7 @@ TEST (KeepOpenMenuWindow, WithAutoHideOnAPickClosesTheMenu)
 
 TEST (PanknobLookAndFeel, TheDotLightsUpUnderTheMouse)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     PanknobLookAndFeel look (TonedialColors {});
     EditorOnDesktop desktop;
     juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
@@ -288,6 +292,7 @@ Found* findChild (juce::Component& root)
 // the field's whole life); the focus coming back must start it again, or the caret would stay dark.
 TEST (TextFieldCaret, BlinksWhileFocusedAndAgainWhenTheFocusComesBack)
 {
+    TESSIK_SKIP_WITHOUT_SCREEN();
     juce::Component window;
     juce::TextEditor field, other;
     window.setBounds (60, 60, 400, 200);
