@@ -3,6 +3,7 @@
 #include <cmath>
 #include "common/WaitFor.h"
 #include "common/Screen.h"
+#include "common/WindowShown.h"
 
 using namespace devicetest;
 
@@ -367,6 +368,13 @@ TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
     pageComponent.addAndMakeVisible (marker);
     marker.setBounds (pageComponent.getLocalBounds().withTrimmedLeft (pageComponent.getWidth() - 2).withTrimmedTop (pageComponent.getHeight() - 2));
     ASSERT_FALSE (marker.getScreenBounds().intersects (meter().getScreenBounds()));
+
+    // Showing the window asks for the whole of it to be painted once the X server has mapped it, which a busy
+    // machine may do after the window's first paints: the meter would be drawn then, whatever the level did.
+    const auto beforeExposure = marker.paints;
+    ASSERT_TRUE (tessiktest::exposeOnceMapped (marker));
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return marker.paints > beforeExposure; }));
+
     const auto paintsLanded = [&marker]
     {
         const auto before = marker.paints;
