@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include "common/WaitFor.h"
 
@@ -289,19 +290,34 @@ TEST_F (PresetBar, CopyingAIntoBMakesBBlinkTwice)
     processor.edit (gainId, 8.0f);
     ASSERT_TRUE (bar->abCopyButton.isVisible());
 
-    click (bar->abCopyButton);
-    EXPECT_EQ (bar->snapshotBButton.blinkCount, 4);
-    EXPECT_TRUE (bar->snapshotBButton.isTimerRunning());
-    EXPECT_EQ (bar->snapshotBButton.getTimerInterval(), 1000 / 6);
-    EXPECT_FALSE (bar->snapshotAButton.isTimerRunning());
+    // The blinking as the click leaves it, before its first tick: on a busy machine the message loop may come
+    // back only after a tick or two.
+    struct Blinking
+    {
+        int count = -1, interval = 0;
+        bool aBlinks = true;
+    };
+    std::optional<Blinking> afterClick;
+    const auto copy = bar->abCopyButton.onClick;
+    bar->abCopyButton.onClick = [&]
+    {
+        copy();
+        afterClick = Blinking { bar->snapshotBButton.blinkCount, bar->snapshotBButton.getTimerInterval(),
+                                bar->snapshotAButton.isTimerRunning() };
+    };
+
+    bar->abCopyButton.triggerClick();
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return afterClick.has_value(); }));
+    EXPECT_EQ (afterClick->count, 4);
+    EXPECT_EQ (afterClick->interval, 1000 / 6);
+    EXPECT_FALSE (afterClick->aBlinks);
     EXPECT_FLOAT_EQ ((float) manager().snapshotTree (StateAndPresetManager::snapshotB)
                          .getChildWithProperty ("id", gainId)["value"],
                      8.0f);
 
     // Four ticks at 6 Hz and it stops.
-    for (int i = 0; i < 100 && bar->snapshotBButton.isTimerRunning(); ++i)
-        pump (20);
-    EXPECT_FALSE (bar->snapshotBButton.isTimerRunning());
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return ! bar->snapshotBButton.isTimerRunning(); }));
+    EXPECT_EQ (bar->snapshotBButton.blinkCount, 0);
 
     // Switching to B through the A button's radio partner brings the copy back and turns the arrow around.
     processor.edit (gainId, 2.0f);
