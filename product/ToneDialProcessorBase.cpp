@@ -345,7 +345,16 @@ void ToneDialProcessorBase::rewireExclusively()
     {
         const auto counts = getChannelCounts();
         const auto mono = getIsMono();
-        rewire.layout = { counts, mono, getChannelConfig (counts, mono) };
+        const WiredLayout wanted { counts, mono, getChannelConfig (counts, mono) };
+
+        // A rebuild reaches the audio thread when the message thread gets round to handing it over, and
+        // blocks that meet a hand-over just after a prepare are silent (on a busy machine, many of them). A
+        // prepare, the channel timer or a restore asking again for the wiring in place rebuilds nothing.
+        if (rewire.done && wanted.counts.inputs == rewire.layout.counts.inputs && wanted.counts.outputs == rewire.layout.counts.outputs
+            && wanted.mono == rewire.layout.mono && wanted.config == rewire.layout.config && wiredGraphIsIntact())
+            return;
+
+        rewire.layout = wanted;
     }
     ++rewire.depth;
     updateNodeChannelsAndConnections();
@@ -353,6 +362,12 @@ void ToneDialProcessorBase::rewireExclusively()
 
     if (--rewire.depth > 0)
         return;
+
+    rewire.done = true;
+    rewire.connections = processorGraph->graph.getConnections();
+    rewire.nodes.clear();
+    for (auto* node : processorGraph->graph.getNodes())
+        rewire.nodes.push_back (node->nodeID);
 
     if (qv::isMessageThreadOrAlone())
     {
@@ -375,6 +390,20 @@ void ToneDialProcessorBase::rewireExclusively()
         rewire.suspended = false;
         suspendProcessing (false);
     }
+}
+
+bool ToneDialProcessorBase::wiredGraphIsIntact() const
+{
+    const auto& graph = processorGraph->graph;
+    const auto& nodes = graph.getNodes();
+    if ((size_t) nodes.size() != rewire.nodes.size())
+        return false;
+
+    for (size_t i = 0; i < rewire.nodes.size(); ++i)
+        if (nodes[(int) i]->nodeID != rewire.nodes[i])
+            return false;
+
+    return graph.getConnections() == rewire.connections;
 }
 
 void ToneDialProcessorBase::rebuildRenderingOrder()

@@ -213,7 +213,13 @@ private:
         int depth = 0;
         bool suspended = false;
         bool layoutChanged = false;
+        // What the last complete rewire left: a rewire for the same layout that finds the same nodes and
+        // connections has nothing to do.
+        bool done = false;
+        std::vector<juce::AudioProcessorGraph::NodeID> nodes;
+        std::vector<juce::AudioProcessorGraph::Connection> connections;
     } rewire;
+    bool wiredGraphIsIntact() const;
 
     // Set once a prepare at a usable rate completed, cleared by releaseResources; until then the audio thread
     // plays silence, whatever a host sends first.

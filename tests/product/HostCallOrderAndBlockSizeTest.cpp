@@ -4,6 +4,7 @@
 #include "ProcessorTestHelpers.h"
 #include "common/CapturedStandardOutput.h"
 #include "common/SavedState.h"
+#include "common/WaitFor.h"
 #include "dsp/amp/AmpProcessor.h"
 
 #include <thread>
@@ -189,4 +190,47 @@ TEST (HostQuirks, RewiresThatChangeNothingNeverSuspendProcessing)
     audio.join();
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (suspendedBlocks.load(), 0) << "of " << blocks.load() << " blocks";
+}
+
+// Every rebuild of the graph's rendering order is handed to the audio thread when the message thread gets round
+// to it. One still waiting once a host's prepareToPlay has returned, or one the channel-configuration timer
+// makes a little later for a configuration the graph is already wired for, reached the audio thread just as the
+// host started playing, and the first blocks were silent for as long as the message thread was held up in the
+// middle of the hand-over (as long as a few hundred blocks beside eight busy loops). Rewires that change nothing
+// leave the graph alone. The graph writes its latency anew at every rebuild: a latency of the test's own that
+// survives the message loop shows that nothing was rebuilt.
+TEST (HostQuirks, NothingIsRebuiltOnceAPrepareOrABusChangeHasReturned)
+{
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    auto& graph = processor->processorGraph->graph;
+    auto& channelTimer = processor->channelConfigTimer;
+    constexpr int marker = 4321;
+
+    // Whatever the set-up left for the message thread (the channel-configuration timer included) runs first.
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return ! channelTimer.isTimerRunning(); }));
+    testwait::pumpAndDrain (0);
+
+    for (const auto& [rate, block] : { std::pair { 48000.0, 256 }, std::pair { 48000.0, 512 }, std::pair { 44100.0, 128 } })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (block) + " samples");
+        processor->releaseResources();
+        processor->setRateAndBufferSizeDetails (rate, block);
+        processor->prepareToPlay (rate, block);
+        graph.setLatencySamples (marker);
+        testwait::pumpAndDrain (0);
+        EXPECT_EQ (graph.getLatencySamples(), marker) << "rebuilt after prepareToPlay returned";
+    }
+
+    // A bus change rewires at once; the timer that follows finds the graph wired for the new configuration.
+    for (const auto& [ins, outs] : { std::pair { 1, 1 }, std::pair { 1, 2 }, std::pair { 2, 2 } })
+    {
+        SCOPED_TRACE (juce::String (ins) + " in, " + juce::String (outs) + " out");
+        ASSERT_TRUE (processor->setBusesLayout (busesOf (ins, outs)));
+        channelTimer.stopTimer();
+        testwait::pumpAndDrain (0);
+        graph.setLatencySamples (marker);
+        channelTimer.timerCallback();
+        testwait::pumpAndDrain (0);
+        EXPECT_EQ (graph.getLatencySamples(), marker) << "the channel-configuration timer rebuilt the graph";
+    }
 }
