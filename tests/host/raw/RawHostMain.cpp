@@ -1,3 +1,5 @@
+#include "common/NamedDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +21,8 @@ int main (int argc, char** argv)
     std::filesystem::create_directory (root / "home");
     setenv ("TMPDIR", root.c_str(), 1);
     setenv ("HOME", (root / "home").c_str(), 1);
+    // The loaded plug-in brings JUCE, which would open the display :0 where DISPLAY is not set.
+    tessiktest::useOnlyTheNamedDisplay();
 
     testing::InitGoogleTest (&argc, argv);
     const auto result = RUN_ALL_TESTS();
