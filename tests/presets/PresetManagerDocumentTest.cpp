@@ -1,3 +1,5 @@
+// The preset manager's document in both its forms: the host's state (with the two snapshots and the
+// manager's attributes) and a preset file (the bare parameters), and what writing and reading each changes.
 #include "PresetTestProcessor.h"
 
 #include <gtest/gtest.h>

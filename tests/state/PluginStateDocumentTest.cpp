@@ -1,3 +1,5 @@
+// The product plug-in's state, the document a host keeps in its project: its layout, the graph it holds, that
+// it comes back whole in a fresh instance, and what a restore hands the modules and the editor.
 #include "StateTestHelpers.h"
 
 #include "dsp/cab/CabProcessor.h"
