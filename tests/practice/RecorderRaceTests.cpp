@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/StallingStream.h"
+#include "common/WaitFor.h"
 #include "modules/QV_core/practice/Recorder.h"
 #include "practice/PracticeTestUtils.h"
 
@@ -38,12 +39,14 @@ public:
         thread.join();
     }
 
-    // Until the audio thread has fed this many more blocks into a running take (true), or ten seconds passed.
+    // Until the audio thread has fed this many more blocks into a running take (true), or never (false). It
+    // yields after every block, and on a busy machine each yield may wait for every other runnable thread: the
+    // few hundred blocks that overflow a take's buffer then take more than ten seconds.
     bool waitForBlocksIntoATake (int blocks)
     {
         std::unique_lock<std::mutex> lock (mutex);
         const auto target = blocksIntoTakes + blocks;
-        return fed.wait_for (lock, std::chrono::seconds (10), [&] { return blocksIntoTakes >= target; });
+        return fed.wait_for (lock, std::chrono::milliseconds (testwait::patienceMs), [&] { return blocksIntoTakes >= target; });
     }
 
     juce::int64 framesFedIntoTakes()
@@ -172,6 +175,8 @@ TEST_P (RecorderRaces, TakesStoppedWhileTheAudioThreadFeedsReadBackInTime)
         recorder.setStreamMaker (scratch::DiskStall::streamsBehind (stall));
 
     FeedingAudioThread audio (recorder, param.blockSize);
+    // A failed check leaves the loop with the disk held; the recorder's end waits for the file it holds.
+    const juce::ScopeGuard releaseTheDisk { [&stall] { stall->release(); } };
 
     for (int take = 0; take < param.takes; ++take)
     {
