@@ -342,41 +342,68 @@ TEST (StandaloneWindow, EditorFindsTheHolderThroughTheDesktop)
 
 namespace
 {
-// What the X server shows of the window, as an image; null without a display.
-juce::Image shownOnScreen (const Window& window)
+// What the X server shows of the window, as an image, and which of its pixels the window itself shows there
+// (tests beside this one share the screen, and their windows may lie above it). Null without a display.
+struct Shown
+{
+    juce::Image image;
+    std::vector<bool> own;
+};
+
+Shown shownOnScreen (const Window& window)
 {
     const auto area = window.getScreenBounds();
-    const auto pixels = devicetest::grabScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-    if (pixels.size() != (size_t) (area.getWidth() * area.getHeight()))
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
         return {};
 
-    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    const auto grab = devicetest::grabWindowPixels ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle(), area.getX(),
+                                                    area.getY(), area.getWidth(), area.getHeight());
+    if (grab.pixels.size() != (size_t) (area.getWidth() * area.getHeight()))
+        return {};
+
+    Shown shown { juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false), grab.own };
+    const juce::Image::BitmapData data (shown.image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < area.getHeight(); ++y)
         for (int x = 0; x < area.getWidth(); ++x)
-            data.setPixelColour (x, y, juce::Colour (0xff000000 | pixels[(size_t) (y * area.getWidth() + x)]));
-    return image;
+            data.setPixelColour (x, y, juce::Colour (0xff000000 | grab.pixels[(size_t) (y * area.getWidth() + x)]));
+    return shown;
 }
 
-// Rows of `shown` that differ from `drawn` anywhere; -1 for pictures of different sizes. A part painted on
-// its own may round a shade one step apart from the whole window painted at once: that is no difference.
-int rowsThatDiffer (const juce::Image& shown, const juce::Image& drawn)
+struct Comparison
 {
-    if (shown.getBounds() != drawn.getBounds())
-        return -1;
+    int rowsThatDiffer = -1; // -1 for pictures of different sizes
+    int ownPixels = 0;
+};
+
+// Rows in which a pixel the window shows itself differs from `drawn`. Where another window lies above it, the
+// screen says nothing about this one; and once that window goes, the server has this one repaint the part it
+// uncovered. A part painted on its own may round a shade one step apart from the whole window painted at once:
+// that is no difference.
+Comparison compare (const Shown& shown, const juce::Image& drawn)
+{
+    Comparison result;
+    if (shown.image.getBounds() != drawn.getBounds() || shown.own.size() != (size_t) (drawn.getWidth() * drawn.getHeight()))
+        return result;
+
     const auto apart = [] (juce::Colour a, juce::Colour b) {
         return std::abs (a.getRed() - b.getRed()) > 2 || std::abs (a.getGreen() - b.getGreen()) > 2
                || std::abs (a.getBlue() - b.getBlue()) > 2;
     };
-    int rows = 0;
-    for (int y = 0; y < shown.getHeight(); ++y)
+    result.rowsThatDiffer = 0;
+    for (int y = 0; y < drawn.getHeight(); ++y)
     {
         bool differs = false;
-        for (int x = 0; x < shown.getWidth() && ! differs; ++x)
-            differs = apart (shown.getPixelAt (x, y), drawn.getPixelAt (x, y));
-        rows += differs ? 1 : 0;
+        for (int x = 0; x < drawn.getWidth(); ++x)
+        {
+            if (! shown.own[(size_t) (y * drawn.getWidth() + x)])
+                continue;
+            ++result.ownPixels;
+            differs = differs || apart (shown.image.getPixelAt (x, y), drawn.getPixelAt (x, y));
+        }
+        result.rowsThatDiffer += differs ? 1 : 0;
     }
-    return rows;
+    return result;
 }
 } // namespace
 
@@ -442,21 +469,23 @@ TEST (StandaloneWindow, TheBannerComingOrGoingUnderAnyPopupLeavesNothingStale)
             ASSERT_TRUE (testwait::pumpUntil ([&] { return content.notificationArea.showsWarning == muted; }));
 
             // Painting follows on the message loop, when a busy machine lets it run; a stale part stays so.
-            juce::Image screen, drawn;
-            const auto same = testwait::pumpUntil (
-                [&] {
-                    screen = shownOnScreen (*window);
-                    drawn = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-                    return rowsThatDiffer (screen, drawn) == 0;
-                },
-                10000);
+            Shown screen;
+            juce::Image drawn;
+            Comparison comparison;
+            const auto same = testwait::pumpUntil ([&] {
+                screen = shownOnScreen (*window);
+                drawn = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+                comparison = compare (screen, drawn);
+                return comparison.rowsThatDiffer == 0 && comparison.ownPixels > 0;
+            });
             if (! same)
             {
-                saveImage (screen, juce::String ("banner-under-") + popup.name + "-shown");
+                saveImage (screen.image, juce::String ("banner-under-") + popup.name + "-shown");
                 saveImage (drawn, juce::String ("banner-under-") + popup.name + "-drawn");
             }
-            EXPECT_TRUE (same) << popup.name << (muted ? ", banner shown: " : ", banner gone: ") << rowsThatDiffer (screen, drawn)
-                               << " rows differ from a fresh draw (build/test-snapshots/banner-under-*.png)";
+            EXPECT_TRUE (same) << popup.name << (muted ? ", banner shown: " : ", banner gone: ") << comparison.rowsThatDiffer
+                               << " rows differ from a fresh draw, of " << comparison.ownPixels
+                               << " pixels not covered by other windows (build/test-snapshots/banner-under-*.png)";
         }
         popup.close();
     }
