@@ -270,6 +270,14 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
     constexpr auto maxMaskDigits = juce::TessikStandalonePluginHolder::maxStoredChannelMaskDigits;
 
     auto ones = [] (int digits) { return juce::String::repeatedString ("1", digits); };
+    // Names JUCE's reader enters into the process's string pool, each new one slower than the last.
+    auto millionAttributeNames = []
+    {
+        juce::MemoryOutputStream names;
+        for (int i = 0; i < 1000000; ++i)
+            names << " n" << i << "=\"\"";
+        return names.toString();
+    };
 
     // A device setup as JUCE's device manager writes it, with this many MIDI inputs and masks of this many digits.
     auto bigStudioSetup = [&] (int midiInputs, int maskDigits)
@@ -365,30 +373,19 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
         { "an output channel mask one digit too long",
           [&] { writeSetup (withAttribute (bigStudioSetup (2, 16), "audioDeviceOutChans", ones (maxMaskDigits + 1)), false); },
           true },
-        // Names JUCE's reader enters into the process's string pool, each new one slower than the last.
         { "a million attribute names",
           [&]
           {
-              juce::MemoryOutputStream text;
-              text << "<?xml version=\"1.0\"?>\n<PROPERTIES";
-              for (int i = 0; i < 1000000; ++i)
-                  text << " n" << i << "=\"\"";
-              text << "/>";
-              ASSERT_TRUE (file.replaceWithText (text.toString()));
+              ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES" + millionAttributeNames() + "/>"));
           },
           true },
         { "a million names in a value's text",
           [&]
           {
-              juce::MemoryOutputStream setup;
-              setup << "<DEVICESETUP";
-              for (int i = 0; i < 1000000; ++i)
-                  setup << " n" << i << "=\"\"";
-              setup << "/>";
               juce::XmlElement root ("PROPERTIES");
               auto* value = root.createNewChildElement ("VALUE");
               value->setAttribute ("name", "audioSetup");
-              value->setAttribute ("val", setup.toString());
+              value->setAttribute ("val", "<DEVICESETUP" + millionAttributeNames() + "/>");
               ASSERT_TRUE (root.writeTo (file));
           },
           true },
