@@ -8,8 +8,10 @@
 # - The maximum itself: one of 0 or less is none, and gets the wrapper's own default size; one above 65,536
 #   samples (4,194,304 took gigabytes and seconds to prepare, INT_MAX could not be allocated at all) gets
 #   buffers of 65,536, and longer blocks are cut into pieces of that.
-# - A block of a negative number of samples: JUCE copied (size_t) -1 samples. The copy refuses the call
-#   before reading or writing anything.
+# - A block of a negative number of samples: JUCE copied (size_t) -1 samples. A block longer than any host
+#   passes (longer than the announced maximum and 65,536 samples, or than 1,048,576 whatever was announced):
+#   INT_MAX samples kept a call busy for most of an hour, and the offset of its pieces wrapped. The copy
+#   refuses such a call before reading or writing anything.
 # - A state stream: JUCE read a stream that does not say its size (or says one of 100 MB or more) to its end,
 #   however long, before the plug-in could refuse it. The copy stops reading past the largest state a plug-in
 #   of ours takes and refuses the stream.
@@ -88,8 +90,10 @@ set(_tonedial_wrapper_method_new [=[
 
         const auto blockContext = processContext;
 
-        for (Steinberg::int32 offset = 0; offset < data.numSamples; offset += limit)
+        // Each piece moves the offset on by its own length, so the offset never passes the block's end.
+        for (Steinberg::int32 offset = 0, pieceLength = 0; offset < data.numSamples; offset += pieceLength)
         {
+            pieceLength = jmin (limit, data.numSamples - offset);
             size_t used = 0;
 
             const auto repoint = [&] (Vst::AudioBusBuffers* hostBuses, Steinberg::int32 numBuses, Vst::AudioBusBuffers* pieceBuses)
@@ -112,7 +116,7 @@ set(_tonedial_wrapper_method_new [=[
             };
 
             auto pieceData = data;
-            pieceData.numSamples = jmin (limit, data.numSamples - offset);
+            pieceData.numSamples = pieceLength;
             repoint (data.inputs, data.numInputs, pieceInputs.data());
             repoint (data.outputs, data.numOutputs, pieceOutputs.data());
             pieceData.inputs = data.inputs != nullptr ? pieceInputs.data() : nullptr;
@@ -173,6 +177,13 @@ set(_tonedial_wrapper_method_new [=[
     // where the host announced none that can be used (0 or less), or the largest block where it announced more.
     int preparedBlockSize = 1024;
     static constexpr int largestPreparedBlock = 65536;
+
+    // The longest block a process call may pass: the maximum the host announced, but never less than the
+    // largest block prepared for (Ardour passes blocks of up to 8,192 samples whatever it announced) and never
+    // more than the longest block any host really passes. A call of INT_MAX samples once kept the host waiting
+    // for most of an hour; a longer block is refused at once.
+    int longestBlock = largestPreparedBlock;
+    static constexpr int longestAnnouncedBlock = 1 << 20;
     MidiBuffer blockMidiIn, blockMidiOut;
 
     template <typename FloatType>
@@ -191,6 +202,9 @@ set(_tonedial_wrapper_prepare_new [=[
         // A maximum of 0 or less is no maximum at all: the buffers get the wrapper's default size, and longer
         // blocks go through in pieces of it. A maximum beyond any block a host really passes in one call is
         // met by buffers of the largest such block; longer blocks go through in pieces of that.
+        // The longest block taken follows the maximum as announced.
+        longestBlock = jlimit (largestPreparedBlock, longestAnnouncedBlock, bufferSize);
+
         if (bufferSize <= 0)
             bufferSize = 1024;
 
@@ -203,7 +217,7 @@ set(_tonedial_wrapper_prepare_new [=[
         auto& p = getPluginInstance();
 ]=])
 
-# A block of fewer than no samples: refused before anything is read or written.
+# A block of fewer than no samples, or of more than any host passes: refused before anything is read or written.
 set(_tonedial_wrapper_negative_old [=[
     tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
@@ -216,16 +230,18 @@ set(_tonedial_wrapper_negative_new [=[
         if (pluginInstance == nullptr)
             return kResultFalse;
 
-        // A block of fewer than no samples is a host's fault, and copying it would copy (size_t) -1 samples:
-        // nothing is read or written for it, no parameter change, no event, no buffer.
-        if (data.numSamples < 0)
+        // A block of fewer than no samples is a host's fault, and copying it would copy (size_t) -1 samples;
+        // one longer than any host passes (see longestBlock) is a fault too, and would keep the host waiting
+        // for minutes. Nothing is read or written for either: no parameter change, no event, no buffer, not
+        // even silence, since buffers of a length the host got wrong cannot be trusted to hold it.
+        if (data.numSamples < 0 || data.numSamples > longestBlock)
             return kInvalidArgument;
 ]=])
 
 tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_negative_old}" "${_tonedial_wrapper_negative_new}"
     FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
-    WHY "the wrapper refuses a block of a negative length before it copies anything"
-    CHECK "Check whether this JUCE still copies a negative number of samples")
+    WHY "the wrapper refuses a block of a negative or an impossible length before it copies anything"
+    CHECK "Check whether this JUCE still copies a negative number of samples or any number it is given")
 
 # State streams: read no further than the largest state there can be.
 set(_tonedial_wrapper_sized_old [=[

@@ -1,7 +1,7 @@
 // Hosts that break the VST3 rules, through the bare SDK interfaces: audio before any setup, sample rates no
 // audio interface has, blocks of a negative length, maxima no host block comes near, NaN and infinite samples
-// while the host bypasses the plug-in, and blocks longer than the maximum the host announced (or with none
-// announced), which the wrapper cuts into pieces.
+// while the host bypasses the plug-in, blocks longer than the maximum the host announced (or with none
+// announced), which the wrapper cuts into pieces, and blocks longer than any host passes, which it refuses.
 #include "AllocationCounter.h"
 #include "RawVst3Host.h"
 
@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace Steinberg;
 
@@ -736,3 +738,193 @@ TEST_P (NegativeBlockLength, IsRefusedAndTouchesNothing)
 
 INSTANTIATE_TEST_SUITE_P (HostRules, NegativeBlockLength, testing::ValuesIn (negativeLengths),
                           [] (const testing::TestParamInfo<NegativeLength>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+// The longest block the wrapper takes, however long a maximum the host announced (it takes blocks up to the
+// largest it prepares for however short a one).
+constexpr int longestBlock = 1 << 20;
+
+struct BlockLength
+{
+    const char* name;
+    int announced;  // the host's maxSamplesPerBlock
+    int numSamples; // the samples of the one process call
+    bool taken;     // processed, or refused at once
+    bool probe;     // the test plug-in, which reports every processBlock call, instead of the product
+};
+
+std::ostream& operator<< (std::ostream& stream, const BlockLength& c)
+{
+    return stream << c.name;
+}
+
+constexpr auto intMax = std::numeric_limits<int32>::max();
+
+const BlockLength blockLengths[] = {
+    // What hosts pass: Ardour's blocks of up to 8,192 samples beside a smaller maximum, any block up to the largest
+    // prepared one whatever was announced, and an announced maximum beyond that as far as the longest block.
+    { "ArdourBlockOverASmallMaximum", 1024, 8192, true, true },
+    { "LargestPreparedOverASmallMaximum", 512, largestPreparedBlock, true, true },
+    { "LargestPreparedWithNoMaximum", 0, largestPreparedBlock, true, true },
+    { "AnnouncedBeyondTheLargestPrepared", 200000, 200000, true, true },
+    { "LongestWithIntMaxAnnounced", intMax, longestBlock, true, true },
+    { "ProductLargestPreparedOverASmallMaximum", 512, largestPreparedBlock, true, false },
+    // Longer than that: refused.
+    { "OneOverTheLargestPrepared", 512, largestPreparedBlock + 1, false, true },
+    { "OneOverWithNoMaximum", 0, largestPreparedBlock + 1, false, true },
+    { "OneOverTheAnnounced", 200000, 200001, false, true },
+    { "OneOverTheLongest", intMax, longestBlock + 1, false, true },
+    { "SixteenMillion", 512, 16777216, false, true },
+    { "IntMax", 512, intMax, false, true },
+    { "IntMaxWithIntMaxAnnounced", intMax, intMax, false, true },
+    { "ProductOneOverTheLargestPrepared", 512, largestPreparedBlock + 1, false, false },
+    { "ProductSixteenMillion", 512, 16777216, false, false },
+    { "ProductIntMax", 512, intMax, false, false },
+    { "ProductIntMaxWithIntMaxAnnounced", intMax, intMax, false, false },
+};
+
+// Host channels each followed by a page no one may touch, so a plug-in that reads or writes past their end stops
+// there at once (rather than scribbling over the test's heap for minutes).
+class GuardedChannels
+{
+public:
+    GuardedChannels (int numChannels, size_t numSamples, float fill)
+    {
+        const auto page = (size_t) ::sysconf (_SC_PAGESIZE);
+        const auto bytes = (numSamples * sizeof (float) + page - 1) / page * page;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* base = static_cast<char*> (::mmap (nullptr, bytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            if (base == MAP_FAILED)
+                throw std::bad_alloc();
+            ::mprotect (base + bytes, page, PROT_NONE);
+            mappings.emplace_back (base, bytes + page);
+            auto* samples = reinterpret_cast<float*> (base + bytes) - numSamples;
+            std::fill (samples, samples + numSamples, fill);
+            channels.push_back (samples);
+        }
+        length = numSamples;
+    }
+
+    ~GuardedChannels()
+    {
+        for (const auto& [base, bytes] : mappings)
+            ::munmap (base, bytes);
+    }
+
+    bool allAre (float value) const
+    {
+        return std::all_of (channels.begin(), channels.end(),
+                            [&] (const float* c) { return std::all_of (c, c + length, [&] (float s) { return s == value; }); });
+    }
+
+    std::vector<float*> channels;
+
+private:
+    std::vector<std::pair<char*, size_t>> mappings;
+    size_t length = 0;
+};
+
+class LongestBlock : public testing::TestWithParam<BlockLength>
+{
+};
+} // namespace
+
+// A block far longer than the host set up: one a host may pass (as long as it announced, as long as the largest
+// block prepared for, whatever it announced) goes through in pieces; a longer one (INT_MAX samples once kept the
+// call busy for most of an hour, and the offset of its pieces wrapped) is refused at once, before the plug-in is
+// handed anything, and touches no buffer; the next blocks play.
+TEST_P (LongestBlock, IsProcessedInPiecesOrRefusedAtOnce)
+{
+    const auto& c = GetParam();
+    auto& bundle = c.probe ? rawhost::probeBundle() : rawhost::productBundle();
+    ASSERT_TRUE (bundle.isLoaded()) << bundle.error();
+    rawhost::Plugin plugin (bundle.createComponent());
+    ASSERT_TRUE (plugin.isValid());
+    ASSERT_TRUE (plugin.setArrangement (2, 2));
+    ASSERT_TRUE (plugin.start (goodRate, c.announced));
+    plugin.state(); // the probe forgets the calls noted so far
+
+    rawhost::EventList inputEvents, outputEvents;
+    for (const int offset : { 0, c.numSamples - 1 })
+        inputEvents.events.push_back (noteOnAt (offset, 60));
+    rawhost::ProcessExtras extras;
+    extras.inputEvents = &inputEvents;
+    extras.outputEvents = &outputEvents;
+
+    if (c.taken)
+    {
+        StereoBlock block (c.numSamples);
+        if (c.probe)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.numSamples; ++i)
+                    block.in[(size_t) ch][(size_t) i] = (float) (i + 1) * (ch == 0 ? 1.0f : -1.0f);
+        else
+            block.fillTone (0);
+
+        ASSERT_EQ (block.processIn (plugin, extras), kResultOk);
+
+        if (! c.probe)
+        {
+            EXPECT_EQ (block.countNonFinite(), 0);
+            EXPECT_GT (block.peak(), 0.01f);
+            return;
+        }
+
+        EXPECT_TRUE (block.out == block.in) << "the probe's output is not its input";
+
+        const auto calls = parseProbeState (plugin.state());
+        long long handed = 0;
+        for (const auto& call : calls)
+        {
+            EXPECT_GT (call.numSamples, 0);
+            EXPECT_LE (call.numSamples, largestPreparedBlock);
+            handed += call.numSamples;
+        }
+        EXPECT_EQ (handed, c.numSamples) << "in " << calls.size() << " calls";
+        ASSERT_FALSE (calls.empty());
+        EXPECT_EQ (calls.front().events, (std::vector<std::pair<int, int>> { { 0, 60 } }));
+        EXPECT_EQ (calls.back().events, (std::vector<std::pair<int, int>> { { calls.back().numSamples - 1, 60 } }));
+        EXPECT_EQ (outputEvents.events.size(), 2u);
+        return;
+    }
+
+    // The host's channels hold markers, and end at a page no one may touch. Just over a bound they are as long as
+    // the block; far over it, as a host that got the length wrong would pass them, they are short, and reading or
+    // writing the block's length stops the test at their end.
+    constexpr float inputMarker = 0.25f, outputMarker = -3.0f;
+    const auto channelLength = (size_t) (c.numSamples <= longestBlock + 1 ? c.numSamples : 4096);
+    GuardedChannels in (2, channelLength, inputMarker), out (2, channelLength, outputMarker);
+    rawhost::ParameterChanges changes;
+    changes.set (hostBypassId, 1.0);
+    extras.parameterChanges = &changes;
+
+    const auto callStart = std::chrono::steady_clock::now();
+    const auto result = plugin.process (in.channels.data(), 2, out.channels.data(), 2, c.numSamples, extras);
+    const std::chrono::duration<double> call = std::chrono::steady_clock::now() - callStart;
+    RecordProperty ("callMilliseconds", std::to_string (call.count() * 1000.0));
+
+    EXPECT_EQ (result, kInvalidArgument);
+    EXPECT_LT (call.count(), 5.0) << "a refusal kept the host waiting";
+    EXPECT_TRUE (in.allAre (inputMarker)) << "an input channel was written";
+    EXPECT_TRUE (out.allAre (outputMarker)) << "an output channel was written";
+    EXPECT_TRUE (outputEvents.events.empty());
+
+    if (c.probe)
+    {
+        EXPECT_TRUE (parseProbeState (plugin.state()).empty()) << "the plug-in was handed the block";
+
+        StereoBlock next (goodBlock);
+        next.fillTone (0);
+        ASSERT_EQ (next.processIn (plugin), kResultOk);
+        EXPECT_TRUE (next.out == next.in) << "the next block did not pass";
+        return;
+    }
+
+    EXPECT_GT (peakOfTone (plugin), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRules, LongestBlock, testing::ValuesIn (blockLengths),
+                          [] (const testing::TestParamInfo<BlockLength>& info) { return std::string (info.param.name); });
