@@ -13,8 +13,11 @@
 #   INT_MAX samples kept a call busy for most of an hour, and the offset of its pieces wrapped. The copy
 #   refuses such a call before reading or writing anything.
 # - A state stream: JUCE read a stream that does not say its size (or says one of 100 MB or more) to its end,
-#   however long, before the plug-in could refuse it. The copy stops reading past the largest state a plug-in
-#   of ours takes and refuses the stream.
+#   however long, before the plug-in could refuse it; one that says its size had every read written at the
+#   start of the buffer and each read's claimed count believed (a claim of INT_MAX asked 2 GB of the heap, a
+#   sum of claims wrapped an int). The copy reads both kinds of stream through one reader, which appends each
+#   read where the last ended, takes no more of it than was asked for, stops reading past the largest state a
+#   plug-in of ours takes and then refuses the stream.
 # Configuring stops unless the installed JUCE has each piece of code this replaces exactly once.
 # (PatchedJuceGraph.cmake and PatchedJuceVst3Buffers.cmake patch juce_audio_processors the same way.)
 set(_tonedial_client_src "${_tonedial_juce_modules}/juce_audio_plugin_client")
@@ -243,12 +246,28 @@ tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_negative_ol
     WHY "the wrapper refuses a block of a negative or an impossible length before it copies anything"
     CHECK "Check whether this JUCE still copies a negative number of samples or any number it is given")
 
-# State streams: read no further than the largest state there can be.
+# State streams: one reader for streams that say their size and streams that do not, which reads no further
+# than the largest state there can be and takes no more of a read than the read was asked for.
 set(_tonedial_wrapper_sized_old [=[
         if (s != nullptr
              && s->getStreamSize (size) == kResultOk
              && size > 0
              && size < 1024 * 1024 * 100) // (some hosts seem to return junk for the size)
+        {
+            MemoryBlock block (static_cast<size_t> (size));
+
+            // turns out that Cubase 9 might give you the incorrect stream size :-(
+            Steinberg::int32 bytesRead = 1;
+            int len;
+
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+
+            if (len == 0)
+                return false;
+
+            block.setSize (static_cast<size_t> (len));
 ]=])
 set(_tonedial_wrapper_sized_new [=[
         // A stream that says it is longer than any state is read as one of unknown size, which stops at the
@@ -257,26 +276,46 @@ set(_tonedial_wrapper_sized_new [=[
              && s->getStreamSize (size) == kResultOk
              && size > 0
              && size <= (Steinberg::int64) maxStateStreamBytes)
+        {
+            MemoryBlock block;
+
+            // turns out that Cubase 9 might give you the incorrect stream size :-(
+            if (! readStateStream (*state, static_cast<size_t> (size), block) || block.isEmpty())
+                return false;
 ]=])
 set(_tonedial_wrapper_unsized_old [=[
+        MemoryOutputStream allData;
+
+        {
+            const size_t bytesPerBlock = 4096;
+            HeapBlock<char> buffer (bytesPerBlock);
+
+            for (;;)
+            {
+                Steinberg::int32 bytesRead = 0;
+                auto status = state->read (buffer, (Steinberg::int32) bytesPerBlock, &bytesRead);
+
                 if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
                     break;
 
                 allData.write (buffer, static_cast<size_t> (bytesRead));
+            }
+        }
+
+        const size_t dataSize = allData.getDataSize();
+
+        if (dataSize <= 0 || dataSize >= 0x7fffffff)
+            return false;
+
+        loadStateData (allData.getData(), (int) dataSize);
 ]=])
 set(_tonedial_wrapper_unsized_new [=[
-                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
-                    break;
+        MemoryBlock allData;
 
-                // A host may report more than it was asked for; only what the buffer holds is taken.
-                const auto taken = jmin (static_cast<size_t> (bytesRead), bytesPerBlock);
+        if (! readStateStream (*state, 0, allData) || allData.isEmpty())
+            return false;
 
-                // Longer than any state: refused as soon as that shows, rather than read to its end (which
-                // could take gigabytes and seconds while the host waits).
-                if (allData.getDataSize() + taken > maxStateStreamBytes)
-                    return false;
-
-                allData.write (buffer, taken);
+        loadStateData (allData.getData(), (int) allData.getSize());
 ]=])
 set(_tonedial_wrapper_statecap_old [=[
     bool readFromMemoryStream (IBStream* state)
@@ -287,6 +326,41 @@ set(_tonedial_wrapper_statecap_new [=[
     // wrapper keeps after it takes far less than 64 KB.
     static constexpr size_t maxStateStreamBytes = (size_t) 16 * 1024 * 1024 + 64 * 1024;
 
+    // Reads a host's state stream into `into`: where the stream says its size, that many bytes (the caller
+    // makes sure that is no more than any state), otherwise up to its end. Each read is appended where the
+    // last one ended and counts for no more bytes than it was asked for, whatever count the host claims (one
+    // claiming 100 times what it read once grew the state a hundredfold, one claiming INT_MAX asked 2 GB of
+    // the heap). Bytes a host claims without having written them are zeros. False when the stream holds more
+    // than any state: it is refused as soon as that shows, rather than read to its end, which could take
+    // gigabytes and seconds while the host waits.
+    static bool readStateStream (IBStream& stream, size_t sizeSaid, MemoryBlock& into)
+    {
+        constexpr size_t bytesPerRead = 64 * 1024;
+        const auto limit = sizeSaid > 0 ? jmin (sizeSaid, maxStateStreamBytes) : maxStateStreamBytes + 1;
+        size_t filled = 0;
+
+        into.setSize (sizeSaid > 0 ? limit : bytesPerRead, true);
+
+        while (filled < limit)
+        {
+            const auto asked = sizeSaid > 0 ? limit - filled : jmin (limit - filled, bytesPerRead);
+
+            if (into.getSize() < filled + asked)
+                into.setSize (jmin (limit, jmax (filled + asked, into.getSize() * 2)), true);
+
+            Steinberg::int32 claimed = 0;
+            const auto status = stream.read (static_cast<char*> (into.getData()) + filled, (Steinberg::int32) asked, &claimed);
+
+            if (claimed <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                break;
+
+            filled += jmin (static_cast<size_t> (claimed), asked);
+        }
+
+        into.setSize (filled);
+        return filled <= maxStateStreamBytes;
+    }
+
     bool readFromMemoryStream (IBStream* state)
     {
 ]=])
@@ -294,8 +368,8 @@ set(_tonedial_wrapper_statecap_new [=[
 foreach(_tonedial_part sized unsized statecap)
     tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_${_tonedial_part}_old}" "${_tonedial_wrapper_${_tonedial_part}_new}"
         FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
-        WHY "the wrapper reads a host's state stream no further than the largest state there can be"
-        CHECK "Check whether this JUCE still reads state streams to their end")
+        WHY "the wrapper reads a host's state stream no further than the largest state there can be, nor past what each read gave"
+        CHECK "Check whether this JUCE still reads state streams to their end and trusts the counts a host's reads claim")
 endforeach()
 
 foreach(_tonedial_part call method prepare)

@@ -2,6 +2,7 @@
 // host restores a project: each is refused as a whole, the state the host saves next is byte for byte the one
 // it had, and the plug-in goes on playing. Such states once kept the host waiting for seconds with the audio
 // suspended, and every later save carried the padding again.
+#include "AllocationCounter.h"
 #include "RawVst3Host.h"
 #include "common/CraftedWavs.h"
 
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <sstream>
 
 namespace
 {
@@ -448,8 +451,8 @@ constexpr size_t largestState = 16 * 1024 * 1024;
 constexpr size_t mostReadOfAnyStream = largestState + 64 * 1024 + 4096;
 
 // A host's stream that may not say its size: it hands out the bytes it starts with and then filler, up to a
-// length it only claims; it counts every byte it hands out. How it answers for its size and for seeking is
-// the case's.
+// length it only claims; it counts every byte it hands out. How it answers for its size and for seeking, how
+// much it gives a read at most and how many bytes it claims a read gave are the case's.
 class HostStream final : public rawhost::StreamPosition, public ISizeableStream
 {
 public:
@@ -462,8 +465,21 @@ public:
         negative, // -5
     };
 
-    HostStream (std::string startBytes, int64 lengthIn, Size sizeIn, bool seekFailsIn = false, bool overReportsIn = false)
-        : start (std::move (startBytes)), length (lengthIn), size (sizeIn), seekFails (seekFailsIn), overReports (overReportsIn)
+    // What a read claims to have given. Where a read gave less than it was asked for, only halfThenIntMax lies: a
+    // claim of no more than was asked cannot be told from the truth (the wrapper takes it, as zeros).
+    enum class Claim
+    {
+        truth,
+        twice,          // twice what it gave
+        hundredfold,    // a hundred times what it gave
+        intMax,         // INT32_MAX bytes
+        halfThenIntMax, // the first read gives half of what was asked and says so; every later one claims INT32_MAX
+    };
+
+    HostStream (std::string startBytes, int64 lengthIn, Size sizeIn, bool seekFailsIn = false, Claim claimIn = Claim::truth,
+                int32 largestReadIn = std::numeric_limits<int32>::max())
+        : start (std::move (startBytes)), length (lengthIn), size (sizeIn), seekFails (seekFailsIn), claim (claimIn),
+          largestRead (largestReadIn)
     {
     }
 
@@ -487,7 +503,9 @@ public:
 
     tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
     {
-        const auto count = std::max<int64> (0, std::min<int64> (numBytes, length - position));
+        const auto firstRead = reads++ == 0;
+        const auto most = claim == Claim::halfThenIntMax && firstRead ? numBytes / 2 : std::min (numBytes, largestRead);
+        const auto count = std::max<int64> (0, std::min<int64> (most, length - position));
         auto* out = static_cast<char*> (buffer);
 
         for (int64 i = 0; i < count; ++i)
@@ -500,7 +518,7 @@ public:
         handedOut += count;
 
         if (numBytesRead != nullptr)
-            *numBytesRead = (int32) (overReports && count > 0 ? count * 2 : count);
+            *numBytesRead = (int32) (count > 0 ? claimFor (count, numBytes, firstRead) : 0);
         return kResultTrue;
     }
 
@@ -532,17 +550,41 @@ public:
 private:
     int64 streamLength() const override { return length; }
 
+    int64 claimFor (int64 count, int32 asked, bool firstRead) const
+    {
+        if (claim == Claim::halfThenIntMax)
+            return firstRead ? count : std::numeric_limits<int32>::max();
+
+        if (count < asked)
+            return count;
+
+        switch (claim)
+        {
+            case Claim::twice: return count * 2;
+            case Claim::hundredfold: return std::min<int64> (count * 100, std::numeric_limits<int32>::max());
+            case Claim::intMax: return std::numeric_limits<int32>::max();
+            case Claim::halfThenIntMax:
+            case Claim::truth: break;
+        }
+
+        return count;
+    }
+
     std::string start;
     int64 length;
     Size size;
-    bool seekFails, overReports;
+    bool seekFails;
+    Claim claim;
+    int32 largestRead;
+    int64 reads = 0;
 };
 
 struct StreamCase
 {
     const char* name;
     HostStream::Size size;
-    bool seekFails, overReports;
+    bool seekFails;
+    HostStream::Claim claim;
 };
 
 std::ostream& operator<< (std::ostream& stream, const StreamCase& c)
@@ -551,12 +593,12 @@ std::ostream& operator<< (std::ostream& stream, const StreamCase& c)
 }
 
 const StreamCase streamCases[] = {
-    { "WithoutSize", HostStream::Size::none, false, false },
-    { "WhoseSizeFails", HostStream::Size::fails, false, false },
-    { "ThatSaysATerabyte", HostStream::Size::absurd, false, false },
-    { "ThatSaysANegativeSize", HostStream::Size::negative, false, false },
-    { "ThatReportsTwiceWhatItReads", HostStream::Size::none, false, true },
-    { "WhoseSeekFailsToo", HostStream::Size::fails, true, false },
+    { "WithoutSize", HostStream::Size::none, false, HostStream::Claim::truth },
+    { "WhoseSizeFails", HostStream::Size::fails, false, HostStream::Claim::truth },
+    { "ThatSaysATerabyte", HostStream::Size::absurd, false, HostStream::Claim::truth },
+    { "ThatSaysANegativeSize", HostStream::Size::negative, false, HostStream::Claim::truth },
+    { "ThatReportsTwiceWhatItReads", HostStream::Size::none, false, HostStream::Claim::twice },
+    { "WhoseSeekFailsToo", HostStream::Size::fails, true, HostStream::Claim::truth },
 };
 
 class StateStream : public testing::TestWithParam<StreamCase>
@@ -600,7 +642,7 @@ TEST_P (StateStream, LongerThanAnyStateIsRefusedWithoutReadingItAll)
 
     // A real state of another cabinet at the start, then filler: far more than any state, but short enough
     // that reading it all (as the wrapper once did) stays bearable for a failing run.
-    HostStream stream (customisedState (*plugin, "4"), 256 * 1024 * 1024, c.size, c.seekFails, c.overReports);
+    HostStream stream (customisedState (*plugin, "4"), 256 * 1024 * 1024, c.size, c.seekFails, c.claim);
     EXPECT_NE (plugin->component->setState (&stream), kResultTrue);
     EXPECT_LE ((size_t) stream.handedOut, mostReadOfAnyStream) << "read " << stream.handedOut << " bytes";
 
@@ -637,3 +679,98 @@ TEST (StateStreamOfAState, IsRestoredWhateverTheStreamSaysOfItsSize)
         expectStillPlaying (*plugin);
     }
 }
+
+//==============================================================================
+namespace
+{
+struct LyingCase
+{
+    const char* name;
+    HostStream::Size size; // said (the true length) or not said at all
+    HostStream::Claim claim;
+    int32 largestRead;
+};
+
+std::ostream& operator<< (std::ostream& stream, const LyingCase& c)
+{
+    return stream << c.name;
+}
+
+constexpr auto anyRead = std::numeric_limits<int32>::max();
+
+const LyingCase lyingCases[] = {
+    { "SizedInShortReads", HostStream::Size::true_, HostStream::Claim::truth, 1000 },
+    { "SizedClaimingAHundredfold", HostStream::Size::true_, HostStream::Claim::hundredfold, anyRead },
+    { "SizedClaimingIntMax", HostStream::Size::true_, HostStream::Claim::intMax, anyRead },
+    { "SizedClaimingIntMaxAfterAHalfRead", HostStream::Size::true_, HostStream::Claim::halfThenIntMax, anyRead },
+    { "UnsizedInShortReads", HostStream::Size::none, HostStream::Claim::truth, 1000 },
+    { "UnsizedClaimingAHundredfold", HostStream::Size::none, HostStream::Claim::hundredfold, anyRead },
+    { "UnsizedClaimingIntMax", HostStream::Size::none, HostStream::Claim::intMax, anyRead },
+};
+
+class LyingStream : public testing::TestWithParam<LyingCase>
+{
+};
+
+std::string fnv1aHex (const std::string& bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const auto b : bytes)
+        hash = (hash ^ (unsigned char) b) * 0x100000001b3ull;
+    std::ostringstream text;
+    text << std::hex << hash;
+    return text.str();
+}
+
+// What the test plug-in says the last restore handed it: "restored <bytes> <FNV-1a of them>", or nothing.
+std::string restoredLine (const std::string& probeState)
+{
+    std::istringstream lines (probeState);
+    for (std::string line; std::getline (lines, line);)
+        if (line.rfind ("restored ", 0) == 0)
+            return line;
+    return {};
+}
+} // namespace
+
+// A stream whose reads give less than they were asked for, or claim more bytes than they were asked for (a
+// hundred times what they gave, INT_MAX, INT_MAX after a read that told the truth), whether or not it says its
+// size: the plug-in is handed exactly the bytes the stream holds, each read where the last one ended, and the
+// heap is asked for little more than those. Once a stream that said its size had each read written at its
+// start and its claims believed: 100 MB for a stream of 1 MB, 2 GB for a claim of INT_MAX, and a count that
+// wrapped.
+TEST_P (LyingStream, HandsThePlugInExactlyTheBytesItHolds)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (rawhost::probeBundle().isLoaded()) << rawhost::probeBundle().error();
+    rawhost::Plugin probe (rawhost::probeBundle().createComponent());
+    ASSERT_TRUE (probe.isValid());
+    ASSERT_TRUE (probe.setArrangement (2, 2));
+    ASSERT_TRUE (probe.start (sampleRate, blockSize));
+    probe.state(); // the probe forgets what it noted so far
+
+    std::string bytes (1024 * 1024 + 7, '\0');
+    uint32_t noise = 12345;
+    for (auto& b : bytes)
+        b = (char) ((noise = noise * 1664525u + 1013904223u) >> 24);
+
+    HostStream stream (bytes, (int64) bytes.size(), c.size, false, c.claim, c.largestRead);
+    tresult result = kResultFalse;
+    long long heapBytes = 0;
+    {
+        allocations::ScopedBytes counted;
+        result = probe.component->setState (&stream);
+        heapBytes = counted.bytes();
+    }
+    RecordProperty ("heapBytes", std::to_string (heapBytes));
+
+    EXPECT_EQ (result, kResultTrue);
+    EXPECT_EQ (stream.handedOut, (int64) bytes.size());
+    EXPECT_EQ (restoredLine (probe.state()), "restored " + std::to_string (bytes.size()) + " " + fnv1aHex (bytes));
+    if (allocations::available)
+    {
+        EXPECT_LT (heapBytes, 8 * (long long) bytes.size()) << "for a stream of " << bytes.size() << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, LyingStream, testing::ValuesIn (lyingCases), [] (const auto& info) { return std::string (info.param.name); });

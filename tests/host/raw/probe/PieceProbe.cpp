@@ -3,6 +3,7 @@
 // MIDI and reads only the tempo, so it cannot show what the wrapper gives each piece of a long block; this can.
 // The notes come back to the host as the component's state, one line per call, and are then forgotten:
 //   <samples> <time in samples> <ppq or -> <last bar start or -> <host time in ns or -> | <offset>:<note> ...
+// So does what the last state restored handed it, as a line of its own: "restored <bytes> <FNV-1a of them>".
 // The audio passes unchanged, and every event received is left in the buffer, so the host gets it back.
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -73,11 +74,21 @@ public:
             text << "\n";
         }
 
+        if (restoredBytes >= 0)
+            text << "restored " << restoredBytes << " " << juce::String::toHexString ((juce::int64) restoredHash) << "\n";
+
         numCalls = 0;
+        restoredBytes = -1;
         destination.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
-    void setStateInformation (const void*, int) override {}
+    void setStateInformation (const void* data, int size) override
+    {
+        restoredBytes = size;
+        restoredHash = 0xcbf29ce484222325ull;
+        for (int i = 0; i < size; ++i)
+            restoredHash = (restoredHash ^ static_cast<const unsigned char*> (data)[i]) * 0x100000001b3ull;
+    }
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
@@ -109,6 +120,8 @@ private:
     // Room enough for every test's blocks; the audio thread never allocates for its notes.
     std::array<Call, 256> calls {};
     size_t numCalls = 0;
+    int restoredBytes = -1;
+    juce::uint64 restoredHash = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PieceProbe)
 };
