@@ -150,18 +150,52 @@ foreach(_tonedial_file caret texteditor)
     set(_tonedial_${_tonedial_file}_text "${_tonedial_text}")
 endforeach()
 
+# Where DISPLAY is not set, JUCE opens the display :0 all the same, and a plug-in does so as soon as it is
+# loaded (its message thread starts the window system). A headless render (a host's export, a render farm,
+# CI) thus takes hold of whatever X server is at :0, and dies with it ("X connection to :0.0 broken"). In the
+# copy a plug-in without DISPLAY opens no display at all, as Xlib itself would not: the window system is then
+# unavailable, as without any X server. An app, whose user started it to see a window, still tries :0.
+set(_tonedial_xwindows_file "native/x11/juce_linux_XWindowSystem.cpp")
+tonedial_read_juce_source("${_tonedial_gui_src}/${_tonedial_xwindows_file}" _tonedial_xwindows_text)
+
+set(_tonedial_xwindows_display_old [=[
+    String displayName (getenv ("DISPLAY"));
+
+    if (displayName.isEmpty())
+        displayName = ":0.0";
+]=])
+set(_tonedial_xwindows_display_new [=[
+    String displayName (getenv ("DISPLAY"));
+
+    if (displayName.isEmpty())
+    {
+        if (! JUCEApplicationBase::isStandaloneApp())
+            return false;
+
+        displayName = ":0.0";
+    }
+]=])
+
+tonedial_patch_juce_text(_tonedial_xwindows_text "${_tonedial_xwindows_display_old}" "${_tonedial_xwindows_display_new}"
+    FILE "${_tonedial_gui_src}/${_tonedial_xwindows_file}"
+    WHY "a plug-in without DISPLAY takes no X server"
+    CHECK "Check whether this JUCE still opens the display :0 where DISPLAY is not set")
+
 # Timestamps are kept, so unchanged files are not copied again; a patched file is written only when its
 # patched text changes.
 file(COPY "${_tonedial_gui_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
     PATTERN "juce_linux_Windowing.cpp" EXCLUDE
     PATTERN "juce_CaretComponent.cpp" EXCLUDE
-    PATTERN "juce_TextEditor.cpp" EXCLUDE)
+    PATTERN "juce_TextEditor.cpp" EXCLUDE
+    PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
 file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/linuxwindowing.cpp.in" "${_tonedial_windowing_text}")
 configure_file("${CMAKE_BINARY_DIR}/juce_patched/linuxwindowing.cpp.in" "${_tonedial_gui_copy}/${_tonedial_windowing_file}" COPYONLY)
 file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/caretcomponent.cpp.in" "${_tonedial_caret_text}")
 configure_file("${CMAKE_BINARY_DIR}/juce_patched/caretcomponent.cpp.in" "${_tonedial_gui_copy}/${_tonedial_caret_file}" COPYONLY)
 file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/texteditor.cpp.in" "${_tonedial_texteditor_text}")
 configure_file("${CMAKE_BINARY_DIR}/juce_patched/texteditor.cpp.in" "${_tonedial_gui_copy}/${_tonedial_texteditor_file}" COPYONLY)
+file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/xwindowsystem.cpp.in" "${_tonedial_xwindows_text}")
+configure_file("${CMAKE_BINARY_DIR}/juce_patched/xwindowsystem.cpp.in" "${_tonedial_gui_copy}/${_tonedial_xwindows_file}" COPYONLY)
 
 get_target_property(_tonedial_gui_sources juce_gui_basics INTERFACE_SOURCES)
 list(TRANSFORM _tonedial_gui_sources REPLACE "^${_tonedial_gui_src}/juce_gui_basics.cpp$" "${_tonedial_gui_copy}/juce_gui_basics.cpp")

@@ -18,6 +18,8 @@
 #   sum of claims wrapped an int). The copy reads both kinds of stream through one reader, which appends each
 #   read where the last ended, takes no more of it than was asked for, stops reading past the largest state a
 #   plug-in of ours takes and then refuses the stream.
+# - An editor asked for where there is no display (DISPLAY not set): JUCE made one anyway and said it was
+#   attached. The copy declines to make it (createView returns null).
 # Configuring stops unless the installed JUCE has each piece of code this replaces exactly once.
 # (PatchedJuceGraph.cmake and PatchedJuceVst3Buffers.cmake patch juce_audio_processors the same way.)
 set(_tonedial_client_src "${_tonedial_juce_modules}/juce_audio_plugin_client")
@@ -371,6 +373,28 @@ foreach(_tonedial_part sized unsized statecap)
         WHY "the wrapper reads a host's state stream no further than the largest state there can be, nor past what each read gave"
         CHECK "Check whether this JUCE still reads state streams to their end and trusts the counts a host's reads claim")
 endforeach()
+
+# An editor without a display: a plug-in that has no X server (see PatchedJuceLinuxRepaints.cmake: DISPLAY is
+# not set, as in a headless render) has nowhere to show one, so it declines to make one rather than claim a view
+# that never appears.
+set(_tonedial_wrapper_view_old [=[
+            if (mayCreateEditor)
+                return new JuceVST3Editor (*this, *audioProcessor);
+]=])
+set(_tonedial_wrapper_view_new [=[
+           #if JUCE_LINUX || JUCE_BSD
+            if (mayCreateEditor && XWindowSystem::getInstance()->getDisplay() == nullptr)
+                return nullptr;
+           #endif
+
+            if (mayCreateEditor)
+                return new JuceVST3Editor (*this, *audioProcessor);
+]=])
+
+tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_view_old}" "${_tonedial_wrapper_view_new}"
+    FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
+    WHY "a plug-in without a display declines to make an editor"
+    CHECK "Check whether this JUCE still makes an editor view where there is no display")
 
 foreach(_tonedial_part call method prepare)
     tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_${_tonedial_part}_old}" "${_tonedial_wrapper_${_tonedial_part}_new}"

@@ -18,8 +18,8 @@ ardour_prepare() {
         exit 1
     fi
 
-    # Headless, as on a server. Without DISPLAY the plug-in's JUCE would connect to ":0", a server of somebody
-    # else's that may go away mid-run; a display that does not exist leaves it without one.
+    # Headless, as on a server, on a display that does not exist: nothing in the run can reach an X server of
+    # somebody else's, which may go away mid-run (without DISPLAY, JUCE as installed connects to ":0").
     export DISPLAY=:65535
 
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessik-ardour-XXXXXX")

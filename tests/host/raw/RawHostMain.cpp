@@ -1,8 +1,10 @@
+#include "RawVst3Host.h"
 #include "common/NamedDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -21,11 +23,20 @@ int main (int argc, char** argv)
     std::filesystem::create_directory (root / "home");
     setenv ("TMPDIR", root.c_str(), 1);
     setenv ("HOME", (root / "home").c_str(), 1);
-    // The loaded plug-in brings JUCE, which would open the display :0 where DISPLAY is not set.
-    tessiktest::useOnlyTheNamedDisplay();
 
-    testing::InitGoogleTest (&argc, argv);
-    const auto result = RUN_ALL_TESTS();
+    int result = 0;
+    if (argc == 2 && std::strcmp (argv[1], rawhost::noDisplayChildArgument) == 0)
+    {
+        // The child of NoBorrowedDisplay, which watches what the plug-in does where DISPLAY is not set.
+        result = rawhost::runAsHostWithoutDisplay();
+    }
+    else
+    {
+        // The loaded plug-in uses the X server that DISPLAY names, or none (common/NamedDisplay.h).
+        tessiktest::useOnlyTheNamedDisplay();
+        testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
 
     std::error_code ignored;
     std::filesystem::remove_all (root, ignored);

@@ -62,6 +62,12 @@ protected:
 Bundle& productBundle();
 Bundle& probeBundle();
 
+// A whole session with the product, without DISPLAY and watching for connections to an X server, run by this
+// program as a child of its own (NoDisplayTest.cpp): given this argument, the raw host's main runs it in place
+// of the tests and returns what it returns.
+inline constexpr const char* noDisplayChildArgument = "--session-without-display";
+int runAsHostWithoutDisplay();
+
 // The host's side of the interfaces a process call carries besides audio. They live on the host's stack or in
 // its members, as in real hosts: reference counting does nothing.
 class EventList : public Steinberg::Vst::IEventList
