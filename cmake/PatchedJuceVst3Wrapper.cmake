@@ -18,6 +18,8 @@
 #   sum of claims wrapped an int). The copy reads both kinds of stream through one reader, which appends each
 #   read where the last ended, takes no more of it than was asked for, stops reading past the largest state a
 #   plug-in of ours takes and then refuses the stream.
+# - The wrapper's own data at the end of a state: JUCE believed the size the state names for it, and one
+#   larger than the state made it read outside the state. The copy hands such a state whole to the plug-in.
 # - An editor asked for where there is no display (DISPLAY not set): JUCE made one anyway and said it was
 #   attached. The copy declines to make it (createView returns null).
 # Configuring stops unless the installed JUCE has each piece of code this replaces exactly once.
@@ -373,6 +375,42 @@ foreach(_tonedial_part sized unsized statecap)
         WHY "the wrapper reads a host's state stream no further than the largest state there can be, nor past what each read gave"
         CHECK "Check whether this JUCE still reads state streams to their end and trusts the counts a host's reads claim")
 endforeach()
+
+# The wrapper's own data at the end of a state: JUCE took the size the end of the state names for it as it was,
+# and a size larger than the state wrapped the state's length and read from wherever it then pointed (a state
+# of 34 bytes crashed the host).
+set(_tonedial_wrapper_private_old [=[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+]=])
+set(_tonedial_wrapper_private_new [=[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                // A section larger than the state can hold (besides it, its size, its marker and the eight
+                // bytes before it) is none the wrapper wrote: the whole state goes to the plug-in, which
+                // refuses what it cannot use.
+                const auto framing = (uint64) jucePrivDataIdentifierSize + 2 * sizeof (uint64);
+
+                if (size >= framing && privateDataSize <= size - framing)
+                {
+                    size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                    if (privateDataSize > 0)
+                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                    size -= sizeof (uint64);
+                }
+]=])
+
+tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_private_old}" "${_tonedial_wrapper_private_new}"
+    FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
+    WHY "the wrapper reads its own data at the end of a state only where the state holds it"
+    CHECK "Check whether this JUCE still takes the size of its private state data as given")
 
 # An editor without a display: a plug-in that has no X server (see PatchedJuceLinuxRepaints.cmake: DISPLAY is
 # not set, as in a headless render) has nowhere to show one, so it declines to make one rather than claim a view

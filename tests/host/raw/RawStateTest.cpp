@@ -774,3 +774,57 @@ TEST_P (LyingStream, HandsThePlugInExactlyTheBytesItHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P (RawHost, LyingStream, testing::ValuesIn (lyingCases), [] (const auto& info) { return std::string (info.param.name); });
+
+// The wrapper keeps data of its own at the end of a state: the data, its size and a marker. A state whose end
+// names a size larger than the state holds (JUCE once read from wherever that size pointed: a state of 34 bytes
+// crashed the host) is handed whole to the plug-in; one that fits is taken off as before.
+TEST (RawHostPrivateData, IsTakenOffOnlyWhereTheStateHoldsIt)
+{
+    ASSERT_TRUE (rawhost::probeBundle().isLoaded()) << rawhost::probeBundle().error();
+    rawhost::Plugin probe (rawhost::probeBundle().createComponent());
+    ASSERT_TRUE (probe.isValid());
+    ASSERT_TRUE (probe.setArrangement (2, 2));
+    ASSERT_TRUE (probe.start (sampleRate, blockSize));
+    probe.state(); // the probe forgets what it noted so far
+
+    // With nothing noted, the probe's state is the wrapper's data alone.
+    const auto marker = std::string ("JUCEPrivateData");
+    const auto trailer = probe.state();
+    ASSERT_GT (trailer.size(), marker.size() + 16);
+    ASSERT_EQ (trailer.substr (trailer.size() - marker.size()), marker);
+    uint64_t sizeWritten = 0;
+    std::memcpy (&sizeWritten, trailer.data() + trailer.size() - marker.size() - 8, 8);
+    const std::string plugInBytes = "the plug-in's own state, as the host keeps it";
+    const auto whole = plugInBytes + trailer;
+    const auto mostThatFits = (uint64_t) whole.size() - marker.size() - 16;
+
+    const struct
+    {
+        const char* name;
+        uint64_t sizeNamed;
+        size_t handed; // the bytes the plug-in is handed
+    } cases[] = {
+        { "as written", sizeWritten, plugInBytes.size() },
+        { "all that fits", mostThatFits, 0 },
+        { "one more than fits", mostThatFits + 1, whole.size() },
+        { "larger than the state", (uint64_t) whole.size(), whole.size() },
+        { "2^63", (uint64_t) 1 << 63, whole.size() },
+        { "2^63 - 2^16", ((uint64_t) 1 << 63) - 65536, whole.size() },
+        { "UINT64_MAX", std::numeric_limits<uint64_t>::max(), whole.size() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto state = whole;
+        std::memcpy (state.data() + state.size() - marker.size() - 8, &c.sizeNamed, 8);
+        EXPECT_EQ (probe.setState (state), kResultTrue);
+        const auto line = restoredLine (probe.state());
+        if (c.handed == 0)
+        {
+            EXPECT_EQ (line, "") << "the plug-in was handed bytes";
+            continue;
+        }
+        EXPECT_EQ (line, "restored " + std::to_string (c.handed) + " " + fnv1aHex (state.substr (0, c.handed)));
+    }
+}
