@@ -19,13 +19,18 @@ juce::String PannerProcessor::panValueToText (float value, const juce::String& c
 
 float PannerProcessor::panTextToValue (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.startsWithChar ('<') && ! trimmed.endsWithChar ('<'))
-        return std::abs (trimmed.substring (1).getFloatValue());
-    if (trimmed.endsWithChar ('>') && ! trimmed.startsWithChar ('>'))
-        return -std::abs (trimmed.dropLastCharacters (1).getFloatValue());
-    // ">C<", "C" or a plain number, which is the value itself.
-    return trimmed.getFloatValue();
+    // Typed by a user into a host's field: the host's own text ("<35", "35>", ">C<") or the usual forms,
+    // where a letter on either side of the number names the side ("L35", "35L", "R35", "35R", "C"). An
+    // arrow points at the side, whichever end it stands at.
+    const auto upper = text.trim().toUpperCase();
+    const bool left = upper.containsAnyOf ("<L"), right = upper.containsAnyOf (">R");
+    if (left && right) // ">C<"
+        return 0.0f;
+    if (! left && ! right) // "C" or a plain number, which is the value itself
+        return upper.getFloatValue();
+
+    const auto amount = std::abs (upper.removeCharacters ("<>LR").trim().getFloatValue());
+    return amount == 0.0f ? 0.0f : (left ? amount : -amount);
 }
 
 std::vector<std::unique_ptr<juce::RangedAudioParameter>> PannerProcessor::getParameters()

@@ -27,7 +27,8 @@ public:
     // left), shown with an arrow towards the side the sound goes ("<35" left, ">C<", "35>" right).
     static std::vector<std::unique_ptr<juce::RangedAudioParameter>> getParameters();
     static juce::String panValueToText (float value, const juce::String& centreText = ">C<");
-    // The inverse: "<35" is 35, "35>" is -35, ">C<" is 0; a plain number is the value itself.
+    // The inverse: "<35", "L35" and "35L" are 35, "35>", "R35" and "35R" are -35, ">C<" and "C" are 0; a
+    // plain number is the value itself.
     static float panTextToValue (const juce::String& text);
 
     explicit PannerProcessor (juce::AudioParameterFloat& pan);

@@ -75,10 +75,15 @@ TEST (ParameterSet, PanRangeRunsBackwardsWithArrowTexts)
     EXPECT_EQ (qv::PannerProcessor::panValueToText (-35.0f), juce::String (35.0f) + ">");
     EXPECT_EQ (qv::PannerProcessor::panValueToText (35.0f), "<" + juce::String (35.0f));
 
-    // The text reads back to its value, in every form a user may type.
+    // The text reads back to its value, in every form a user may type into a host's field: the host's own
+    // text, and a side named by a letter before or after the number ("35R" read as 35 to the left, and "L35"
+    // as the centre), or by an arrow at either end.
     for (const auto& [text, value] : { std::pair<juce::String, float> { "<35", 35.0f }, { "35>", -35.0f },
                                        { " <100 ", 100.0f }, { "100>", -100.0f }, { ">C<", 0.0f }, { "C", 0.0f },
-                                       { "-20", -20.0f }, { "12.5", 12.5f } })
+                                       { "-20", -20.0f }, { "12.5", 12.5f }, { "L35", 35.0f }, { "35L", 35.0f },
+                                       { "R35", -35.0f }, { "35R", -35.0f }, { "l 35", 35.0f }, { "35 r", -35.0f },
+                                       { "R12.5", -12.5f }, { "L100", 100.0f }, { "100R", -100.0f }, { "c", 0.0f },
+                                       { "L0", 0.0f }, { "35<", 35.0f }, { ">35", -35.0f } })
         EXPECT_FLOAT_EQ (qv::PannerProcessor::panTextToValue (text), value) << text;
     for (const auto normalised : { 0.0f, 0.25f, 0.5f, 0.675f, 1.0f })
         EXPECT_NEAR (pan.getValueForText (pan.getText (normalised, 100)), normalised, 1.0e-6f) << normalised;

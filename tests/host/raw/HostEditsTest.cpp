@@ -492,6 +492,20 @@ TEST (HostText, PanNamesTheSideTheSoundGoes)
             EXPECT_NEAR (left - right, 10.0 * std::log10 ((1.0 - normalised) / normalised), 0.1);
     }
     std::cout << table.str();
+
+    // Typed into the host's field, the host's own text and the usual forms each go to the side they name:
+    // 35 to the left is normalised 0.325, 35 to the right 0.675.
+    const std::pair<std::u16string, double> typed[] = { { u"<35", 0.325 }, { u"35>", 0.675 }, { u"L35", 0.325 },
+                                                        { u"35L", 0.325 },  { u"R35", 0.675 }, { u"35R", 0.675 },
+                                                        { u"C", 0.5 },      { u">C<", 0.5 } };
+    for (const auto& [text, normalised] : typed)
+    {
+        Vst::String128 field {};
+        std::copy (text.begin(), text.end(), field);
+        Vst::ParamValue value = -1.0;
+        EXPECT_EQ (controller.getParamValueByString (pan, field, value), kResultOk);
+        EXPECT_NEAR (value, normalised, 1.0e-6) << "typed \"" << std::string (text.begin(), text.end()) << "\"";
+    }
 }
 
 //==============================================================================
