@@ -1,6 +1,7 @@
 #include "DeviceSelectorTestSupport.h"
 
 #include "modules/QV_core/ui/ColourSchemes.h"
+#include "modules/QV_core/ui/SegmentMeter.h"
 #include "ui/UiTestHelpers.h"
 
 namespace devicetest
@@ -84,14 +85,7 @@ void DarkSettingsLook::drawLevelMeter (juce::Graphics& g, int width, int height,
     lastMeterLevel = level;
     ++meterDraws;
     const juce::SharedResourcePointer<QVColors> colours;
-    const auto w = (float) width, h = (float) height;
-    const auto lit = juce::roundToInt (7.0f * level);
-
-    for (int i = 0; i < 7; ++i)
-    {
-        g.setColour ((*colours)[i < lit ? 41 : 40]);
-        g.fillRoundedRectangle (0.15f * w * (float) i, 0.0f, 0.1f * w, h, 0.05f * h);
-    }
+    qv::segmentMeter::draw (g, width, height, level, (*colours)[41], (*colours)[40]);
 }
 
 namespace

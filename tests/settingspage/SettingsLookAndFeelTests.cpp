@@ -1,4 +1,5 @@
 #include "modules/QV_core/editor/SettingsLookAndFeel.h"
+#include "modules/QV_core/ui/SegmentMeter.h"
 #include "ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST (SettingsLook, LevelMeterLightsAsManySegmentsAsTheRoundedLevelAndNoneAtSile
             EXPECT_EQ (image.getPixelAt (21 * i + 17, 5).getAlpha(), 0) << "gap after segment " << i;
         }
     }
-    EXPECT_EQ (QVSettingsLookAndFeel::litMeterSegments (2.5f / 7.0f), 2);
+    EXPECT_EQ (qv::segmentMeter::litSegments (2.5f / 7.0f), 2);
 }
 
 TEST (SettingsLook, ComboBoxArrowSitsAtTheRightEnd)

@@ -1,6 +1,6 @@
 #include "SettingsLookAndFeel.h"
 
-#include <cmath>
+#include "modules/QV_core/ui/SegmentMeter.h"
 
 QVSettingsLookAndFeel::QVSettingsLookAndFeel()
 {
@@ -140,22 +140,9 @@ void QVSettingsLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     juce::LookAndFeel_V2::drawLabel (g, label);
 }
 
-int QVSettingsLookAndFeel::litMeterSegments (float level) noexcept
-{
-    // std::nearbyint under the default rounding mode takes halves to the even neighbour.
-    return (int) std::nearbyint (7.0f * level);
-}
-
 void QVSettingsLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int height, float level)
 {
-    const auto w = (float) width, h = (float) height;
-    const auto lit = litMeterSegments (level);
-
-    for (int i = 0; i < 7; ++i)
-    {
-        g.setColour ((*colours)[i < lit ? 41 : 40]);
-        g.fillRoundedRectangle (0.15f * w * (float) i, 0.0f, 0.1f * w, h, 0.05f * h);
-    }
+    qv::segmentMeter::draw (g, width, height, level, (*colours)[41], (*colours)[40]);
 }
 
 void qv::paintSettingsButton (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool highlighted, bool down)

@@ -32,13 +32,11 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
-    /** Seven segments; the first round(7 x level) of them are lit, so none at silence and all at full level. */
+    /** The kit's seven-segment meter (qv::segmentMeter) in the settings pages' red and dark grey. */
     void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
 
     /** The combo box's open/closed arrow in a box of this size (stroked 1.5 thick). */
     static juce::Path getComboBoxArrow (float width, float height, bool pointingUp);
-    /** The number of meter segments lit at this level (halves round to even). */
-    static int litMeterSegments (float level) noexcept;
 
 private:
     juce::SharedResourcePointer<QVFonts> fonts;

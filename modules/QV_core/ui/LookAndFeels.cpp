@@ -1,5 +1,6 @@
 #include "modules/QV_core/ui/LookAndFeels.h"
 
+#include "modules/QV_core/ui/SegmentMeter.h"
 #include "modules/QV_core/ui/SmartResize.h"
 
 #include <algorithm>
@@ -204,15 +205,7 @@ juce::Font BaseLookAndFeelCore::getComboBoxFont (juce::ComboBox& box) { return f
 
 void BaseLookAndFeelCore::drawLevelMeter (juce::Graphics& g, int width, int height, float level)
 {
-    const auto w = (float) width;
-    const auto h = (float) height;
-    const auto lit = (int) std::lround (7.0f * level);
-
-    for (int i = 0; i < 7; ++i)
-    {
-        g.setColour (i < lit ? colours[61] : colours[60]);
-        g.fillRoundedRectangle (0.15f * w * (float) i, 0.0f, 0.1f * w, h, 0.05f * h);
-    }
+    segmentMeter::draw (g, width, height, level, colours[61], colours[60]);
 }
 
 //==============================================================================
