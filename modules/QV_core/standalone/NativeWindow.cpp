@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <optional>
+
 namespace qv
 {
 namespace
@@ -150,19 +152,37 @@ Display* stateConnection()
 {
     return (::Window) reinterpret_cast<std::uintptr_t> (nativeHandle);
 }
-} // namespace
 
-bool isNativeWindowMaximised (void* nativeHandle)
+// What reading and asking for the maximised state both need (EWMH): the window, on the connection of our own,
+// its state property and the two marks that together say maximised.
+struct MaximiseState
+{
+    Display* display = nullptr;
+    ::Window window = 0;
+    Atom property = 0, vertical = 0, horizontal = 0;
+};
+
+std::optional<MaximiseState> maximiseStateOf (void* nativeHandle)
 {
     auto* display = stateConnection();
     const auto window = windowOf (nativeHandle);
     if (display == nullptr || window == 0)
+        return {};
+
+    const auto& x11 = qv::x11();
+    return MaximiseState { display, window, x11.internAtom (display, "_NET_WM_STATE", False),
+                           x11.internAtom (display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                           x11.internAtom (display, "_NET_WM_STATE_MAXIMIZED_HORZ", False) };
+}
+} // namespace
+
+bool isNativeWindowMaximised (void* nativeHandle)
+{
+    const auto maximise = maximiseStateOf (nativeHandle);
+    if (! maximise)
         return false;
 
     const auto& x11 = qv::x11();
-    const auto state = x11.internAtom (display, "_NET_WM_STATE", False);
-    const auto vertical = x11.internAtom (display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    const auto horizontal = x11.internAtom (display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
 
     Atom type = 0;
     int format = 0;
@@ -170,7 +190,8 @@ bool isNativeWindowMaximised (void* nativeHandle)
     unsigned char* data = nullptr;
 
     const auto previous = x11.setErrorHandler (ignoreErrors);
-    const auto read = x11.getProperty (display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &remaining, &data);
+    const auto read = x11.getProperty (maximise->display, maximise->window, maximise->property, 0, 64, False, XA_ATOM, &type,
+                                       &format, &count, &remaining, &data);
     x11.setErrorHandler (previous);
 
     bool isVertical = false, isHorizontal = false;
@@ -180,8 +201,8 @@ bool isNativeWindowMaximised (void* nativeHandle)
         const auto* atoms = reinterpret_cast<const long*> (data);
         for (unsigned long i = 0; i < count; ++i)
         {
-            isVertical = isVertical || (Atom) atoms[i] == vertical;
-            isHorizontal = isHorizontal || (Atom) atoms[i] == horizontal;
+            isVertical = isVertical || (Atom) atoms[i] == maximise->vertical;
+            isHorizontal = isHorizontal || (Atom) atoms[i] == maximise->horizontal;
         }
     }
 
@@ -236,15 +257,13 @@ bool findNativeFrameOffset (void* nativeHandle, int& left, int& top)
 
 bool maximiseNativeWindow (void* nativeHandle)
 {
-    auto* display = stateConnection();
-    const auto window = windowOf (nativeHandle);
-    if (display == nullptr || window == 0)
+    const auto maximise = maximiseStateOf (nativeHandle);
+    if (! maximise)
         return false;
 
     const auto& x11 = qv::x11();
-    const auto state = x11.internAtom (display, "_NET_WM_STATE", False);
-    const Atom maximised[] = { x11.internAtom (display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
-                               x11.internAtom (display, "_NET_WM_STATE_MAXIMIZED_HORZ", False) };
+    auto* display = maximise->display;
+    const auto window = maximise->window;
 
     const auto previous = x11.setErrorHandler (ignoreErrors);
     XWindowAttributes attributes {};
@@ -253,8 +272,8 @@ bool maximiseNativeWindow (void* nativeHandle)
     if (done && attributes.map_state == IsUnmapped)
     {
         // Not shown yet: the window manager reads the state when it takes the window on.
-        const long values[] = { (long) maximised[0], (long) maximised[1] };
-        x11.changeProperty (display, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (values), 2);
+        const long values[] = { (long) maximise->vertical, (long) maximise->horizontal };
+        x11.changeProperty (display, window, maximise->property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (values), 2);
     }
     else if (done)
     {
@@ -262,11 +281,11 @@ bool maximiseNativeWindow (void* nativeHandle)
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = state;
+        event.xclient.message_type = maximise->property;
         event.xclient.format = 32;
         event.xclient.data.l[0] = 1; // add
-        event.xclient.data.l[1] = (long) maximised[0];
-        event.xclient.data.l[2] = (long) maximised[1];
+        event.xclient.data.l[1] = (long) maximise->vertical;
+        event.xclient.data.l[2] = (long) maximise->horizontal;
         event.xclient.data.l[3] = 1; // from an application
         x11.sendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     }
