@@ -1,8 +1,11 @@
 #include "modules/QV_core/processor/LevelMeter.h"
 
+#include "common/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -222,5 +225,114 @@ TEST (WakeUpWatch, MetersLeaveFromAnotherThreadWhileItLooks)
             watch->check();
         host.join();
         EXPECT_EQ (watch->getNumResting(), 0);
+    }
+}
+
+namespace
+{
+// A listener on the tree the meters publish into: each write, made by a meter's tick on the message thread,
+// tells the host thread that a tick is under way and holds it there a moment, so that the host thread destroys
+// meters while a tick runs. A write seen after the host thread's destruction of the meters returned came from
+// a tick that outlived its meter.
+struct HeldWrites : juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+    {
+        tickUnderWay.store (true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        if (metersGone.load())
+            ++writesAfterTheMetersWent;
+    }
+
+    std::atomic<bool> tickUnderWay { false }, metersGone { false };
+    std::atomic<int> writesAfterTheMetersWent { 0 };
+};
+} // namespace
+
+// A host may let a processor go on a thread of its own while its meters still publish: each meter's own tick
+// runs on the message thread and writes the processor's tree. Meters destroyed on a host thread in the middle
+// of a tick (some publishing, some resting in the wake-up watch, which goes with the last of them) wait for
+// it; no tick of theirs writes after they have gone, and none writes while another one leaves the tree. The
+// thread sanitizer reports any access to a meter, the watch or the tree's listeners that is not ordered with
+// their destruction.
+TEST (MeterRace, PublishingMetersDestroyedOnAHostThreadInTheMiddleOfATick)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        juce::ValueTree tree { "GuiState" };
+        HeldWrites writes;
+        tree.addListener (&writes);
+
+        std::vector<std::unique_ptr<MeterFixture>> meters;
+        for (int i = 0; i < 6; ++i)
+        {
+            meters.push_back (std::make_unique<MeterFixture> (i % 2 == 0));
+            auto& meter = meters.back()->meter;
+            meter.bindTo (tree, "peakL" + juce::String (i), "peakR" + juce::String (i));
+            if (i % 3 == 2)
+                meter.timerCallback(); // silent: rests in the watch
+            else
+                meters.back()->feed (0.5f + 0.1f * (float) i, 0.3f); // decays for a second or two, a write every tick
+        }
+
+        std::atomic<bool> hostDone { false };
+        std::thread host ([&] {
+            for (const auto until = juce::Time::getMillisecondCounter() + 10000;
+                 ! writes.tickUnderWay.load() && juce::Time::getMillisecondCounter() < until;)
+                std::this_thread::yield();
+            meters.clear();
+            writes.metersGone.store (true);
+            hostDone.store (true);
+        });
+        ASSERT_TRUE (testwait::pumpUntil ([&] { return hostDone.load(); })) << "the meters never went";
+        host.join();
+        EXPECT_TRUE (writes.tickUnderWay.load()) << "no tick published";
+        EXPECT_EQ (writes.writesAfterTheMetersWent.load(), 0) << "a tick wrote after its meter was destroyed";
+
+        // Nothing of theirs is called later either.
+        testwait::pumpAndDrain (50);
+        tree.removeListener (&writes);
+    }
+}
+
+namespace
+{
+// A sleeper whose look takes a while, and which tells when the watch's timer has begun it.
+struct SlowSleeper : qv::WakeUpWatch::Sleeper
+{
+    SlowSleeper() { restInWatch (1); }
+    ~SlowSleeper() override { leaveWatch(); }
+
+    int checkWhileResting() override
+    {
+        looked.store (true);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        return 1;
+    }
+
+    std::atomic<bool> looked { false };
+};
+} // namespace
+
+// Nothing else holds the watch here: the last sleeper to leave takes it along, on the host thread, while the
+// watch's own timer is in the middle of its look on the message thread. The look ends before the watch goes;
+// the thread sanitizer reports any part of the look that is not ordered with the watch's destruction.
+TEST (WakeUpWatch, TheLastSleeperLeavingOnAHostThreadTakesTheWatchOnlyAfterItsLook)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        auto sleeper = std::make_unique<SlowSleeper>();
+        std::atomic<bool> gone { false };
+        std::thread host ([&] {
+            for (const auto until = juce::Time::getMillisecondCounter() + 10000;
+                 ! sleeper->looked.load() && juce::Time::getMillisecondCounter() < until;)
+                std::this_thread::yield();
+            sleeper.reset();
+            gone.store (true);
+        });
+        ASSERT_TRUE (testwait::pumpUntil ([&] { return gone.load(); }));
+        host.join();
+        testwait::pumpAndDrain (5);
     }
 }

@@ -2,6 +2,12 @@
 
 namespace qv
 {
+std::recursive_mutex& levelMeterPublishingLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 SimpleLevelAnalyzer2::SimpleLevelAnalyzer2 (int numChannels)
     : peakLevels ((size_t) numChannels), rmsLevels ((size_t) numChannels),
       maxPeakLevels ((size_t) numChannels, 0.0f), maxRmsLevels ((size_t) numChannels, 0.0f),

@@ -2,8 +2,11 @@
 
 #include <JuceHeader.h>
 
+#include "modules/QV_core/processor/AnyThreadTimer.h"
 #include "modules/QV_core/processor/WakeUpWatch.h"
 #include "tdsp/Ballistics.h"
+
+#include <mutex>
 
 namespace qv
 {
@@ -32,14 +35,17 @@ private:
     std::vector<float> maxPeakLevels, maxRmsLevels, maxAbsSamples;
 };
 
+// Every level meter's ticks, and each meter's leaving, hold this: meters share their owner's tree, and one
+// leaving on a host thread must not change the tree's listeners while another one's tick writes the tree.
+std::recursive_mutex& levelMeterPublishingLock();
+
 // A level meter that publishes decaying peaks into two properties of a ValueTree from a message-thread timer.
 // Once both published values have fallen to nothing and the blocks are silent, the timer stops and the meter
 // rests in the shared wake-up watch, which looks at the audio thread's flag: every few frames while blocks
 // arrive (a silent device), a few times a second while none do (no device). A block with sound restarts the
-// timer at its full rate.
+// timer at its full rate. The meter may be destroyed on any thread, publishing or resting.
 template <int NumChannels>
-class TreeConnectedLevelMeterProcessor : private juce::Timer,
-                                         private WakeUpWatch::Sleeper
+class TreeConnectedLevelMeterProcessor : private WakeUpWatch::Sleeper
 {
 public:
     /** Below this (-100 dB, far below what any meter draws) a published value counts as nothing. */
@@ -51,24 +57,33 @@ public:
     TreeConnectedLevelMeterProcessor (bool shouldMergeChannels, float timerHzToUse)
         : mergeChannels (shouldMergeChannels), timerHz (timerHzToUse)
     {
-        startTimerHz ((int) timerHz);
+        if (activePeriodMs() > 0)
+            timer.startTimer (activePeriodMs());
         updateDecayFactor();
     }
 
     ~TreeConnectedLevelMeterProcessor() override
     {
-        // Leaving first waits for a look of the watch that may be waking this meter on the message thread,
-        // so the timer that look may start is stopped here too.
+        {
+            // Waits for a tick in progress; a tick that comes later (the watch's look below may start the
+            // timer) does nothing, so it can neither write the tree nor put the meter back in the watch.
+            const std::lock_guard<std::recursive_mutex> hold (levelMeterPublishingLock());
+            leaving = true;
+            leftPeak.referTo (unboundLevels, "left", nullptr, 0.0f);
+            rightPeak.referTo (unboundLevels, "right", nullptr, 0.0f);
+        }
+        // Waits for a look of the watch that may be waking this meter on the message thread.
         leaveWatch();
-        stopTimer();
+        // The timer goes first of the members, when this body has returned.
     }
 
     /** False while the meter rests (its timer stopped, the wake-up watch looking out for sound). */
-    bool isPublishing() const { return isTimerRunning(); }
+    bool isPublishing() const { return timer.isTimerRunning(); }
     bool isResting() const { return isRestingInWatch(); }
 
     void bindTo (juce::ValueTree& tree, const juce::Identifier& leftProperty, const juce::Identifier& rightProperty)
     {
+        const std::lock_guard<std::recursive_mutex> hold (levelMeterPublishingLock());
         leftPeak.referTo (tree, leftProperty, nullptr, 0.0f);
         rightPeak.referTo (tree, rightProperty, nullptr, 0.0f);
     }
@@ -113,8 +128,15 @@ public:
     bool hasClipped (int channel) const noexcept { return clipFlags[(size_t) channel].load(); }
 
     // Publishes one tick; the timer calls it, tests may too.
-    void timerCallback() override
+    void timerCallback()
     {
+        const std::lock_guard<std::recursive_mutex> hold (levelMeterPublishingLock());
+        if (leaving)
+        {
+            timer.stopTimer();
+            return;
+        }
+
         const auto f = (float) decayFactor;
         const bool fresh = newDataAvailable.load();
 
@@ -145,9 +167,9 @@ public:
 
         newDataAvailable.store (false);
 
-        if (leftPeak.get() <= 0.0f && rightPeak.get() <= 0.0f && ! (fresh && blockHasSound()) && isTimerRunning())
+        if (leftPeak.get() <= 0.0f && rightPeak.get() <= 0.0f && ! (fresh && blockHasSound()) && timer.isTimerRunning())
         {
-            stopTimer();
+            timer.stopTimer();
             restInWatch (fresh ? restCheckWhilePlayingMs : restCheckWithoutAudioMs);
         }
     }
@@ -159,7 +181,7 @@ public:
             return restCheckWithoutAudioMs;
         if (! blockHasSound())
             return restCheckWhilePlayingMs;
-        startTimer (activePeriodMs());
+        timer.startTimer (activePeriodMs());
         return 0;
     }
 
@@ -195,6 +217,9 @@ private:
     juce::ValueTree unboundLevels { "UnboundLevels" };
     juce::CachedValue<float> leftPeak { unboundLevels, "left", nullptr, 0.0f }, rightPeak { unboundLevels, "right", nullptr, 0.0f };
     std::array<std::atomic<bool>, (size_t) NumChannels> clipFlags {};
+    bool leaving = false; // under the publishing lock
+    // Last, so that it goes first: a tick in progress ends before anything it reads goes.
+    AnyThreadTimer timer { [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TreeConnectedLevelMeterProcessor)
 };

@@ -42,7 +42,7 @@ bool WakeUpWatch::containsLocked (const Sleeper& sleeper) const
 int WakeUpWatch::getCheckIntervalMs() const
 {
     const std::lock_guard<std::mutex> hold (lock);
-    return isTimerRunning() ? getTimerInterval() : 0;
+    return timer.isTimerRunning() ? timer.getTimerInterval() : 0;
 }
 
 int WakeUpWatch::getNumResting() const
@@ -55,14 +55,14 @@ void WakeUpWatch::retimeLocked()
 {
     if (sleepers.empty())
     {
-        stopTimer();
+        timer.stopTimer();
         return;
     }
     int shortest = sleepers.front().intervalMs;
     for (const auto& r : sleepers)
         shortest = juce::jmin (shortest, r.intervalMs);
-    if (! isTimerRunning() || getTimerInterval() != shortest)
-        startTimer (shortest);
+    if (! timer.isTimerRunning() || timer.getTimerInterval() != shortest)
+        timer.startTimer (shortest);
 }
 
 void WakeUpWatch::check()

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "modules/QV_core/processor/AnyThreadTimer.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -17,9 +19,10 @@ namespace qv
     The check runs only while something rests, at the shortest interval any resting one asks for, and stops
     when nothing rests. The looks happen on the message thread; a sleeper may leave from any thread (a
     processor, with its meters, is destroyed wherever its host lets it go). The list is guarded, and one
-    that leaves while the watch is calling it waits until that call has returned.
+    that leaves while the watch is calling it waits until that call has returned. The last one to leave
+    takes the watch with it, on its thread: the watch's timer may be destroyed there.
 */
-class WakeUpWatch : private juce::Timer
+class WakeUpWatch
 {
 public:
     class Sleeper
@@ -41,7 +44,6 @@ public:
     };
 
     WakeUpWatch() = default;
-    ~WakeUpWatch() override { stopTimer(); }
 
     /** One look at everything resting; the timer does this, tests may too. */
     void check();
@@ -55,7 +57,6 @@ private:
     void remove (Sleeper&);
     bool contains (const Sleeper&) const;
     bool containsLocked (const Sleeper&) const;
-    void timerCallback() override { check(); }
     void retimeLocked();
 
     struct Resting
@@ -70,6 +71,8 @@ private:
     // The sleeper the watch is calling (outside the lock) and the thread that calls it.
     const Sleeper* calling = nullptr;
     std::thread::id callingThread;
+    // Last, so that it goes first: a look in progress ends before anything it reads goes.
+    AnyThreadTimer timer { [this] { check(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WakeUpWatch)
 };
