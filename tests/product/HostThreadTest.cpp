@@ -132,13 +132,20 @@ juce::MemoryBlock savedState (ToneDialProcessor& processor)
 } // namespace
 
 // A host keeping the rules sets up processing (JUCE's wrapper stores the rate and block size in the processor)
-// on its thread while the processor is inactive, and restores a project from the message thread meanwhile.
+// on its thread while the processor is inactive, and restores projects from the message thread meanwhile.
 // The restore's rewiring reads the rate and block size from the copy taken at the last prepare, not from the
-// fields the host thread writes.
+// fields the host thread writes. The projects alternate between mono and stereo input, so that every restore
+// rewires the graph (one that finds the graph wired as it wants leaves it alone and reads neither).
 TEST (RateRace, SetupProcessingOnAHostThreadWhileTheMessageThreadRestores)
 {
-    auto processor = makeProcessor (1, 2, 48000.0, 256);
-    const auto project = savedState (*processor);
+    auto processor = makeProcessor (2, 2, 48000.0, 256);
+    processor->setMonoOn (true);
+    const auto monoProject = savedState (*processor);
+    const auto monoWiring = connectionsByFactoryId (*processor);
+    processor->setMonoOn (false);
+    const auto stereoProject = savedState (*processor);
+    const auto stereoWiring = connectionsByFactoryId (*processor);
+    ASSERT_NE (monoWiring, stereoWiring) << "the two projects must be wired apart";
     processor->releaseResources();
 
     struct Setup
@@ -157,12 +164,17 @@ TEST (RateRace, SetupProcessingOnAHostThreadWhileTheMessageThreadRestores)
         }
         hostDone.store (true);
     });
+    int rewired = 0;
     while (! hostDone.load())
     {
+        const bool mono = restores.load() % 2 == 0;
+        const auto& project = mono ? monoProject : stereoProject;
         processor->setStateInformation (project.getData(), (int) project.getSize());
+        rewired += connectionsByFactoryId (*processor) == (mono ? monoWiring : stereoWiring) ? 1 : 0;
         ++restores;
     }
     host.join();
+    EXPECT_EQ (rewired, restores.load()) << "a restore left the graph wired for the other project";
 
     // The last set-up is what the host activates with; the graph plays at it.
     processor->prepareToPlay (processor->getSampleRate(), processor->getBlockSize());
