@@ -2,6 +2,9 @@
 // manager's attributes) and a preset file (the bare parameters), and what writing and reading each changes.
 #include "PresetTestProcessor.h"
 
+#include "common/HangWatch.h"
+#include "common/HostileXml.h"
+
 #include <gtest/gtest.h>
 
 using namespace presettest;
@@ -250,13 +253,31 @@ TEST_F (StateDocument, BadDataAppliesNothingAndStillRunsTheClosingSteps)
     auto noLength = valid;
     static_cast<juce::uint32*> (noLength.getData())[1] = 0;
 
-    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases {
         { "empty", {} },
         { "text", juce::MemoryBlock ("<STATE/>", 8) },
         { "truncated", truncated },
         { "not the wrapper's magic number", wrongMagic },
         { "declared length zero", noLength },
     };
+
+    // Markup JUCE's reader goes round before for ever, and text that is not UTF-8 cut off at the end (read on
+    // past it), each beside a parameter the document would otherwise set.
+    const auto wrapped = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size() + 1);
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    const auto gainParam = "<PARAM id=\"" + gainId.toStdString() + "\" value=\"3.0\"/>";
+    for (const auto& shape : hostilexml::contentShapes())
+        if (shape.refused)
+            cases.emplace_back (shape.name, wrapped ("<STATE><PARAMETERS>" + gainParam + shape.bytes + "</PARAMETERS></STATE>"));
+    for (const auto& bad : hostilexml::invalidUtf8())
+        cases.emplace_back ("not UTF-8: " + bad.name, wrapped ("<STATE><PARAMETERS>" + gainParam + bad.bytes + ">"));
 
     int loadsEnded = 0;
     manager().onStateLoadingEnd = [&] { ++loadsEnded; };
@@ -268,14 +289,20 @@ TEST_F (StateDocument, BadDataAppliesNothingAndStillRunsTheClosingSteps)
         const auto before = processor.values();
         const auto endedBefore = loadsEnded;
 
-        restore (data, false, "Broken");
+        {
+            const tessiktest::HangWatch watch (name + ", as a preset");
+            restore (data, false, "Broken");
+        }
         EXPECT_EQ (processor.values(), before);
         EXPECT_EQ (loadsEnded, endedBefore + 1);
         EXPECT_FALSE (isPresetBeingLoaded());
         EXPECT_FALSE (manager().isLoadingPreset);
         EXPECT_EQ (manager().getCurrentPresetName(), "Default Preset");
 
-        restore (data, true);
+        {
+            const tessiktest::HangWatch watch (name + ", as the host's state");
+            restore (data, true);
+        }
         EXPECT_EQ (processor.values(), before);
         EXPECT_FALSE (manager().isRestoringState);
         EXPECT_FALSE (processor.undoManager.canUndo());

@@ -1,6 +1,13 @@
 #include "modules/QV_core/processor/UntrustedXml.h"
+#include "modules/QV_core/processor/Utf8Text.h"
+
+#include "common/HangWatch.h"
+#include "common/HostileXml.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -31,6 +38,23 @@ int treeDepth (const juce::XmlElement& element)
         if (! child->isTextElement())
             deepest = juce::jmax (deepest, treeDepth (*child));
     return deepest + 1;
+}
+
+// Bytes as a route from outside makes them a text: copied as they are, whatever they hold.
+juce::String textOf (const std::string& bytes)
+{
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+}
+
+// JUCE's binary XML block around the bytes, as AudioProcessor::copyXmlToBinary lays it out.
+juce::MemoryBlock binaryXmlOf (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bytes.size() + 1);
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 } // namespace
 
@@ -361,5 +385,101 @@ TEST (UntrustedXml, AttributeValuesOfVeryManyEntitiesAreRefused)
         {
             EXPECT_NE (qv::parseUntrustedXml (c.text, "test document"), nullptr);
         }
+    }
+}
+
+// JUCE's reader skips a processing instruction while looking for markup, and when text follows it goes back to
+// read the text, stops at once at the instruction's '<' and starts again, for ever; the check, which takes the
+// reader's turns, did the same. Now each document is answered at once, wherever the shape stands: those the
+// reader cannot get past are refused, the rest are read.
+TEST (UntrustedXml, MarkupAroundTextIsAnsweredAtOnceAtEveryDepth)
+{
+    using hostilexml::nestedAround;
+
+    struct Placement
+    {
+        const char* name;
+        std::function<std::string (const std::string&)> place;
+    };
+
+    const Placement placements[] = {
+        { "in the root", [] (const std::string& shape) { return "<r>" + shape + "</r>"; } },
+        { "after the header, in the root", [] (const std::string& shape) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<r a=\"1\">" + shape + "</r>"; } },
+        { "between siblings", [] (const std::string& shape) { return "<r><a/>\n  " + shape + "\n  <a/></r>"; } },
+        { "one level down", [] (const std::string& shape) { return "<r><a>" + shape + "</a></r>"; } },
+        { "as deep as is read", [] (const std::string& shape) { return nestedAround ("d", qv::maxUntrustedXmlDepth - 2, shape); } },
+    };
+
+    for (const auto& shape : hostilexml::contentShapes())
+    {
+        for (const auto& placement : placements)
+        {
+            SCOPED_TRACE (shape.name + ", " + placement.name);
+            const auto text = textOf (placement.place (shape.bytes));
+            const tessiktest::HangWatch watch (shape.name + ", " + placement.name);
+
+            const auto check = qv::checkUntrustedXml (text);
+            EXPECT_EQ (check.failed(), shape.refused) << check.getErrorMessage();
+            if (shape.refused)
+                EXPECT_EQ (qv::parseUntrustedXml (text, "test document"), nullptr);
+            else
+                qv::parseUntrustedXml (text, "test document"); // the reader gets through it
+        }
+    }
+
+    // Outside the root element the reader only skips markup: nothing there is refused.
+    for (const auto* text : { "<?p?>x<r/>", "<?p?> <r/>", "<r/><?p?>x", "<!--c--><?p?><r>x</r>" })
+    {
+        SCOPED_TRACE (text);
+        const tessiktest::HangWatch watch (text);
+        EXPECT_TRUE (qv::checkUntrustedXml (text).wasOk());
+        qv::parseUntrustedXml (text, "test document");
+    }
+}
+
+// A lead byte without the bytes it announces, at the end of a text, made JUCE's character pointer step over the
+// terminating zero: the check, then the reader, read on through the heap (the address sanitizer sees it). Text
+// that is not UTF-8 is now refused before anything walks it, wherever it stands and by whichever way it comes.
+TEST (UntrustedXml, TextThatIsNotUtf8IsRefusedBeforeAnythingWalksIt)
+{
+    const std::pair<const char*, std::function<std::string (const std::string&)>> places[] = {
+        { "ending the text", [] (const std::string& bad) { return "<a>" + bad; } },
+        { "ending a value", [] (const std::string& bad) { return "<a v=\"" + bad; } },
+        { "ending a comment", [] (const std::string& bad) { return "<a><!--" + bad; } },
+        { "ending a name", [] (const std::string& bad) { return "<a b" + bad; } },
+        { "before the last '>'", [] (const std::string& bad) { return "<a>" + bad + ">"; } },
+        { "inside a closed document", [] (const std::string& bad) { return "<a v=\"" + bad + "\">" + bad + "</a>"; } },
+        { "before the root", [] (const std::string& bad) { return bad + "<a/>"; } },
+    };
+
+    for (const auto& bad : hostilexml::invalidUtf8())
+    {
+        for (const auto& [place, make] : places)
+        {
+            SCOPED_TRACE (bad.name + ", " + place);
+            const auto bytes = make (bad.bytes);
+            ASSERT_LT (qv::findInvalidUtf8 (bytes.data(), bytes.size()), bytes.size());
+
+            const auto check = qv::checkUntrustedXml (textOf (bytes));
+            EXPECT_TRUE (check.failed());
+            EXPECT_TRUE (check.getErrorMessage().contains ("UTF-8")) << check.getErrorMessage();
+            EXPECT_EQ (qv::parseUntrustedXml (textOf (bytes), "test document"), nullptr);
+            EXPECT_FALSE (qv::untrustedValueTreeFromXml (textOf (bytes), "test tree").isValid());
+
+            const auto blob = binaryXmlOf (bytes);
+            EXPECT_EQ (qv::untrustedXmlFromBinary (blob.getData(), (int) blob.getSize(), "test state"), nullptr);
+        }
+    }
+
+    // Every character UTF-8 has, up to the very end of the text, is read.
+    for (const auto* good : { "\x7f", "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+                              "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf" })
+    {
+        SCOPED_TRACE (juce::String::toHexString (good, (int) std::strlen (good)));
+        const auto text = textOf (std::string ("<a v=\"") + good + "\">" + good + "</a>");
+        EXPECT_TRUE (qv::checkUntrustedXml (text).wasOk()) << qv::checkUntrustedXml (text).getErrorMessage();
+        const auto xml = qv::parseUntrustedXml (text, "test document");
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("v"), juce::String::fromUTF8 (good));
     }
 }

@@ -1,8 +1,12 @@
 #include "modules/QV_core/processor/QVIdentifiers.h"
 #include "modules/QV_core/settings/SettingsManager.h"
 
+#include "common/HangWatch.h"
+#include "common/HostileXml.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,12 +172,12 @@ TEST_F (SettingsStore, AnythingButASaneRegularFileIsSetAsideWithoutBlockingOrCra
     // nested document overflow the XML reader's stack (the plug-in reads the file when its window opens).
     struct Case
     {
-        const char* name;
+        std::string name;
         std::function<void (const juce::File&)> make;
         bool keptAside = true; // a link to nothing holds nothing to keep: it is replaced
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
         { "a link to /dev/zero", [] (const juce::File& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); } },
         { "a dangling link", [] (const juce::File& f) { ASSERT_TRUE (f.getSiblingFile ("gone").createSymbolicLink (f, true)); }, false },
@@ -195,6 +199,18 @@ TEST_F (SettingsStore, AnythingButASaneRegularFileIsSetAsideWithoutBlockingOrCra
           } },
     };
 
+    // Markup JUCE's reader went round before for ever (the app never started), and text that is not UTF-8 cut
+    // off at the end (read on past it), after a setting the file would otherwise hold.
+    const auto withBytes = [] (const std::string& bytes)
+    {
+        return [bytes] (const juce::File& f) { ASSERT_TRUE (f.replaceWithData (bytes.data(), bytes.size())); };
+    };
+    for (const auto& shape : hostilexml::contentShapes())
+        if (shape.refused)
+            cases.push_back ({ shape.name, withBytes ("<TonedialRZT450Gnarler rec-ogg-format=\"1\">" + shape.bytes + "</TonedialRZT450Gnarler>") });
+    for (const auto& bad : hostilexml::invalidUtf8())
+        cases.push_back ({ "not UTF-8: " + bad.name, withBytes ("<TonedialRZT450Gnarler rec-ogg-format=\"1\">" + bad.bytes) });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -202,7 +218,12 @@ TEST_F (SettingsStore, AnythingButASaneRegularFileIsSetAsideWithoutBlockingOrCra
         file().getParentDirectory().createDirectory();
         c.make (file());
 
-        SettingsManager settings (file());
+        std::optional<SettingsManager> loaded;
+        {
+            const tessiktest::HangWatch watch (c.name);
+            loaded.emplace (file());
+        }
+        auto& settings = *loaded;
         EXPECT_EQ (settings.getSetAsideFile() != juce::File(), c.keptAside);
         EXPECT_EQ (settings.getSetAsideFile().exists() || settings.getSetAsideFile().isSymbolicLink(), c.keptAside);
         EXPECT_FALSE (settings.getBoolSettingFor (REC_OGG_FORMAT));

@@ -4,6 +4,9 @@
 // bounded output and with either the values it had or values inside their ranges.
 #include "StateTestHelpers.h"
 
+#include "common/HangWatch.h"
+#include "common/HostileXml.h"
+
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/cab/CabProcessor.h"
 #include "dsp/delay/MaxonDelayProcessor.h"
@@ -49,6 +52,17 @@ juce::MemoryBlock wrapText (const juce::String& text)
     return out.getMemoryBlock();
 }
 
+// The same wrapper around bytes that need not be text at all.
+juce::MemoryBlock wrapBytes (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bytes.size() + 1);
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 // A processor whose paths all sound: delay and reverb on, so damage to their modules is heard.
 std::unique_ptr<ToneDialProcessor> makeSounding()
 {
@@ -74,11 +88,17 @@ juce::String moduleText (juce::XmlElement& document, int factoryId)
     return block.toString();
 }
 
-void setModuleText (juce::XmlElement& document, int factoryId, const juce::String& text)
+// The module's blob as the given bytes, whatever they hold.
+void setModuleBytes (juce::XmlElement& document, int factoryId, const std::string& bytes)
 {
     auto* state = filterOf (document, factoryId)->getChildByName ("STATE");
     state->deleteAllTextElements();
-    state->addTextElement (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()).toBase64Encoding());
+    state->addTextElement (juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
+}
+
+void setModuleText (juce::XmlElement& document, int factoryId, const juce::String& text)
+{
+    setModuleBytes (document, factoryId, text.toStdString());
 }
 
 // Sets a value wherever the module document keeps it: an attribute of its root or of a child (the reverb's
@@ -342,63 +362,94 @@ TEST (DamagedPluginDocuments, AParameterThatIsNoNumberKeepsAndSavesTheValueInUse
     EXPECT_FLOAT_EQ (plainValue (*reopened, "Gate-Threshold"), thresholdBefore);
 }
 
-TEST (DamagedPluginDocuments, DeeplyNestedXmlIsRefusedAtEveryEntryPoint)
+TEST (DamagedPluginDocuments, HostileXmlIsRefusedAtEveryEntryPoint)
 {
-    // Each of these overflowed the stack of JUCE's XML reader; now each is refused and the rest goes on.
+    // Each of these overflowed the stack of JUCE's XML reader, kept it (and the check before it) going round for
+    // ever with the host waiting in setState, or made both read past the end of the text into the heap (the
+    // address sanitizer sees that). Now each is refused at once and the rest goes on.
     auto source = makePrepared();
     producttest::setParameter (*source, "Amp-Gain", 3.0f);
     source->additionalState.setProperty ("goToElevenButtonState", true, nullptr);
     const auto good = documentOf (saveState (*source));
+    const auto goodText = good->toString().toStdString();
 
-    struct Case
+    struct Hostile
+    {
+        std::string name, bytes;
+    };
+
+    std::vector<Hostile> hostile { { "nested far too deep", nested ("x", hostileDepth).toStdString() } };
+    for (const auto& shape : hostilexml::contentShapes())
+        if (shape.refused)
+            hostile.push_back ({ shape.name, shape.bytes });
+    for (const auto& bad : hostilexml::invalidUtf8())
+        hostile.push_back ({ "not UTF-8: " + bad.name, bad.bytes });
+
+    struct EntryPoint
     {
         const char* name;
-        std::function<juce::MemoryBlock()> blob;
+        std::function<juce::MemoryBlock (const std::string&)> blob;
         bool restoresTheRest; // the damage is inside a part the restore skips
     };
 
-    const Case cases[] = {
-        { "the whole state", [] { return wrapText ("<ToneDialState versionNumber=\"1.0.204\">" + nested ("x", hostileDepth)); }, false },
-        { "a state without version number", [] { return wrapText ("<Old uiWidth=\"900\">" + nested ("PARAM", hostileDepth)); }, false },
+    const auto insertBefore = [] (const std::string& text, const std::string& at, const std::string& bytes)
+    {
+        auto copy = text;
+        return copy.insert (copy.find (at), bytes);
+    };
+
+    const EntryPoint entryPoints[] = {
+        // Cut off right after the damage, but ending in '>' as a whole document does.
+        { "the whole state, cut short", [] (const std::string& bytes) { return wrapBytes ("<ToneDialState versionNumber=\"1.0.204\">" + bytes + ">"); }, false },
+        { "the whole state, before the parameters",
+          [&] (const std::string& bytes) { return wrapBytes (insertBefore (goodText, "<PARAMETERS>", bytes)); },
+          false },
+        { "a state without version number", [] (const std::string& bytes) { return wrapBytes ("<Old uiWidth=\"900\">" + bytes + ">"); }, false },
         { "inside the parameters",
-          [&good]
-          {
-              auto document = std::make_unique<juce::XmlElement> (*good);
-              auto text = document->toString();
-              return wrapText (text.replace ("<PARAMETERS>", "<PARAMETERS>" + nested ("PARAM", hostileDepth)));
-          },
+          [&] (const std::string& bytes) { return wrapBytes (insertBefore (goodText, "<PARAM ", bytes)); },
           false },
         { "a module state",
-          [&good]
+          [&good] (const std::string& bytes)
           {
               auto document = std::make_unique<juce::XmlElement> (*good);
-              setModuleText (*document, 5, "<Cab convolutionOut=\"5.0\">" + nested ("Cab", hostileDepth));
+              setModuleBytes (*document, 5, "<Cab convolutionOut=\"5.0\">" + bytes);
               return wrap (*document);
           },
           true },
         { "the child state",
-          [&good]
+          [&good] (const std::string& bytes)
           {
               auto document = std::make_unique<juce::XmlElement> (*good);
-              document->setAttribute ("childState", wrapText ("<additionalState>" + nested ("x", hostileDepth)).toBase64Encoding());
+              document->setAttribute ("childState", wrapBytes ("<additionalState>" + bytes).toBase64Encoding());
               return wrap (*document);
           },
           true },
     };
 
-    for (const auto& c : cases)
+    for (const auto& entryPoint : entryPoints)
     {
-        SCOPED_TRACE (c.name);
+        // One processor for all the cases of an entry point: each starts from what the last left.
         auto processor = makePrepared();
-        producttest::setParameter (*processor, "Amp-Gain", 8.0f);
-        const auto cabinetBefore = processor->cabProcessor->getModuleState().createCopy();
 
-        restore (*processor, c.blob());
-        EXPECT_FALSE (processor->isSuspended());
-        EXPECT_FLOAT_EQ (plainValue (*processor, "Amp-Gain"), c.restoresTheRest ? 3.0f : 8.0f);
-        EXPECT_TRUE (processor->cabProcessor->getModuleState().isEquivalentTo (cabinetBefore));
-        EXPECT_FALSE ((bool) processor->additionalState["goToElevenButtonState"] && c.name == juce::String ("the child state"));
-        EXPECT_TRUE (std::isfinite (processSome (*processor, 2)));
+        for (const auto& h : hostile)
+        {
+            const auto name = std::string (entryPoint.name) + ": " + h.name;
+            SCOPED_TRACE (name);
+            producttest::setParameter (*processor, "Amp-Gain", 8.0f);
+            processor->additionalState.setProperty ("goToElevenButtonState", false, nullptr);
+            const auto cabinetBefore = processor->cabProcessor->getModuleState().createCopy();
+
+            {
+                const tessiktest::HangWatch watch (name);
+                restore (*processor, entryPoint.blob (h.bytes));
+            }
+
+            EXPECT_FALSE (processor->isSuspended());
+            EXPECT_FLOAT_EQ (plainValue (*processor, "Amp-Gain"), entryPoint.restoresTheRest ? 3.0f : 8.0f);
+            EXPECT_TRUE (processor->cabProcessor->getModuleState().isEquivalentTo (cabinetBefore));
+            EXPECT_FALSE ((bool) processor->additionalState["goToElevenButtonState"] && entryPoint.name == juce::String ("the child state"));
+            EXPECT_TRUE (std::isfinite (processSome (*processor, 2)));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "UntrustedXml.h"
 
 #include "Base64Text.h"
+#include "Utf8Text.h"
 
 #include <string_view>
 #include <unordered_set>
@@ -51,9 +52,19 @@ public:
             if (depth > maxDepth)
                 return juce::Result::fail ("its elements are nested deeper than " + juce::String (maxDepth) + " levels");
 
+            const auto stepStart = input;
+
             switch (readChildStep())
             {
-                case Step::next: break;
+                case Step::next:
+                    // A turn that leaves the reader where it started is taken again, and again, for ever: text
+                    // after a processing instruction does that (the reader skips the instruction looking
+                    // for markup, finds text, goes back to read it as text and stops at once at the
+                    // instruction's '<').
+                    if (input == stepStart)
+                        return juce::Result::fail ("the reader would never get past the processing instruction before some text");
+
+                    break;
                 case Step::enter: ++depth; break;
                 case Step::leave: --depth; break;
                 case Step::refuse: return juce::Result::fail (refusal);
@@ -558,6 +569,10 @@ void logRefusal (const juce::String& what, const juce::Result& check)
 
 juce::Result checkUntrustedXml (const juce::String& text, int maxDepth)
 {
+    // Before anything walks it as characters, the probe included.
+    if (const auto whyNot = whyTextIsNotUtf8 (text); whyNot.isNotEmpty())
+        return juce::Result::fail (whyNot);
+
     return NestingProbe (text.getCharPointer(), maxDepth).run();
 }
 

@@ -27,10 +27,12 @@ constexpr juce::int64 maxUntrustedXmlValueCopyBytes = 256 * 1024 * 1024;
     and refuses what would make that reader nest deeper than maxDepth elements, make more than
     maxUntrustedXmlAttributes attributes, meet more than maxUntrustedXmlNames different element and
     attribute names, or copy more than maxUntrustedXmlValueCopyBytes to build the attribute values. Also
-    refused: a document type declaration (JUCE's reader would load the files it names and expand its entities
-    without limit), an entity whose name holds markup (the reader parses such a name as elements of its own),
-    and a character reference cut off by the end of the text (the reader would step past the end). The check
-    is linear in the length of the text. */
+    refused: text that is not UTF-8 (see findInvalidUtf8: every walk of it could step past its end), a
+    document type declaration (JUCE's reader would load the files it names and expand its entities without
+    limit), an entity whose name holds markup (the reader parses such a name as elements of its own), a
+    character reference cut off by the end of the text (the reader would step past the end), and text after a
+    processing instruction inside an element (the reader would go back and forth before it for ever). The
+    check is linear in the length of the text and walks all of it the reader would walk. */
 juce::Result checkUntrustedXml (const juce::String& text, int maxDepth = maxUntrustedXmlDepth);
 
 /** juce::parseXML for text from outside: null, and a log line naming `what`, for a refused text. */
