@@ -146,6 +146,27 @@ struct Walker
             return refuseFormat (Verdict::unusable, "WAV of " + juce::String (channels) + " channels not supported",
                                  juce::String (channels) + " channels, at most " + juce::String (maxChannels) + " are read");
 
+        // JUCE's reader takes a frame to be channels x bits / 8 bytes whatever the file says. A file whose
+        // frames are laid out otherwise would be read out of step, as noise, and for longer than it is: 24-bit
+        // samples in 4-byte containers (whether a sample then sits in the high or the low three bytes, the
+        // file does not say), or a block align that is no frame size at all. WAVE_FORMAT_EXTENSIBLE files with
+        // fewer valid bits than their containers declare the container as their bits, and are read as such.
+        const auto blockAlign = (int) read16 (fmt + 12);
+        const auto frameBytes = channels * bits / 8;
+
+        if (blockAlign != frameBytes)
+        {
+            const auto detail = "block align " + juce::String (blockAlign) + " for " + juce::String (channels) + " channels of "
+                                + juce::String (bits) + "-bit samples, which take " + juce::String (frameBytes) + " bytes a frame";
+
+            if (blockAlign > frameBytes && blockAlign % channels == 0 && blockAlign / channels <= 8)
+                return refuseFormat (Verdict::unusable,
+                                     juce::String (bits) + "-bit in " + juce::String (blockAlign / channels * 8) + "-bit WAV not supported",
+                                     detail);
+
+            return refuseFormat (Verdict::unusable, damagedWav, detail);
+        }
+
         if (rate < WavLimits::minSampleRate || rate > WavLimits::maxSampleRate)
             return refuseFormat (Verdict::unusable, "Sample rate of " + juce::String (rate) + " Hz not supported",
                                  "sample rate " + juce::String (rate) + " Hz");

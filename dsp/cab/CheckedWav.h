@@ -49,7 +49,8 @@ struct WavLimits
 /** Walks the chunks of the WAV file that starts at the stream's current position. Reads at most a few
     kilobytes whatever the file holds (chunk headers, the format, an RF64 size table's fixed part), never
     parses metadata, and refuses: more than maxChannels channels, formats other than PCM of 8, 16, 24 or 32
-    bits and 32-bit float (also as WAVE_FORMAT_EXTENSIBLE), rates outside WavLimits, and a file whose format
+    bits and 32-bit float (also as WAVE_FORMAT_EXTENSIBLE), a block align other than the channels times the
+    bytes of a sample (24-bit samples in 4-byte containers among them), rates outside WavLimits, and a file whose format
     or samples cannot be found because a chunk before them runs past the end. A data chunk that declares
     more than the file holds (a recording cut short) gives the whole frames that are there. */
 WavChunkWalk walkWavChunks (juce::InputStream& stream, int maxChannels);

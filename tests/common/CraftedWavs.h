@@ -45,25 +45,28 @@ inline std::string chunk (const char* id, const std::string& body, std::int64_t 
     return s;
 }
 
-inline std::string fmtBody (std::uint32_t tag, std::uint32_t channels, std::uint32_t rate, std::uint32_t bits)
+/** A format chunk's body; the block align is the frame size `bits` gives unless `blockAlign` says otherwise. */
+inline std::string fmtBody (std::uint32_t tag, std::uint32_t channels, std::uint32_t rate, std::uint32_t bits, std::int64_t blockAlign = -1)
 {
+    const auto align = blockAlign < 0 ? channels * bits / 8 : (std::uint32_t) blockAlign;
     std::string s;
     put16 (s, tag);
     put16 (s, channels);
     put32 (s, rate);
-    put32 (s, rate * channels * bits / 8);
-    put16 (s, channels * bits / 8);
+    put32 (s, rate * align);
+    put16 (s, align);
     put16 (s, bits);
     return s;
 }
 
-/** WAVE_FORMAT_EXTENSIBLE with the standard sub-format GUID of `subFormat` (1 PCM, 3 float). */
+/** WAVE_FORMAT_EXTENSIBLE with the standard sub-format GUID of `subFormat` (1 PCM, 3 float); `validBits` of each
+    sample's `bits` hold sound (all of them unless said). */
 inline std::string extensibleFmtBody (std::uint32_t subFormat, std::uint32_t channels, std::uint32_t rate, std::uint32_t bits,
-                                      bool standardGuid = true)
+                                      bool standardGuid = true, std::uint32_t validBits = 0)
 {
     auto s = fmtBody (0xfffe, channels, rate, bits);
     put16 (s, 22);
-    put16 (s, bits);
+    put16 (s, validBits == 0 ? bits : validBits);
     put32 (s, channels == 1 ? 4u : 3u);
     put32 (s, subFormat);
     const unsigned char tail[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
@@ -123,6 +126,22 @@ inline std::string pcm24Samples (int count)
     {
         const auto value = (std::int32_t) std::lround (sampleAt (i) * 8388607.0);
         const auto bits = (std::uint32_t) value;
+        s += (char) (bits & 0xff);
+        s += (char) ((bits >> 8) & 0xff);
+        s += (char) ((bits >> 16) & 0xff);
+    }
+    return s;
+}
+
+/** 24-bit samples in 4-byte containers, in their high three bytes (the low byte `low`). */
+inline std::string pcm24In32Samples (int count, char low = 0)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto value = (std::int32_t) std::lround (sampleAt (i) * 8388607.0);
+        const auto bits = (std::uint32_t) value;
+        s += low;
         s += (char) (bits & 0xff);
         s += (char) ((bits >> 8) & 0xff);
         s += (char) ((bits >> 16) & 0xff);
@@ -267,6 +286,20 @@ inline std::vector<Case> cases (const std::string& oggStream = "OggS not really"
         sound ("Rf64", rf64 (monoFloatFmt() + chunk ("data", floatSamples (frames), 0xffffffffLL), 4 + 36 + 24 + 8 + 4 * frames, 4 * frames)),
         sound ("Rf64WithSizesNear2To64", rf64 (monoFloatFmt() + chunk ("data", floatSamples (frames), 0xffffffffLL), ~0ull, ~0ull - 3)),
         sound ("Extensible24BitPcm", riff (chunk ("fmt ", extensibleFmtBody (1, 1, rate, 24)) + chunk ("data", pcm24Samples (frames)))),
+        // Fewer valid bits than the container holds, as WAVE_FORMAT_EXTENSIBLE means them: read as the container.
+        sound ("Extensible24ValidBitsIn32BitContainers",
+               riff (chunk ("fmt ", extensibleFmtBody (1, 1, rate, 32, true, 24)) + chunk ("data", pcm24In32Samples (frames)))),
+
+        // A block align that is not the frame size the format gives: JUCE's reader would read the frames out of
+        // step, as noise, and 6,400 of them where the file holds 4,800.
+        refused ("Pcm24InFourByteContainers", riff (chunk ("fmt ", fmtBody (1, 1, rate, 24, 4)) + chunk ("data", pcm24In32Samples (frames))),
+                 "24-bit in 32-bit WAV not supported"),
+        refused ("StereoPcm24InFourByteContainers", riff (chunk ("fmt ", fmtBody (1, 2, rate, 24, 8)) + chunk ("data", pcm24In32Samples (2 * frames))),
+                 "24-bit in 32-bit WAV not supported"),
+        refused ("BlockAlignOf0", riff (chunk ("fmt ", fmtBody (1, 1, rate, 24, 0)) + chunk ("data", pcm24Samples (frames))), damaged),
+        refused ("BlockAlignOf1", riff (chunk ("fmt ", fmtBody (1, 1, rate, 24, 1)) + chunk ("data", pcm24Samples (frames))), damaged),
+        refused ("BlockAlignOf65535", riff (chunk ("fmt ", fmtBody (3, 1, rate, 32, 65535)) + monoFloatData()), damaged),
+        refused ("ExtensibleWithBlockAlignOf3For32Bits", riff (chunk ("fmt ", [] { auto body = extensibleFmtBody (3, 1, rate, 32); body[12] = 3; return body; }()) + monoFloatData()), damaged),
     };
 }
 } // namespace craftedwav

@@ -148,4 +148,20 @@ TEST (ProductEditorRealArt, TheCabinetErrorPopup)
     unusableOut.setPosition (0);
     unusableOut.truncate();
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (unusable, unusableOut));
+
+    // 24-bit samples in 4-byte containers, the longest reason with a file's name:
+    // build/cabinet_padded_wav_popup_810.png.
+    editor.onVeilClicked();
+    const auto paddedBytes = riff (chunk ("fmt ", fmtBody (1, 2, rate, 24, 8)) + chunk ("data", pcm24In32Samples (2 * frames)));
+    const auto padded = temp.folder.getChildFile ("Studio B 24 in 32.wav");
+    ASSERT_TRUE (padded.replaceWithData (paddedBytes.data(), paddedBytes.size()));
+    editor.loadExternalIR (padded.getFullPathName(), false);
+    editor.timerCallback();
+    ASSERT_TRUE (editor.couldNotReadFilePopup.isVisible());
+    EXPECT_EQ (editor.couldNotReadFilePopup.messageLabel.getText(), "24-bit in 32-bit WAV not supported: Studio B 24 in 32.wav");
+    const auto paddedSnapshot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream paddedOut (juce::File (TESSIK_BINARY_DIR).getChildFile ("cabinet_padded_wav_popup_810.png"));
+    paddedOut.setPosition (0);
+    paddedOut.truncate();
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (paddedSnapshot, paddedOut));
 }
