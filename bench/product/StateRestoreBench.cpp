@@ -2,7 +2,9 @@
 // states a host project can carry under the size limit: element and attribute names that JUCE's reader would
 // enter into the process's string pool (a million different ones once took 70 s), millions of attributes, and a
 // value of millions of entities.
-// The refused ones should take well under a second; the worst one still taken shows what the limits allow.
+// The worst states still taken, one for each kind of piece the reader builds (attributes under the most names,
+// elements, runs of text, entities), must restore within 1 s; the smallest refused ones must be refused within
+// 0.2 s.
 #include "modules/QV_core/processor/UntrustedXml.h"
 #include "product/ToneDialProcessor.h"
 
@@ -93,15 +95,74 @@ void restoreAValueOfThreeMillionEntities (benchmark::State& state)
     });
 }
 
-// As many different names and attributes as are still read: what a host may keep the plug-in busy with.
-void restoreTheMostStillTaken (benchmark::State& state)
+// The state's own pieces (its elements, attributes and runs of text) are far fewer than this; the rest of the
+// limit is the addition's.
+constexpr int ownPiecesAtMost = 1000;
+constexpr int piecesLeft = qv::maxUntrustedXmlPieces - ownPiecesAtMost;
+
+// As many different names and attributes as are still read, on the parameters' element: the tree made of it
+// looks each attribute up among the names before it, the most a host may keep the plug-in busy with.
+void restoreTheMostAttributesStillTaken (benchmark::State& state)
 {
     timeRestore (state, [] (juce::MemoryOutputStream& out) {
         const auto ownNames = 64;
-        for (int i = 0; i < qv::maxUntrustedXmlNames - ownNames; ++i)
+        const auto names = qv::maxUntrustedXmlNames - ownNames;
+        for (int i = 0; i < names; ++i)
             out << " n" << i << "=\"\"";
-        for (int i = qv::maxUntrustedXmlNames; i < qv::maxUntrustedXmlAttributes - 1000; ++i)
+        for (int i = names; i < piecesLeft; ++i)
             out << " a=\"1\"";
+    });
+}
+
+// As many elements as are still read, inside the parameters.
+void restoreTheMostElementsStillTaken (benchmark::State& state)
+{
+    timeRestore (state, [] (juce::MemoryOutputStream& out) {
+        out << "><x>";
+        for (int i = 0; i < piecesLeft - 1; ++i)
+            out << "<a/>";
+        out << "</x";
+    });
+}
+
+// As many runs of text (between as many elements) as are still read, inside the parameters.
+void restoreTheMostTextStillTaken (benchmark::State& state)
+{
+    timeRestore (state, [] (juce::MemoryOutputStream& out) {
+        out << "><x>";
+        for (int i = 0; i < piecesLeft / 2 - 1; ++i)
+            out << "t<a/>";
+        out << "</x";
+    });
+}
+
+// As many entities as are still read, in one run of text inside the parameters.
+void restoreTheMostEntitiesStillTaken (benchmark::State& state)
+{
+    timeRestore (state, [] (juce::MemoryOutputStream& out) {
+        out << "><x>";
+        for (int i = 0; i < piecesLeft - 2; ++i)
+            out << "&lt;";
+        out << "</x";
+    });
+}
+
+// The smallest states refused for their pieces: whatever the state itself holds, one more than the limit.
+void restoreOneAttributeTooMany (benchmark::State& state)
+{
+    timeRestore (state, [] (juce::MemoryOutputStream& out) {
+        for (int i = 0; i < qv::maxUntrustedXmlPieces; ++i)
+            out << " a=\"1\"";
+    });
+}
+
+void restoreOneRunOfTextTooMany (benchmark::State& state)
+{
+    timeRestore (state, [] (juce::MemoryOutputStream& out) {
+        out << "><x>";
+        for (int i = 0; i < qv::maxUntrustedXmlPieces / 2; ++i)
+            out << "t<a/>";
+        out << "</x";
     });
 }
 } // namespace
@@ -111,4 +172,9 @@ BENCHMARK (restoreAMillionAttributeNames)->Unit (benchmark::kMillisecond)->Itera
 BENCHMARK (restoreAMillionElementNames)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (restoreMillionsOfAttributesOfOneName)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (restoreAValueOfThreeMillionEntities)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (restoreTheMostStillTaken)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restoreTheMostAttributesStillTaken)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restoreTheMostElementsStillTaken)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restoreTheMostTextStillTaken)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restoreTheMostEntitiesStillTaken)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restoreOneAttributeTooMany)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (restoreOneRunOfTextTooMany)->Unit (benchmark::kMillisecond)->Iterations (3);

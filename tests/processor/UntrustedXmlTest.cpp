@@ -152,7 +152,7 @@ TEST (UntrustedXml, WideFlatAndDamagedDocumentsAreLeftToTheReader)
     };
 
     const Case cases[] = {
-        { "many siblings", "<PARAMETERS>" + repeated ("<PARAM id=\"Amp-Gain\" value=\"5.0\"/>", 100000) + "</PARAMETERS>", true },
+        { "many siblings", "<PARAMETERS>" + repeated ("<PARAM id=\"Amp-Gain\" value=\"5.0\"/>", 30000) + "</PARAMETERS>", true },
         { "commented-out levels", "<a>" + repeated ("<!-- <b> -->", hostileDepth) + "</a>", true },
         { "levels inside CDATA", "<a><![CDATA[" + repeated ("<b>", hostileDepth) + "]]></a>", true },
         { "levels inside a quoted value", "<a v=\"" + repeated ("&lt;b&gt;<b>", 1000) + "\"/>", true },
@@ -265,12 +265,12 @@ TEST (UntrustedXml, BinaryAttributesAreConvertedOnlyWhenTheirTextHoldsTheirSize)
     EXPECT_EQ (valid.getNumAttributes(), 1);
 }
 
-// A document may hold hundreds of thousands of attributes on one element (JUCE's reader keeps repeated
-// names), and the one that matters is the last. (The raw host's oversized states time such a state through
-// the plug-in.)
+// A document may hold as many attributes on one element as it may hold pieces at all (JUCE's reader keeps
+// repeated names), and the one that matters is the last. (The raw host's oversized states time such a state
+// through the plug-in.)
 TEST (UntrustedXml, TheLastOfVeryManyAttributesIsChecked)
 {
-    constexpr int numAttributes = 300000;
+    constexpr int numAttributes = qv::maxUntrustedXmlPieces - 2; // beside the element and the last one
     juce::String text;
     {
         juce::MemoryOutputStream stream;
@@ -290,9 +290,10 @@ TEST (UntrustedXml, TheLastOfVeryManyAttributesIsChecked)
 }
 
 // JUCE's reader enters every element and attribute name into the process's string pool, each new name costing
-// time in proportion to those already there (a million took over a minute), and makes every attribute. A document
-// is taken up to the limits and refused one name or one attribute past them, however the names are spread.
-TEST (UntrustedXml, NamesAndAttributesUpToTheLimitsAreReadAndOneMoreIsRefused)
+// time in proportion to those already there (a million took over a minute), and builds every element, run of
+// text, attribute and entity (a million took seconds, the host waiting). A document is taken up to the limits and
+// refused one name or one piece past them, however the names are spread and whatever the pieces are.
+TEST (UntrustedXml, NamesAndPiecesUpToTheLimitsAreReadAndOneMoreIsRefused)
 {
     const auto names = [] (const juce::String& before, const juce::String& after, int count, int from = 0)
     {
@@ -303,6 +304,7 @@ TEST (UntrustedXml, NamesAndAttributesUpToTheLimitsAreReadAndOneMoreIsRefused)
     };
 
     const auto maxNames = qv::maxUntrustedXmlNames;
+    const auto maxPieces = qv::maxUntrustedXmlPieces;
 
     struct Case
     {
@@ -318,12 +320,26 @@ TEST (UntrustedXml, NamesAndAttributesUpToTheLimitsAreReadAndOneMoreIsRefused)
         { "element names up to the limit", "<r>" + names ("<e", "/>", maxNames - 1) + "</r>", true },
         { "one element name more", "<r>" + names ("<e", "/>", maxNames) + "</r>", false },
         { "names spread over elements and attributes", "<r>" + names ("<e", "/>", maxNames / 2) + "<a" + names (" n", "='1'", maxNames / 2) + "/></r>", false },
-        { "the same names again and again", "<r>" + repeated ("<e" + names (" n", "=\"\"", 100) + "/>", 1000) + "</r>", true },
+        { "the same names again and again", "<r>" + repeated ("<e" + names (" n", "=\"\"", 100) + "/>", 900) + "</r>", true },
         { "names in the values do not count", "<r v=\"" + names ("<e", "/>", maxNames) + "\"/>", true },
         { "names in comments do not count", "<r><!--" + names ("<e", "/>", maxNames) + "--></r>", true },
-        { "attributes up to the limit", "<r>" + repeated ("<a" + repeated (" x=\"\"", 999) + "/>", qv::maxUntrustedXmlAttributes / 999) + "<a" + repeated (" x=\"\"", qv::maxUntrustedXmlAttributes % 999) + "/></r>", true },
-        { "one attribute more", "<r>" + repeated ("<a" + repeated (" x=\"\"", 1000) + "/>", qv::maxUntrustedXmlAttributes / 1000) + "<a x=\"\"/></r>", false },
-        { "an attribute without a quoted value is none", "<r>" + repeated ("<a" + repeated (" x=\"\"", 1000) + "/>", qv::maxUntrustedXmlAttributes / 1000) + "<a x=y/></r>", true },
+
+        // Pieces, counting the root "r".
+        { "attributes up to the limit", "<r" + repeated (" x=\"\"", maxPieces - 1) + "/>", true },
+        { "one attribute more", "<r" + repeated (" x=\"\"", maxPieces) + "/>", false },
+        { "attributes spread over elements up to the limit", "<r>" + repeated ("<a" + repeated (" x=\"\"", 999) + "/>", (maxPieces - 1) / 1000) + "</r>", true },
+        // (The reader leaves the element at "y", and reads "y/>" as a run of text.)
+        { "an attribute without a quoted value is none", "<r" + repeated (" x=\"\"", maxPieces - 3) + "><a x=y/></r>", true },
+        { "elements up to the limit", "<r>" + repeated ("<a/>", maxPieces - 1) + "</r>", true },
+        { "one element more", "<r>" + repeated ("<a/>", maxPieces) + "</r>", false },
+        { "runs of text between elements up to the limit", "<r>" + repeated ("t<a/>", (maxPieces - 1) / 2) + "t</r>", true },
+        { "one run of text more", "<r><a/>" + repeated ("t<a/>", (maxPieces - 1) / 2) + "t</r>", false },
+        { "white space before markup is no run", "<r>" + repeated ("\n <a/>", maxPieces - 1) + "\n</r>", true },
+        { "CDATA sections up to the limit", "<r>" + repeated ("<![CDATA[c]]>", maxPieces - 1) + "</r>", true },
+        { "one CDATA section more", "<r>" + repeated ("<![CDATA[c]]>", maxPieces) + "</r>", false },
+        { "entities in text up to the limit", "<r>" + repeated ("&lt;", maxPieces - 2) + "</r>", true },
+        { "one entity in text more", "<r>" + repeated ("&lt;", maxPieces - 1) + "</r>", false },
+        { "comments and instructions are no pieces", "<r>" + repeated ("<!--c--><?p?>", maxPieces) + "</r>", true },
     };
 
     for (const auto& c : cases)

@@ -455,12 +455,14 @@ TEST (DamagedPluginDocuments, HostileXmlIsRefusedAtEveryEntryPoint)
 
 TEST (DamagedPluginDocuments, ManyUnknownParametersAreNotKeptNorSavedAgain)
 {
-    // 200,000 entries no parameter knows once made an 8.6 MB state that every later save wrote again.
+    // 200,000 entries no parameter knows once made an 8.6 MB state that every later save wrote again; so many
+    // are now refused whole, and 30,000 (90,000 elements and attributes) are still read.
     auto source = makePrepared();
     const auto freshSize = saveState (*source).getSize();
+    producttest::setParameter (*source, "Amp-Gain", 4.0f);
     auto document = documentOf (saveState (*source));
     auto* parameters = document->getChildByName ("PARAMETERS");
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 30000; ++i)
     {
         auto* extra = new juce::XmlElement ("PARAM");
         extra->setAttribute ("id", "junk" + juce::String (i));
@@ -470,6 +472,7 @@ TEST (DamagedPluginDocuments, ManyUnknownParametersAreNotKeptNorSavedAgain)
 
     auto processor = makePrepared();
     restore (*processor, wrap (*document));
+    EXPECT_FLOAT_EQ (plainValue (*processor, "Amp-Gain"), 4.0f) << "the state is read";
     EXPECT_LT (saveState (*processor).getSize(), freshSize + 1024);
 }
 

@@ -183,6 +183,9 @@ private:
     // where the reader parses an unknown entity's name that starts with '<' as elements.
     bool readEntity (bool inText)
     {
+        if (! notePiece())
+            return false;
+
         ++input; // the ampersand
 
         if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("amp;"), 4) == 0)
@@ -366,7 +369,7 @@ private:
                 return Start::none;
         }
 
-        if (! noteName (input, endOfToken))
+        if (! notePiece() || ! noteName (input, endOfToken))
             return Start::refuse;
 
         input = endOfToken;
@@ -404,13 +407,7 @@ private:
                 if (nextChar == '"' || nextChar == '\'')
                 {
                     // The reader makes the attribute here, before reading its value.
-                    if (++numAttributes > maxUntrustedXmlAttributes)
-                    {
-                        refusal = "it holds more than " + juce::String (maxUntrustedXmlAttributes) + " attributes";
-                        return Start::refuse;
-                    }
-
-                    if (! noteName (nameStart, nameEnd) || ! readQuotedString())
+                    if (! notePiece() || ! noteName (nameStart, nameEnd) || ! readQuotedString())
                         return Start::refuse;
 
                     continue;
@@ -446,6 +443,9 @@ private:
 
             if (c1 == '!' && juce::CharacterFunctions::compareUpTo (input + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
             {
+                if (! notePiece())
+                    return Step::refuse;
+
                 input += 9;
 
                 for (;;)
@@ -482,6 +482,9 @@ private:
         }
 
         // A run of text.
+        if (! notePiece())
+            return Step::refuse;
+
         input = preWhitespaceInput;
 
         for (;;)
@@ -538,6 +541,17 @@ private:
         }
     }
 
+    // Notes a piece the reader would build; false, with the refusal set, past the last piece allowed.
+    bool notePiece()
+    {
+        if (++numPieces <= maxUntrustedXmlPieces)
+            return true;
+
+        refusal = "it would make the reader build more than " + juce::String (maxUntrustedXmlPieces)
+                  + " elements, runs of text, attributes and entities";
+        return false;
+    }
+
     // Notes a name the reader would pool; false, with the refusal set, past the last name allowed.
     bool noteName (juce::String::CharPointerType start, juce::String::CharPointerType end)
     {
@@ -555,7 +569,7 @@ private:
     const int maxDepth;
     bool outOfData = false;
     juce::String refusal;
-    int numAttributes = 0;
+    int numPieces = 0;
     size_t valueBytesCopied = 0;
     // Views into the text, which outlives the walk.
     std::unordered_set<std::string_view> names;

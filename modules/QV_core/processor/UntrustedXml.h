@@ -9,13 +9,18 @@ namespace qv
     thousands, so everything from a host project, a settings file or a state file is checked first. */
 constexpr int maxUntrustedXmlDepth = 64;
 
-/** The most attributes accepted in a document from outside, and the most different names its elements and
-    attributes may have. JUCE's reader enters every element and attribute name into the process's string
-    pool, and each new name there costs time in proportion to the names already in it: a million different
-    names took over a minute, with the host or the app waiting. Our largest documents hold a few hundred
-    attributes under fewer than a hundred names. */
-constexpr int maxUntrustedXmlAttributes = 1000000;
-constexpr int maxUntrustedXmlNames = 4096;
+/** The most pieces JUCE's reader may build for a document from outside: elements, runs of text (and CDATA
+    sections), attributes and entities, each an allocation or more, and later a tree node, a property or a
+    lookup of ours. A host restoring a state waits for all of them: 100,000 take a few tenths of a second, a
+    million took seconds. Our largest documents hold a few hundred (a device setup of 256 MIDI inputs under a
+    thousand). */
+constexpr int maxUntrustedXmlPieces = 100000;
+
+/** The most different names a document's elements and attributes may have. JUCE's reader enters every name into
+    the process's string pool, each new one costing time in proportion to the names already there (a million
+    took over a minute), and a tree made of an element looks each attribute up among those before it, so an
+    element's attributes cost their number times their names. Our documents use fewer than a hundred. */
+constexpr int maxUntrustedXmlNames = 1024;
 
 /** The most bytes JUCE's reader may copy to build a document's attribute values. It builds a value piece by
     piece, a piece for each entity ("&lt;", "&#65;", ...) and each run of text between them, copying all the
@@ -24,9 +29,9 @@ constexpr int maxUntrustedXmlNames = 4096;
 constexpr juce::int64 maxUntrustedXmlValueCopyBytes = 256 * 1024 * 1024;
 
 /** Reads the text the way JUCE's XML reader will (juce::XmlDocument of JUCE 7), without building anything,
-    and refuses what would make that reader nest deeper than maxDepth elements, make more than
-    maxUntrustedXmlAttributes attributes, meet more than maxUntrustedXmlNames different element and
-    attribute names, or copy more than maxUntrustedXmlValueCopyBytes to build the attribute values. Also
+    and refuses what would make that reader nest deeper than maxDepth elements, build more than
+    maxUntrustedXmlPieces pieces, meet more than maxUntrustedXmlNames different element and attribute names,
+    or copy more than maxUntrustedXmlValueCopyBytes to build the attribute values. Also
     refused: text that is not UTF-8 (see findInvalidUtf8: every walk of it could step past its end), a
     document type declaration (JUCE's reader would load the files it names and expand its entities without
     limit), an entity whose name holds markup (the reader parses such a name as elements of its own), a
