@@ -22,14 +22,22 @@ namespace
 constexpr int channels = 2;
 constexpr double rate = 44100.0;
 
-// The audio thread of a test: feeds the test take block after block for as long as it runs, as fast as it can
-// (so that it is inside addSamples most of the time), into whatever take is running. Its frame count goes on
-// whether or not a take takes the block, as a sound card's does.
+// The audio thread of a test: feeds the test take block after block for as long as it runs, into whatever take
+// is running. Its frame count goes on whether or not a take takes the block, as a sound card's does. Unpaced, it
+// feeds as fast as it can (so that it is inside addSamples most of the time): a take's buffer of several seconds
+// then fills within milliseconds once the disk is held. Paced, it feeds at a sound card's rate, so that a disk
+// held for a few blocks costs no frame.
 class FeedingAudioThread
 {
 public:
-    FeedingAudioThread (Recorder& recorderToFeed, int blockSizeToUse)
-        : recorder (recorderToFeed), blockSize (blockSizeToUse), thread ([this] { run(); })
+    enum class Pace
+    {
+        asFastAsItCan,
+        soundCard
+    };
+
+    FeedingAudioThread (Recorder& recorderToFeed, int blockSizeToUse, Pace paceToUse = Pace::asFastAsItCan)
+        : recorder (recorderToFeed), blockSize (blockSizeToUse), pace (paceToUse), thread ([this] { run(); })
     {
     }
 
@@ -59,9 +67,13 @@ private:
     void run()
     {
         juce::AudioBuffer<float> block (channels, blockSize);
+        const AudioClock clock (rate);
 
         for (juce::int64 frame = 0; running.load(); frame += blockSize)
         {
+            if (pace == Pace::soundCard)
+                clock.waitForBlockAt (frame);
+
             fillTakeBlock (block, frame);
 
             if (recorder.isRecording())
@@ -80,6 +92,7 @@ private:
 
     Recorder& recorder;
     const int blockSize;
+    const Pace pace;
     std::atomic<bool> running { true };
     std::mutex mutex;
     std::condition_variable fed;
@@ -306,9 +319,10 @@ TEST (RecorderRaces, ATakeStartedWhileTheLastIsFinishedWaitsForItThenReplacesIt)
     EXPECT_EQ (openWav (file)->lengthInSamples, 2048);
 }
 
-// The audio device restarts at another rate while the audio thread is inside addSamples and the disk is held:
-// the take ends there, in time and whole, while the recording thread finishes it; the next take is at the new
-// rate.
+// The audio device restarts at another rate while the audio thread feeds the take and the disk is held: the take
+// ends there, in time and whole, while the recording thread finishes it; the next take is at the new rate. The
+// audio thread keeps a sound card's pace: unpaced, it would fill the take's buffer of several seconds while the
+// test waits for the held write, and the take would rightly lose frames.
 TEST (RecorderRaces, ARestartAtAnotherRateEndsTheTakeWhileTheAudioThreadFeeds)
 {
     ScratchFolder scratch;
@@ -317,7 +331,7 @@ TEST (RecorderRaces, ARestartAtAnotherRateEndsTheTakeWhileTheAudioThreadFeeds)
     recorder.setSampleRate (rate);
     recorder.setNumChannels (channels);
     recorder.setStreamMaker (scratch::DiskStall::streamsBehind (stall));
-    FeedingAudioThread audio (recorder, 64);
+    FeedingAudioThread audio (recorder, 64, FeedingAudioThread::Pace::soundCard);
 
     for (const auto newRate : { 48000.0, rate })
     {
@@ -339,6 +353,7 @@ TEST (RecorderRaces, ARestartAtAnotherRateEndsTheTakeWhileTheAudioThreadFeeds)
         ASSERT_TRUE (recorder.waitForTakeToFinish (-1));
         disk.join();
         EXPECT_TRUE (recorder.getLastTakeResult().wasOk()) << recorder.getLastTakeResult().getErrorMessage();
-        ASSERT_NO_FATAL_FAILURE (expectTakeInTimeWithItsLossAsSilence (file, 0, takeRate));
+        EXPECT_EQ (recorder.getFramesLostInLastTake(), 0) << "a disk held for a few blocks costs no frame";
+        ASSERT_NO_FATAL_FAILURE (expectTakeInTimeWithItsLossAsSilence (file, recorder.getFramesLostInLastTake(), takeRate));
     }
 }
