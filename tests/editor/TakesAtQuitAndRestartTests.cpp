@@ -12,6 +12,7 @@
 #include "EditorTestHelpers.h"
 #include "StandaloneWindowUnderTest.h"
 #include "common/ScratchSpace.h"
+#include "common/Screen.h"
 #include "common/StallingStream.h"
 #include "common/WaitFor.h"
 
@@ -20,11 +21,6 @@ using namespace editortest;
 namespace
 {
 constexpr int blockSize = 256;
-
-bool noScreen()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr;
-}
 
 // What a 16-bit WAV file holds for this audio: the test's audio through the same writer the recorder uses.
 juce::AudioBuffer<float> asSixteenBit (const juce::AudioBuffer<float>& audio, double rate)
@@ -277,8 +273,7 @@ double msSince (std::chrono::steady_clock::time_point start)
 // it is finishing the take for as long as the disk holds it, and a second close changes nothing.
 TEST_P (RecorderAtQuit, ATakeRunningWhenTheWindowClosesIsKeptWholeInTheRecordingFolder)
 {
-    if (noScreen())
-        GTEST_SKIP() << "no screen";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     const auto& c = GetParam();
     Session s (c.rate, c.outputs);
@@ -373,8 +368,7 @@ INSTANTIATE_TEST_SUITE_P (Takes, RecorderAtQuit,
 // recording folder; a take already saved or thrown away is not saved again.
 TEST (RecorderAtQuit, WithoutATakeTheAppQuitsAtOnceAndWritesNothing)
 {
-    if (noScreen())
-        GTEST_SKIP() << "no screen";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     for (const auto* before : { "nothing", "saved", "thrown away" })
     {
@@ -413,8 +407,7 @@ TEST (RecorderAtQuit, WithoutATakeTheAppQuitsAtOnceAndWritesNothing)
 // question whether to delete it open): the take is kept under the name the field holds.
 TEST (RecorderAtQuit, ATakeWaitingForItsNameIsKeptUnderTheNameTyped)
 {
-    if (noScreen())
-        GTEST_SKIP() << "no screen";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     Session s (44100.0, 1);
     ASSERT_NO_FATAL_FAILURE (s.startTake());
@@ -438,8 +431,7 @@ TEST (RecorderAtQuit, ATakeWaitingForItsNameIsKeptUnderTheNameTyped)
 // save popup says why, and the next close saves it once it can.
 TEST (RecorderAtQuit, ATakeThatCannotBeSavedKeepsTheAppRunningAndSaysWhy)
 {
-    if (noScreen())
-        GTEST_SKIP() << "no screen";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     Session s (48000.0, 2);
     const auto plainFile = s.scratch.folder.getChildFile ("plain");
@@ -491,8 +483,7 @@ std::string nameOfRestart (const testing::TestParamInfo<RestartCase>& info) { re
 // part before it, one rate, sample-exact. At the same rate and channel count the take goes on.
 TEST_P (RecorderAcrossDeviceRestart, ATakeNeverMixesTwoRatesOrChannelCounts)
 {
-    if (noScreen())
-        GTEST_SKIP() << "no screen";
+    TESSIK_SKIP_WITHOUT_SCREEN();
 
     const auto& c = GetParam();
     Session s (c.rate, c.outputs);
