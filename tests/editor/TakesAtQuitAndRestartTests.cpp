@@ -318,7 +318,7 @@ TEST_P (RecorderAtQuit, ATakeRunningWhenTheWindowClosesIsKeptWholeInTheRecording
         pumpMessages();
         EXPECT_EQ (s.quits, 0);
         EXPECT_TRUE (s.log.contains ("Quit asked again"));
-        EXPECT_TRUE (s.holder().isKeepingTakeForQuit());
+        EXPECT_TRUE (s.holder().isQuitWaitingForTake());
         EXPECT_FALSE (s.takes.exists()) << "nothing is saved before the take is complete";
 
         heldMs = msSince (closed);
@@ -444,7 +444,7 @@ TEST (RecorderAtQuit, ATakeThatCannotBeSavedKeepsTheAppRunningAndSaysWhy)
     s.app.window->closeButtonPressed();
     pumpMessages();
     EXPECT_EQ (s.quits, 0);
-    EXPECT_FALSE (s.holder().isKeepingTakeForQuit());
+    EXPECT_FALSE (s.holder().isQuitWaitingForTake());
     EXPECT_TRUE (s.editor->recordingPopup.isVisible());
     EXPECT_FALSE (s.editor->quitWaitsForTakePopup.isVisible());
     EXPECT_EQ (s.editor->recordingPopup.problemLabel.getText(), juce::String ("Not saved: the file could not be written"));

@@ -305,41 +305,41 @@ TEST (StandaloneHolder, QuittingWaitsForTheTakeTheEditorKeeps)
     int quits = 0, asked = 0;
     holder->quitApplication = [&] { ++quits; };
 
-    holder->quitKeepingTake();
+    holder->requestQuit();
     EXPECT_EQ (quits, 1) << "no editor: at once";
 
     std::function<void (bool)> keptOrNot;
     bool haveATake = false;
-    holder->keepTakeBeforeQuit = [&] (std::function<void (bool)> done) {
+    holder->keepUndecidedTake = [&] (std::function<void (bool)> done) {
         ++asked;
         if (haveATake)
             keptOrNot = std::move (done);
         return haveATake;
     };
 
-    holder->quitKeepingTake();
+    holder->requestQuit();
     EXPECT_EQ (quits, 2) << "no take: at once";
     EXPECT_EQ (asked, 1);
 
     haveATake = true;
-    holder->quitKeepingTake();
-    holder->quitKeepingTake();
+    holder->requestQuit();
+    holder->requestQuit();
     EXPECT_EQ (quits, 2);
     EXPECT_EQ (asked, 2) << "a second quit while the take is kept does not ask again";
-    EXPECT_TRUE (holder->isKeepingTakeForQuit());
+    EXPECT_TRUE (holder->isQuitWaitingForTake());
 
     std::exchange (keptOrNot, nullptr) (false);
     EXPECT_EQ (quits, 2) << "the take could not be kept: the app stays";
-    EXPECT_FALSE (holder->isKeepingTakeForQuit());
+    EXPECT_FALSE (holder->isQuitWaitingForTake());
 
-    holder->quitKeepingTake();
+    holder->requestQuit();
     EXPECT_EQ (asked, 3);
     std::exchange (keptOrNot, nullptr) (true);
     EXPECT_EQ (quits, 3);
-    EXPECT_FALSE (holder->isKeepingTakeForQuit());
+    EXPECT_FALSE (holder->isQuitWaitingForTake());
 
     // Told after the holder has gone (its window closed meanwhile): nothing happens.
-    holder->quitKeepingTake();
+    holder->requestQuit();
     holder.reset();
     std::exchange (keptOrNot, nullptr) (true);
     EXPECT_EQ (quits, 3);

@@ -59,7 +59,7 @@ TessikEditorBase::~TessikEditorBase()
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
 
     // A quit still waiting for this editor's take is told that it was not kept: it does not quit blindly.
-    if (auto done = std::exchange (whenTakeKept, nullptr))
+    if (auto done = std::exchange (finishQuit, nullptr))
         done (false);
 }
 
@@ -556,8 +556,8 @@ void TessikEditorBase::setupSettingsWindowLambdas()
                 if (safeThis != nullptr)
                     safeThis->openStandaloneSettingsWindow();
             };
-            holder->keepTakeBeforeQuit = [safeThis = juce::Component::SafePointer<TessikEditorBase> (this)] (std::function<void (bool)> done) {
-                return safeThis != nullptr && safeThis->keepTakeBeforeQuit (std::move (done));
+            holder->keepUndecidedTake = [safeThis = juce::Component::SafePointer<TessikEditorBase> (this)] (std::function<void (bool)> done) {
+                return safeThis != nullptr && safeThis->keepUndecidedTake (std::move (done));
             };
         }
 }

@@ -170,7 +170,7 @@ public:
         popup for a name) is ended and saved in the recording folder under the name the popup holds (the default
         one unless the player typed another), and done is told whether it was kept. While the disk still finishes
         its file, the editor says so. False, and done is not called, when there is no such take. */
-    bool keepTakeBeforeQuit (std::function<void (bool kept)> done);
+    bool keepUndecidedTake (std::function<void (bool kept)> done);
     /** The folder button's action: shows the recording folder in the desktop's file browser. */
     void openRecordingFolder();
     void addMetronomeComponents();
@@ -289,11 +289,11 @@ private:
     void setUltraQualityStatus (bool high);
     void installOpenCloseCallbacks (QVPopupWindow& popup, GuiMode bit);
     /** The take to keep at quit is finished: saves it and tells the quit. */
-    void keepTakeForQuit();
+    void saveTakeBeforeQuit();
     void showQuitWaitsForTake();
 
-    // The quit waiting for the take it keeps; empty otherwise.
-    std::function<void (bool kept)> whenTakeKept;
+    // Finishes the quit that waits for the take, told whether the take was kept; empty while no quit waits.
+    std::function<void (bool kept)> finishQuit;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikEditorBase)
 };

@@ -121,11 +121,11 @@ void TessikEditorBase::takeFinished()
     if (! recordingPopup.isVisible())
         startRecordingButton.setEnabled (true);
 
-    if (whenTakeKept != nullptr)
-        keepTakeForQuit();
+    if (finishQuit != nullptr)
+        saveTakeBeforeQuit();
 }
 
-bool TessikEditorBase::keepTakeBeforeQuit (std::function<void (bool kept)> done)
+bool TessikEditorBase::keepUndecidedTake (std::function<void (bool kept)> done)
 {
     const auto running = stopRecordingButton.isVisible();
 
@@ -138,15 +138,15 @@ bool TessikEditorBase::keepTakeBeforeQuit (std::function<void (bool kept)> done)
         confirmDeletePopup.setVisible (false);
         confirmDeletePopup.onWindowClose();
     }
-    whenTakeKept = std::move (done);
+    finishQuit = std::move (done);
 
     // Ended as the stop button ends it; a take whose file is complete at once is kept from takeFinished().
     if (running)
         endTake();
     else if (! recordingPopup.isWaitingForTake())
-        keepTakeForQuit();
+        saveTakeBeforeQuit();
 
-    if (whenTakeKept != nullptr)
+    if (finishQuit != nullptr)
     {
         // The disk still holds the file back: the quit says what it waits for.
         showQuitWaitsForTake();
@@ -163,9 +163,9 @@ void TessikEditorBase::showQuitWaitsForTake()
     openPopupWindow (quitWaitsForTakePopup);
 }
 
-void TessikEditorBase::keepTakeForQuit()
+void TessikEditorBase::saveTakeBeforeQuit()
 {
-    auto done = std::exchange (whenTakeKept, nullptr);
+    auto done = std::exchange (finishQuit, nullptr);
 
     // Saving holds the message thread (for seconds when a long take is encoded as Ogg): the note is on the
     // screen before it starts, so the window never waits without a word.

@@ -194,7 +194,7 @@ void TessikStandaloneFilterApp::systemRequestedQuit()
     }
 
     if (mainWindow != nullptr)
-        mainWindow->getPluginHolder()->quitKeepingTake();
+        mainWindow->getPluginHolder()->requestQuit();
     else
         quit();
 }

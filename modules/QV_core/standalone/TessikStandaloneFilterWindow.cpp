@@ -304,7 +304,7 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
 void TessikStandaloneFilterWindow::closeButtonPressed()
 {
     holder->savePluginState();
-    holder->quitKeepingTake();
+    holder->requestQuit();
 }
 
 void TessikStandaloneFilterWindow::buttonClicked (Button*)

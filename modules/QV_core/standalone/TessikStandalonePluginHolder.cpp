@@ -304,23 +304,23 @@ void TessikStandalonePluginHolder::setupAudioDevices (bool enableAudioInput,
 }
 
 //==============================================================================
-void TessikStandalonePluginHolder::quitKeepingTake()
+void TessikStandalonePluginHolder::requestQuit()
 {
     // A second close or quit while the disk finishes the take would cut it short: the first one still waits.
-    if (keepingTakeForQuit)
+    if (quitWaitsForTake)
     {
         Logger::writeToLog ("Quit asked again: still finishing the take, then quitting");
         return;
     }
 
-    if (keepTakeBeforeQuit != nullptr)
+    if (keepUndecidedTake != nullptr)
     {
-        keepingTakeForQuit = true;
+        quitWaitsForTake = true;
 
-        const auto waiting = keepTakeBeforeQuit ([self = WeakReference<TessikStandalonePluginHolder> (this)] (bool kept) {
+        const auto waiting = keepUndecidedTake ([self = WeakReference<TessikStandalonePluginHolder> (this)] (bool kept) {
             if (self == nullptr)
                 return;
-            self->keepingTakeForQuit = false;
+            self->quitWaitsForTake = false;
             if (kept)
                 self->quitApplication();
         });
@@ -328,7 +328,7 @@ void TessikStandalonePluginHolder::quitKeepingTake()
         if (waiting)
             return;
 
-        keepingTakeForQuit = false;
+        quitWaitsForTake = false;
     }
 
     quitApplication();

@@ -97,7 +97,7 @@ public:
     /** Installed by the editor: ends a take the player has not decided about (running, or waiting for a name)
         and keeps it in the recording folder, then calls done with whether it was kept. False, without calling
         done, when there is no such take. */
-    std::function<bool (std::function<void (bool kept)> done)> keepTakeBeforeQuit;
+    std::function<bool (std::function<void (bool kept)> done)> keepUndecidedTake;
 
     /** What quitting does: JUCE's quit, unless a test puts its own. */
     std::function<void()> quitApplication = [] { JUCEApplicationBase::quit(); };
@@ -105,8 +105,8 @@ public:
     /** Every way of quitting the app goes through here: it quits once a take the player has not decided about
         is kept (at once when there is none). Asked again while the take is being kept, it keeps waiting for it.
         A take that could not be kept leaves the app running, with the editor saying why. */
-    void quitKeepingTake();
-    bool isKeepingTakeForQuit() const noexcept { return keepingTakeForQuit; }
+    void requestQuit();
+    bool isQuitWaitingForTake() const noexcept { return quitWaitsForTake; }
 
     //==============================================================================
     std::function<void()> audioSettingsClicked;
@@ -155,7 +155,7 @@ private:
     void valueChanged (Value&) override;
     void timerCallback() override;
 
-    bool keepingTakeForQuit = false;
+    bool quitWaitsForTake = false;
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples, const AudioIODeviceCallbackContext& context) override;
