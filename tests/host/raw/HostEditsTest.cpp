@@ -4,23 +4,17 @@
 // renders offline and tears it down; only the user's gesture in the editor reaches the host, as one bracketed
 // edit. The host's text for the pan names the side the sound goes, and nothing reaches the host's console
 // when instances go.
+#include "EditorHost.h"
 #include "RawVst3Host.h"
 #include "common/CapturedStandardOutput.h"
 
-#include "pluginterfaces/gui/iplugview.h"
-
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <functional>
 #include <iomanip>
 #include <iostream>
-#include <poll.h>
 #include <sstream>
 
 using namespace Steinberg;
@@ -29,7 +23,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-constexpr auto patience = std::chrono::seconds (60);
 
 float tone (long sampleIndex)
 {
@@ -136,232 +129,6 @@ void runLifecycle (rawhost::Plugin& plugin, int inputs)
 class HostEdits : public testing::TestWithParam<int>
 {
 };
-
-//==============================================================================
-// The host of a single editor: an X window of its own for the plug-in's view, and the run loop through which
-// the plug-in's messages, timers and X events reach the host's (this) thread, as Linux hosts provide it. Once the
-// view is attached, this thread is the plug-in's message thread.
-class EditorHost : public IPlugFrame, public Linux::IRunLoop
-{
-public:
-    EditorHost()
-    {
-        display = XOpenDisplay (nullptr);
-    }
-
-    ~EditorHost()
-    {
-        close();
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    bool hasDisplay() const { return display != nullptr; }
-
-    bool open (Vst::IEditController& controller)
-    {
-        view = controller.createView (Vst::ViewType::kEditor);
-        if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
-            return false;
-
-        ViewRect size;
-        view->getSize (&size);
-        width = size.getWidth();
-        height = size.getHeight();
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
-
-        view->setFrame (this);
-        return view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) == kResultOk;
-    }
-
-    void close()
-    {
-        if (view != nullptr)
-        {
-            view->removed();
-            view->setFrame (nullptr);
-            view->release();
-            view = nullptr;
-        }
-        if (window != 0)
-        {
-            XDestroyWindow (display, window);
-            XSync (display, False);
-            window = 0;
-        }
-    }
-
-    // Runs what the plug-in registered until `done` holds (or the patience ends); whether it held.
-    bool pumpUntil (const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (! done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return done();
-            pumpOnce (10);
-        }
-        return true;
-    }
-
-    // The plug-in's own window inside the host's once it is on screen, else 0.
-    ::Window pluginWindow()
-    {
-        ::Window root = 0, parent = 0, *children = nullptr, shown = 0;
-        unsigned count = 0;
-        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
-        {
-            for (unsigned i = 0; i < count; ++i)
-            {
-                XWindowAttributes attributes {};
-                if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                    shown = children[i];
-            }
-            XFree (children);
-        }
-        return shown;
-    }
-
-    // A drag with the left button, from a point of the view upwards by `pixels` in steps a hand makes, the
-    // plug-in's run loop turning between them. The events go to the plug-in's window itself, not through the
-    // screen's one pointer, which other tests on the same X server may be moving meanwhile.
-    void dragUp (int x, int y, int pixels, const std::function<bool()>& pressed)
-    {
-        const auto target = pluginWindow();
-        auto send = [&] (int type, int atY, unsigned state, long mask) {
-            XEvent event {};
-            auto& button = event.xbutton; // a motion event has the same leading fields
-            button.type = type;
-            button.display = display;
-            button.window = target;
-            button.root = DefaultRootWindow (display);
-            button.time = CurrentTime;
-            button.x = button.x_root = x;
-            button.y = button.y_root = atY;
-            button.state = state;
-            button.same_screen = True;
-            if (type == MotionNotify)
-                event.xmotion.is_hint = NotifyNormal;
-            else
-                button.button = Button1;
-            XSendEvent (display, target, True, mask, &event);
-            XFlush (display);
-        };
-
-        send (ButtonPress, y, 0, ButtonPressMask);
-        pumpUntil (pressed);
-        for (int moved = 4; moved <= pixels; moved += 4)
-        {
-            send (MotionNotify, y - moved, Button1Mask, ButtonMotionMask | PointerMotionMask);
-            pumpOnce (5);
-        }
-        send (ButtonRelease, y - pixels, Button1Mask, ButtonReleaseMask);
-    }
-
-    int width = 0, height = 0;
-
-    //==============================================================================
-    tresult PLUGIN_API resizeView (IPlugView* resized, ViewRect* newSize) override
-    {
-        if (resized == nullptr || newSize == nullptr)
-            return kInvalidArgument;
-        XResizeWindow (display, window, (unsigned) newSize->getWidth(), (unsigned) newSize->getHeight());
-        width = newSize->getWidth();
-        height = newSize->getHeight();
-        return resized->onSize (newSize);
-    }
-
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        const auto isThis = [handler] (const auto& h) { return h.first == handler; };
-        handlers.erase (std::remove_if (handlers.begin(), handlers.end(), isThis), handlers.end());
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
-    {
-        const auto interval = std::chrono::milliseconds (milliseconds);
-        timers.push_back ({ handler, interval, std::chrono::steady_clock::now() + interval });
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
-    {
-        const auto isThis = [handler] (const Timer& t) { return t.handler == handler; };
-        timers.erase (std::remove_if (timers.begin(), timers.end(), isThis), timers.end());
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-            *object = static_cast<Linux::IRunLoop*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-            *object = static_cast<IPlugFrame*> (this);
-        else
-        {
-            *object = nullptr;
-            return kNoInterface;
-        }
-        return kResultOk;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-private:
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        std::chrono::milliseconds interval;
-        std::chrono::steady_clock::time_point due;
-    };
-
-    // One round of the run loop: waits up to timeoutMs for a registered descriptor, then calls the handlers of
-    // those that are ready and the timers that are due. Handlers may register and unregister meanwhile.
-    void pumpOnce (int timeoutMs)
-    {
-        std::vector<pollfd> fds;
-        for (const auto& h : handlers)
-            fds.push_back ({ h.second, POLLIN, 0 });
-        ::poll (fds.data(), (nfds_t) fds.size(), timeoutMs);
-
-        for (const auto& ready : fds)
-        {
-            if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
-            const auto forThis = [&] (const auto& h) { return h.second == ready.fd; };
-            const auto registered = std::find_if (handlers.begin(), handlers.end(), forThis);
-            if (registered != handlers.end())
-                registered->first->onFDIsSet (ready.fd);
-        }
-
-        const auto now = std::chrono::steady_clock::now();
-        for (const auto& t : std::vector<Timer> (timers))
-        {
-            const auto sameHandler = [&] (const Timer& l) { return l.handler == t.handler; };
-            const auto live = std::find_if (timers.begin(), timers.end(), sameHandler);
-            if (live == timers.end() || live->due > now)
-                continue;
-            live->due = now + live->interval;
-            t.handler->onTimer();
-        }
-    }
-
-    Display* display = nullptr;
-    ::Window window = 0;
-    IPlugView* view = nullptr;
-    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
-    std::vector<Timer> timers;
-};
 } // namespace
 
 //==============================================================================
@@ -384,7 +151,7 @@ TEST_P (HostEdits, NoneWhileTheHostSetsUpPlaysRestoresRendersAndTearsDown)
 TEST_P (HostEdits, OnlyTheUsersDragOfThePanKnobWhileTheEditorIsOpen)
 {
     ASSERT_TRUE (rawhost::productBundle().isLoaded()) << bundleError();
-    if (! EditorHost().hasDisplay())
+    if (! rawhost::EditorHost().hasDisplay())
         GTEST_SKIP() << "no X display to open the editor on";
 
     rawhost::ComponentHandler handler;
@@ -393,7 +160,7 @@ TEST_P (HostEdits, OnlyTheUsersDragOfThePanKnobWhileTheEditorIsOpen)
         ASSERT_NE (plugin, nullptr);
         const auto pan = panId (*plugin);
         // Made after the plug-in, so that it closes the view before the plug-in goes on every path.
-        EditorHost editor;
+        rawhost::EditorHost editor;
         ASSERT_TRUE (editor.open (*plugin->controller));
         ASSERT_TRUE (editor.pumpUntil ([&] { return editor.pluginWindow() != 0; })) << "the editor never showed";
 

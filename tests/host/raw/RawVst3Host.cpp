@@ -219,16 +219,25 @@ Plugin::Plugin (Vst::IComponent* componentToUse) : component (componentToUse)
 Plugin::~Plugin()
 {
     stop();
-    closeController();
+    releaseController();
+    releaseComponent();
+}
+
+void Plugin::releaseComponent()
+{
+    stop();
+    disconnect();
 
     if (processor != nullptr)
         processor->release();
+    processor = nullptr;
 
     if (component != nullptr)
     {
         component->terminate();
         component->release();
     }
+    component = nullptr;
 }
 
 bool Plugin::setArrangement (int inputChannels, int outputChannels)
@@ -296,7 +305,7 @@ bool Plugin::openController (Bundle& bundle, Vst::IComponentHandler& handler)
     return controller->setComponentHandler (&handler) == kResultTrue;
 }
 
-void Plugin::closeController()
+void Plugin::disconnect()
 {
     if (componentPoint != nullptr && controllerPoint != nullptr)
     {
@@ -310,6 +319,11 @@ void Plugin::closeController()
             (*point)->release();
         *point = nullptr;
     }
+}
+
+void Plugin::releaseController()
+{
+    disconnect();
 
     if (controller != nullptr)
     {

@@ -210,6 +210,11 @@ public:
     // connected to the component both ways and given the host's component handler. Terminated before the
     // component when the plug-in goes.
     bool openController (Bundle& bundle, Steinberg::Vst::IComponentHandler& handler);
+    // The halves of the plug-in's end, for a host that ends them in an order of its own: the controller
+    // disconnected, terminated and released; the component stopped, disconnected, terminated and released.
+    // The destructor stops processing, then does what is left of both, the controller first.
+    void releaseController();
+    void releaseComponent();
     // A project's restore: setState on the component, then setComponentState on the controller (if open)
     // with the same bytes.
     Steinberg::tresult restore (const std::string& state);
@@ -221,7 +226,7 @@ public:
     Steinberg::Vst::IEditController* controller = nullptr;
 
 private:
-    void closeController();
+    void disconnect();
 
     bool started = false;
     Steinberg::int32 processMode = Steinberg::Vst::kRealtime;
