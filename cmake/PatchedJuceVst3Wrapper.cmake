@@ -441,6 +441,8 @@ foreach(_tonedial_part call method prepare)
         CHECK "Check whether this JUCE still copies such a block into buffers of the maximum's size")
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Editor.cmake)
+
 # Timestamps are kept, so unchanged files are not copied again; the patched file is written only when its
 # patched text changes.
 file(COPY "${_tonedial_client_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
