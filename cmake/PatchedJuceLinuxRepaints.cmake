@@ -181,6 +181,46 @@ tonedial_patch_juce_text(_tonedial_xwindows_text "${_tonedial_xwindows_display_o
     WHY "a plug-in without DISPLAY takes no X server"
     CHECK "Check whether this JUCE still opens the display :0 where DISPLAY is not set")
 
+# JUCE looks up the window manager's atoms (WM_PROTOCOLS, WM_STATE, ...) only if they exist, and on an X server
+# where no window manager runs they do not: JUCE then set properties through the atom None when it opened a
+# window, which the server refuses with BadAtom, and Xlib's default error handler ends the process. A plug-in
+# does not install an error handler of its own (the host's is the process's), so a host that set none died when
+# the editor attached. In the copy no property is set or read through an atom that does not exist.
+set(_tonedial_xwindows_change_old [=[
+void XWindowSystem::xchangeProperty (::Window windowH, Atom property, Atom type, int format, const void* data, int numElements) const
+{
+    jassert (windowH != 0);
+]=])
+set(_tonedial_xwindows_change_new [=[
+void XWindowSystem::xchangeProperty (::Window windowH, Atom property, Atom type, int format, const void* data, int numElements) const
+{
+    jassert (windowH != 0);
+
+    // An atom looked up only if it exists is None where no window manager has created it: no property can be
+    // set through it, and the request would end a host that leaves X errors to Xlib.
+    if (property == None || type == None)
+        return;
+]=])
+set(_tonedial_xwindows_get_old [=[
+                                                    long offset, long length, bool shouldDelete, Atom requestedType)
+{
+    success = ]=])
+set(_tonedial_xwindows_get_new [=[
+                                                    long offset, long length, bool shouldDelete, Atom requestedType)
+{
+    // No property is named by an atom that does not exist on this server (see xchangeProperty).
+    if (atom == None)
+        return;
+
+    success = ]=])
+
+foreach(_tonedial_part change get)
+    tonedial_patch_juce_text(_tonedial_xwindows_text "${_tonedial_xwindows_${_tonedial_part}_old}" "${_tonedial_xwindows_${_tonedial_part}_new}"
+        FILE "${_tonedial_gui_src}/${_tonedial_xwindows_file}"
+        WHY "no window property is set or read through an atom that does not exist"
+        CHECK "Check whether this JUCE still sets window properties through the atoms it looks up only if they exist")
+endforeach()
+
 # Timestamps are kept, so unchanged files are not copied again; a patched file is written only when its
 # patched text changes.
 file(COPY "${_tonedial_gui_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"

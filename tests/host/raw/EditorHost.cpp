@@ -4,9 +4,17 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
 #include <poll.h>
 #include <set>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace Steinberg;
 
@@ -266,4 +274,45 @@ void EditorHost::pumpOnce (int timeoutMs)
     }
 }
 
+//==============================================================================
+BareXServer::BareXServer()
+{
+    int fds[2];
+    if (pipe (fds) != 0)
+        return;
+    fcntl (fds[0], F_SETFD, FD_CLOEXEC);
+
+    // Xvfb writes the number of the display it took to this pipe once it accepts connections, and again each
+    // time it resets (when its last client has left): the pipe stays open for as long as the server runs, since
+    // a server that cannot write there ends.
+    std::string fd = std::to_string (fds[1]), program = "Xvfb", displayFd = "-displayfd", screenOption = "-screen",
+                screen = "0", geometry = "1280x1024x24", listen = "-nolisten", tcp = "tcp";
+    char* argv[] = { program.data(), displayFd.data(), fd.data(), screenOption.data(), screen.data(), geometry.data(),
+                     listen.data(), tcp.data(), nullptr };
+    // Its chatter about displays already taken stays out of the test's output.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv, environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+    numbers = fds[0];
+
+    char number[32] = {};
+    const auto got = pid > 0 ? ::read (numbers, number, sizeof (number) - 1) : -1;
+    if (got > 0)
+        display = ":" + std::to_string (std::atoi (number));
+}
+
+BareXServer::~BareXServer()
+{
+    if (pid > 0)
+    {
+        ::kill (pid, SIGTERM);
+        ::waitpid (pid, nullptr, 0);
+    }
+    if (numbers >= 0)
+        ::close (numbers);
+}
 } // namespace rawhost

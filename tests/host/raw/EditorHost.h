@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -107,4 +108,21 @@ private:
     std::vector<Timer> timers;
 };
 
+// An X server of the test's own (Xvfb) with no window manager on it, and no client but the test's: the atoms a
+// window manager creates (WM_PROTOCOLS, WM_STATE, ...) do not exist there (and the server forgets every atom
+// its clients created once the last of them has left). `display` is empty when Xvfb could not be started.
+struct BareXServer
+{
+    BareXServer();
+    ~BareXServer();
+
+    BareXServer (const BareXServer&) = delete;
+    BareXServer& operator= (const BareXServer&) = delete;
+
+    pid_t pid = -1;
+    std::string display;
+
+private:
+    int numbers = -1; // the pipe on which the server tells its display's number
+};
 } // namespace rawhost

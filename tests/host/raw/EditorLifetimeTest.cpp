@@ -2,14 +2,20 @@
 // terminate and release the component and the controller (in either order) while the view is still attached,
 // and remove the view in between, later, or never. Whatever the order, nothing of the editor may run on after
 // the plug-in it shows has gone, whether the host's run loop keeps turning the plug-in's timers or the plug-in
-// runs them on a thread of its own.
+// runs them on a thread of its own. And a host that leaves X errors to Xlib's default handler, which ends the
+// process at the first one, shows the editor on an X server without a window manager.
 #include "EditorHost.h"
 #include "RawVst3Host.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -160,3 +166,74 @@ INSTANTIATE_TEST_SUITE_P (RawHost, EditorOutlivesPlugin, testing::ValuesIn ([] {
                               return endings;
                           }()),
                           [] (const auto& info) { return nameOf (info.param); });
+
+//==============================================================================
+namespace
+{
+// In a process of its own, with Xlib's default error handler (as a host that sets none has): the product's editor
+// attached to a window of the host's with the host's run loop, until it shows the product's face. Ends the process
+// with 0 when it did; an X error ends it with Xlib's message and status 1.
+[[noreturn]] void showEditorWithXlibsOwnErrorHandler()
+{
+    XSetErrorHandler (nullptr);
+
+    const auto fail = [] (const char* why) {
+        std::fprintf (stderr, "%s\n", why);
+        std::exit (2);
+    };
+
+    if (! rawhost::productBundle().isLoaded())
+        fail ("the bundle did not load");
+
+    {
+        rawhost::EditorHost editor;
+        if (! editor.hasDisplay())
+            fail ("no connection to the test's X server");
+
+        rawhost::ComponentHandler handler;
+        rawhost::Plugin plugin (rawhost::productBundle().createComponent());
+        if (! startProduct (plugin, handler))
+            fail ("the plug-in did not start");
+        if (! editor.open (*plugin.controller))
+            fail ("the view did not attach");
+
+        // The face is drawn from pictures: far more than a few colours once painted.
+        constexpr size_t faceColours = 64;
+        if (! editor.pumpUntil ([&] { return editor.pluginWindow() != 0 && editor.coloursShown() >= faceColours; }))
+            fail ("the editor did not show its face");
+
+        editor.close();
+    }
+    std::exit (0);
+}
+} // namespace
+
+TEST (EditorOnBareXServer, ShowsWithoutTheWindowManagersAtoms)
+{
+    // The child starts afresh (its own plug-in, its own connection to that server) rather than as a copy of this
+    // process, whose plug-in may already be connected to another X server. It runs this test's body again up to
+    // EXPECT_EXIT, and then uses the server its parent started, named in this variable.
+    constexpr const char* serverVariable = "TONEDIAL_TEST_BARE_X_DISPLAY";
+    std::optional<rawhost::BareXServer> server;
+    if (std::getenv (serverVariable) == nullptr)
+    {
+        server.emplace();
+        if (server->display.empty())
+            GTEST_SKIP() << "Xvfb could not be started";
+        setenv (serverVariable, server->display.c_str(), 1);
+    }
+
+    // The plug-in's JUCE opens the X server DISPLAY names.
+    const char* outer = std::getenv ("DISPLAY");
+    const std::optional<std::string> outerDisplay = outer != nullptr ? std::optional<std::string> (outer) : std::nullopt;
+    setenv ("DISPLAY", std::getenv (serverVariable), 1);
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (showEditorWithXlibsOwnErrorHandler(), testing::ExitedWithCode (0), "");
+
+    unsetenv (serverVariable);
+    if (outerDisplay)
+        setenv ("DISPLAY", outerDisplay->c_str(), 1);
+    else
+        unsetenv ("DISPLAY");
+}

@@ -9,6 +9,22 @@
 #include <string>
 #include <unistd.h>
 
+namespace
+{
+// Removed at the end however the program ends normally, also through exit() (as the child of a death test does).
+struct ScratchRoot
+{
+    ~ScratchRoot()
+    {
+        std::error_code ignored;
+        if (! path.empty())
+            std::filesystem::remove_all (path, ignored);
+    }
+
+    std::filesystem::path path;
+} scratchRoot;
+} // namespace
+
 // The loaded plug-in writes its settings under HOME: this process gets a home and a temp folder of its own,
 // made before the plug-in is loaded and removed at the end.
 int main (int argc, char** argv)
@@ -20,25 +36,19 @@ int main (int argc, char** argv)
         return 1;
 
     const std::filesystem::path root (pattern);
+    scratchRoot.path = root;
     std::filesystem::create_directory (root / "home");
     setenv ("TMPDIR", root.c_str(), 1);
     setenv ("HOME", (root / "home").c_str(), 1);
 
-    int result = 0;
     if (argc == 2 && std::strcmp (argv[1], rawhost::noDisplayChildArgument) == 0)
     {
         // The child of NoBorrowedDisplay, which watches what the plug-in does where DISPLAY is not set.
-        result = rawhost::runAsHostWithoutDisplay();
-    }
-    else
-    {
-        // The loaded plug-in uses the X server that DISPLAY names, or none (common/NamedDisplay.h).
-        tessiktest::useOnlyTheNamedDisplay();
-        testing::InitGoogleTest (&argc, argv);
-        result = RUN_ALL_TESTS();
+        return rawhost::runAsHostWithoutDisplay();
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (root, ignored);
-    return result;
+    // The loaded plug-in uses the X server that DISPLAY names, or none (common/NamedDisplay.h).
+    tessiktest::useOnlyTheNamedDisplay();
+    testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
 }
