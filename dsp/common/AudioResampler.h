@@ -67,6 +67,10 @@ public:
     /** The down conversion alone: fills every sample of block from the internal-rate stream. */
     void processSamplesDown (juce::dsp::AudioBlock<float>& block);
 
+    /** The internal-rate side as after the processing step had put out `value` for long (see
+        tdsp::StreamResampler::settleProcessedOn); nothing with equal rates. */
+    void settleProcessedOn (float value) noexcept { resampler.settleProcessedOn (value); }
+
     int getMaxOutputSamples() const noexcept { return resampler.getMaxOutputSamples(); }
     int getBlockSize() const noexcept { return resampler.getBlockSize(); }
     bool isPassThrough() const noexcept { return resampler.isPassThrough(); }

@@ -95,6 +95,32 @@ TEST (StateVariableFilter, FiveHertzHighPassRemovesDcAndKeepsChannelsApart)
     EXPECT_EQ (y1, 0.0f);
 }
 
+TEST (StateVariableFilter, SettledOnAConstantPlaysItAsIfItHadRunForLong)
+{
+    // Each type, settled on 0.3 on one channel, gives from the first sample what a long run of 0.3 leaves it
+    // giving (the high-pass 0, the low-pass 0.3, the shelves and the bell their gain at 0 Hz), and holds it.
+    const auto check = [] (auto filter, const char* name)
+    {
+        filter.prepare (48000.0, 2);
+        filter.setCutoffFrequency (200.0f);
+        filter.setQValue (0.70710677f);
+        filter.setGainDecibels (6.0f);
+
+        float longRun = 0.0f;
+        for (int n = 0; n < 48000; ++n)
+            longRun = filter.processSample (0.3f, 1);
+
+        filter.settleOn (0.3f, 0);
+        for (int n = 0; n < 100; ++n)
+            ASSERT_NEAR (filter.processSample (0.3f, 0), longRun, 1.0e-6f) << name << " sample " << n;
+    };
+    check (tdsp::HighPassSVF<float>(), "high-pass");
+    check (tdsp::StateVariableFilter<tdsp::SVFType::LowPass, float>(), "low-pass");
+    check (tdsp::LowShelfSVF<float>(), "low-shelf");
+    check (tdsp::HighShelfSVF<float>(), "high-shelf");
+    check (tdsp::BellSVF<float>(), "bell");
+}
+
 //==============================================================================
 TEST (SmoothedValue, LinearRampTakesTheConfiguredNumberOfSamples)
 {

@@ -242,6 +242,41 @@ TEST (StreamResampler, ProcessingStepSeesTheInternalRateStream)
     EXPECT_NEAR (left[100], 0.6f, 1.0e-5f);
     EXPECT_NEAR (right[100], -0.2f, 1.0e-5f);
 }
+
+TEST (StreamResampler, SettledOnAProcessedLevelPlaysItFromTheFirstSample)
+{
+    // A processing step that puts out a constant 0.25 whatever comes in (an amplifier model at rest on silence):
+    // settled on that level, the conversion back plays 0.25 from the first host sample on, converting up
+    // (the low-pass after the step rests on it too) and down; unsettled, it starts from the silence it holds.
+    for (const double hostRate : { 44100.0, 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (hostRate);
+        for (const bool settled : { false, true })
+        {
+            StreamResampler r;
+            r.prepare (64, hostRate, 96000.0, 1);
+            std::vector<float> block (64, 0.0f);
+            float* channels[] = { block.data() };
+            if (settled)
+                r.settleProcessedOn (0.25f);
+
+            float largestDifference = 0.0f;
+            for (int b = 0; b < 8; ++b)
+            {
+                std::fill (block.begin(), block.end(), 0.0f);
+                const int up = r.processUp (channels, 1, 64);
+                std::fill_n (r.getUpsampledChannels()[0], up, 0.25f);
+                r.processDown (channels, 1, 64);
+                for (const float y : block)
+                    largestDifference = std::max (largestDifference, std::abs (y - 0.25f));
+            }
+            if (settled)
+                EXPECT_LT (largestDifference, 1.0e-6f);
+            else
+                EXPECT_GT (largestDifference, 0.1f);
+        }
+    }
+}
 } // namespace
 
 /** The low-pass as four sections run one after another over the block, state snapped at its end. */

@@ -139,6 +139,22 @@ void ButterworthLowPass::reset() noexcept
     std::fill (state.begin(), state.end(), 0.0f);
 }
 
+void ButterworthLowPass::settleOn (float constantInput, int channel) noexcept
+{
+    if ((size_t) (channel + 1) * numSections * 2 > state.size())
+        return;
+
+    // Transposed direct form II at rest: y = x, v2 = b2 x - a2 y, v1 = b1 x - a1 y + v2, section after section.
+    float* st = state.data() + (size_t) channel * numSections * 2;
+    for (int s = 0; s < numSections; ++s)
+    {
+        const auto& c = sections[s];
+        const float x = constantInput;
+        st[2 * s + 1] = c.b2 * x - c.a2 * x;
+        st[2 * s] = c.b1 * x - c.a1 * x + st[2 * s + 1];
+    }
+}
+
 void ButterworthLowPass::process (float* samples, int numSamples, int channel) noexcept
 {
     static_assert (numSections == 4, "the sections are staggered by hand below");
@@ -326,6 +342,20 @@ void StreamResampler::processDown (float* const* channels, int numChannelsIn, in
     }
 
     rebasePositions();
+}
+
+void StreamResampler::settleProcessedOn (float value) noexcept
+{
+    if (isPassThrough())
+        return;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& stream = outputBuffer.channels[(size_t) ch];
+        std::fill (stream.begin(), stream.begin() + outputBuffer.writeIndex, value);
+        if (inputRate < outputRate)
+            lowPass.settleOn (value, ch);
+    }
 }
 
 void StreamResampler::rebasePositions() noexcept

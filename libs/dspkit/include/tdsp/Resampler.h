@@ -50,6 +50,9 @@ public:
     void design (float cutoffHz, double sampleRate);
     void prepare (int numChannels);
     void reset() noexcept;
+    /** The state the channel reaches after a constant input has run for long (the output equals
+        the input, the gain at 0 Hz being 1). */
+    void settleOn (float constantInput, int channel) noexcept;
     /** Filters in place; state values within +-1e-8 snap to 0 after each section. */
     void process (float* samples, int numSamples, int channel) noexcept;
 
@@ -89,6 +92,11 @@ public:
 
     /** Fills numSamples host-rate samples of each channel from the internal-rate stream. */
     void processDown (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** The internal-rate side as after the caller's processing had put out `value` on every
+        channel for long: the history the down conversion reads holds it, and the low-pass that
+        follows the processing (when converting up) rests on it. The host-rate side is left alone. */
+    void settleProcessedOn (float value) noexcept;
 
     float* const* getUpsampledChannels() noexcept { return upsampledChannels.data(); }
     int getNumUpsampledSamples() const noexcept { return numUpsampledSamples; }

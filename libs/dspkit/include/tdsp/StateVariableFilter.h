@@ -59,6 +59,14 @@ public:
         std::fill (ic2.begin(), ic2.end(), T {});
     }
 
+    /** The state the channel reaches after a constant input has run for long: both integrators hold
+        still (the low-pass one at the input, the band-pass one at 0), whatever the filter type. */
+    void settleOn (T constantInput, int channel) noexcept
+    {
+        ic1[(size_t) channel] = T {};
+        ic2[(size_t) channel] = constantInput;
+    }
+
     inline T processSample (T x, int channel) noexcept
     {
         auto& s1 = ic1[(size_t) channel];
