@@ -3,7 +3,8 @@
 // audio (fastest pass): rtf (processing time / audio time), x_realtime (its inverse) and
 // lstm_share (the part of that time the LSTM alone takes for the same 96000 model-rate samples).
 // BM_AmpModuleSwitchingPedal: the same at 48 kHz and High quality with the Pedal switched every
-// 1000, 250 or 125 ms, for what the switches cost on top.
+// 1000, 250 or 125 ms, for what the switches cost on top. BM_AmpNoteRightAfterASwitchInSilence: the
+// first block of a note that comes with a change of quality made in silence, against one without.
 //
 // Uses the embedded model documents when the build has them, otherwise documents of the same
 // form with made-up weights (the cost depends only on the shapes).
@@ -146,6 +147,54 @@ void BM_AmpModuleSwitchingPedal (benchmark::State& state)
     state.counters["rtf"] = seconds;
     state.counters["switches"] = switches;
 }
+
+// The first block of a note after silence (48 kHz, blocks of 64, High quality), with the quality changed in
+// that very block (switch 1) or not (switch 0). With the change, the model asked for comes to rest on silence
+// before the note is heard: 960 model-rate samples of it run in that block (the knob moves a little each time,
+// so that no rest found before serves). Timed per block, the fastest of each kind reported as block_ms.
+void BM_AmpNoteRightAfterASwitchInSilence (benchmark::State& state)
+{
+    static SilentLogger silentLogger;
+    juce::Logger::setCurrentLogger (&silentLogger);
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    const bool withSwitch = state.range (0) != 0;
+    AmpProcessor amp (benchDocuments());
+    amp.setUnidialParam (0.7f, true);
+    amp.prepareToPlay (rate, block);
+
+    const auto note = amptest::guitarLikeSignal (rate, block);
+    juce::AudioBuffer<float> buffer (1, block);
+    juce::MidiBuffer midi;
+    bool performance = false;
+    double best = 1.0e9;
+    int round = 0;
+
+    for (auto _ : state)
+    {
+        // 0.2 s of silence: the gate closes and the model heard comes to rest.
+        amp.setUnidialParam (0.5f + 0.001f * (float) (++round % 100), true);
+        for (int pos = 0; pos < (int) (0.2 * rate); pos += block)
+        {
+            buffer.clear();
+            amp.processBlock (buffer, midi);
+        }
+
+        if (withSwitch)
+            amp.setPerformanceMode (performance = ! performance);
+        buffer.copyFrom (0, 0, note.data(), block);
+        const auto start = Clock::now();
+        amp.processBlock (buffer, midi);
+        const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        state.SetIterationTime (seconds);
+        best = std::min (best, seconds);
+    }
+
+    state.counters["block_ms"] = best * 1000.0;
+    state.counters["block_budget_ms"] = block / rate * 1000.0;
+}
 } // namespace
 
 BENCHMARK (BM_AmpModule)
@@ -154,3 +203,4 @@ BENCHMARK (BM_AmpModule)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_AmpModuleSwitchingPedal)->ArgName ("interval_ms")->Arg (1000)->Arg (250)->Arg (125)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AmpNoteRightAfterASwitchInSilence)->ArgName ("switch")->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMicrosecond);

@@ -89,6 +89,8 @@ void ToneDialEngine<Q, P, I>::prepare (double sampleRate, int maximumBlockSize)
 
     qualityModel.prepare();
     performanceModel.prepare();
+    qualityRest = {};
+    performanceRest = {};
 
     conditionSmoother.prepare (sampleRate, std::max (1, maxBlockSize));
     inputGainSmoother.prepare (sampleRate, std::max (1, maxBlockSize));
@@ -128,6 +130,7 @@ void ToneDialEngine<Q, P, I>::reset()
 {
     qualityModel.reset();
     performanceModel.reset();
+    qualityRest.left = performanceRest.left = 0;
 }
 
 template <int Q, int P, int I>
@@ -186,6 +189,8 @@ void ToneDialEngine<Q, P, I>::process (const tdsp::BufferView<float>& block)
     }
 
     const bool usePerformanceModel = getPerfMode();
+    // A rest being found is left behind: the model's state is the live signal's now.
+    (usePerformanceModel ? performanceRest.left : qualityRest.left) = 0;
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -209,6 +214,7 @@ void ToneDialEngine<Q, P, I>::processBothModels (const tdsp::BufferView<float>& 
 {
     const int numSamples = std::min (block.getNumSamples(), otherBlock.getNumSamples());
     const bool performance = getPerfMode();
+    qualityRest.left = performanceRest.left = 0;
 
     if (block.getNumChannels() >= 1 && otherBlock.getNumChannels() >= 1 && numSamples > 0)
     {
@@ -241,6 +247,85 @@ void ToneDialEngine<Q, P, I>::processBothModels (const tdsp::BufferView<float>& 
             }
         }
     }
+}
+
+template <int Q, int P, int I>
+template <typename Model, typename RestType>
+int ToneDialEngine<Q, P, I>::comeToRest (Model& model, bool loaded, RestType& rest, int budget) noexcept
+{
+    if (! loaded)
+        return 0;
+
+    auto& layer = model.model.template get<0>();
+    const float condition = conditionSmoother.getCurrentValue();
+
+    if (rest.left == 0 || rest.condition != condition)
+    {
+        if (rest.known && rest.condition == condition)
+        {
+            layer.setState (rest.hidden, rest.cell);
+            rest.left = 0;
+            return 0;
+        }
+
+        // From a cleared state, so that the rest does not depend on what the model played before.
+        model.reset();
+        rest.condition = condition;
+        rest.known = false;
+        rest.left = restingSamples;
+    }
+
+    // Silence times any input gain is silence; the conditioning value is the one the model hears now.
+    constexpr int chunk = 64;
+    float x[chunk], conditions[chunk], gains[chunk];
+    std::fill_n (conditions, chunk, condition);
+    std::fill_n (gains, chunk, inputGainSmoother.getCurrentValue());
+
+    for (int count = std::min (std::max (0, budget), rest.left); count > 0;)
+    {
+        const int n = std::min (chunk, count);
+        std::fill_n (x, n, 0.0f);
+        model.process (x, conditions, gains, n);
+        if (! allFinite (x, n))
+            model.reset();
+        count -= n;
+        rest.left -= n;
+    }
+
+    if (rest.left == 0)
+    {
+        std::copy_n (layer.outs, RestType::size, rest.hidden);
+        std::copy_n (layer.getCellState(), RestType::size, rest.cell);
+        rest.known = true;
+    }
+
+    return rest.left;
+}
+
+template <int Q, int P, int I>
+int ToneDialEngine<Q, P, I>::comeToRest (bool performance, int budget) noexcept
+{
+    return performance ? comeToRest (performanceModel, performanceLoaded, performanceRest, budget)
+                       : comeToRest (qualityModel, qualityLoaded, qualityRest, budget);
+}
+
+template <int Q, int P, int I>
+float ToneDialEngine<Q, P, I>::outputOnSilence (bool performance) noexcept
+{
+    // The output layer alone on the present hidden state: at rest, the state a silent sample leaves is the
+    // state it found.
+    const auto outputOf = [] (auto& model, bool loaded)
+    {
+        if (! loaded)
+            return 0.0f;
+        auto& network = model.model;
+        network.template get<1>().forward (network.template get<0>().outs);
+        return network.template get<1>().outs[0];
+    };
+
+    float y = performance ? outputOf (performanceModel, performanceLoaded) : outputOf (qualityModel, qualityLoaded);
+    applyTrimsAndOffset (&y, 1);
+    return y;
 }
 
 template <int Q, int P, int I>

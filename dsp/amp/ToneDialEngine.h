@@ -95,6 +95,18 @@ public:
         and blends into it. */
     virtual void processBothModels (const tdsp::BufferView<float>& block, const tdsp::BufferView<float>& otherBlock) = 0;
 
+    /** Brings the quality (false) or performance (true) model to rest on silence for the present
+        conditioning value: to the state it reaches from a cleared state after restingSamples samples
+        of silence, so that the rest is the same whatever the model played before. Runs the model on
+        at most `budget` samples (the smoothers do not move) and returns how many it still needs; 0
+        means at rest. The last rest found is kept, so that while the knob stays, coming to rest again
+        runs nothing. Allocates nothing. */
+    virtual int comeToRest (bool performance, int budget) noexcept = 0;
+
+    /** What the model puts out on silence from its present state, trims and offset applied: at
+        rest, every sample it plays there. Leaves the recurrent state alone. */
+    virtual float outputOnSilence (bool performance) noexcept = 0;
+
     virtual void setInputGainRange (float minDb, float maxDb) = 0;
     virtual void setConditionRange (float min, float max) = 0;
     virtual void setDcOffset (float) = 0;
@@ -133,6 +145,12 @@ public:
     void reset() override;
     void process (const tdsp::BufferView<float>& block) override;
     void processBothModels (const tdsp::BufferView<float>& block, const tdsp::BufferView<float>& otherBlock) override;
+    /** Model-rate samples of silence a model runs to come to rest: the product's models settle
+        within about 5 ms from any state, to within 1e-6 of where they stay. */
+    static constexpr int restingSamples = 960;
+
+    int comeToRest (bool performance, int budget) noexcept override;
+    float outputOnSilence (bool performance) noexcept override;
     void setInputGainRange (float minDb, float maxDb) override;
     void setConditionRange (float min, float max) override;
     void setDcOffset (float offset) override { dcOffset = offset; }
@@ -161,6 +179,20 @@ private:
     void runModel (bool usePerformanceModel, float* x, int n) noexcept;
     void applyTrimsAndOffset (float* x, int n) const noexcept;
 
+    // A model's rest on silence: the state found for one conditioning value, or being found.
+    template <int hiddenSize>
+    struct Rest
+    {
+        static constexpr int size = hiddenSize;
+        float condition = 0.0f;
+        bool known = false; // hidden and cell hold the rest for `condition`
+        int left = 0;       // samples still to run from a cleared state, 0 when no rest is being found
+        float hidden[(size_t) hiddenSize] {}, cell[(size_t) hiddenSize] {};
+    };
+
+    template <typename Model, typename RestType>
+    int comeToRest (Model& model, bool loaded, RestType& rest, int budget) noexcept;
+
     float conditionTarget = 0.0f;
     float inputGainTarget = 1.0f;
     tdsp::SmoothedBufferValue<float> conditionSmoother;
@@ -172,6 +204,8 @@ private:
     std::atomic<bool> performanceMode { false };
     QualityModel qualityModel;
     PerformanceModel performanceModel;
+    Rest<qualityHiddenSize> qualityRest;
+    Rest<performanceHiddenSize> performanceRest;
 
     bool qualityLoaded = false, performanceLoaded = false;
     int maxBlockSize = 0;

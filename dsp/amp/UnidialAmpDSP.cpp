@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -161,6 +162,11 @@ struct UnidialAmpDSP<mode>::Impl
         for (auto* engine : engines)
             engine->prepare (modelSampleRate, maxModelBlockSize);
 
+        // The gate stands open on models warmed up on near-silence.
+        idle = false;
+        heardAtRest = false;
+        restingFor = noRest;
+
         prepared = true;
     }
 
@@ -179,6 +185,12 @@ struct UnidialAmpDSP<mode>::Impl
         // Every state is cleared, so a switch under way has nothing left to blend; a request still
         // pending starts over at the next block.
         switchBlend.reset();
+
+        // The gate is closed with the models' states cleared: before anything is heard the model heard comes
+        // to rest on silence (see restInSilence).
+        idle = true;
+        heardAtRest = false;
+        restingFor = noRest;
     }
 
     void process (float* x, int numSamples) noexcept
@@ -207,7 +219,8 @@ struct UnidialAmpDSP<mode>::Impl
     {
         replaceNonFinite (x, n);
 
-        // 1. Silence gate: the models stay idle once the input has been silent for 5 ms.
+        // 1. Silence gate: the models stay idle once the input has been silent for 5 ms, but for bringing the
+        //    model asked for to rest (see restInSilence).
         if (levelDetector.processBlock (x, n) > silenceThreshold)
             fadeGain.setCurrentAndTargetValue (1.0f);
         else
@@ -215,8 +228,24 @@ struct UnidialAmpDSP<mode>::Impl
 
         if (fadeGain.getTargetValue() == 0.0f && ! fadeGain.isSmoothing())
         {
+            if (! idle)
+            {
+                idle = true;
+                heardAtRest = false;
+            }
+
+            // At most one model runs, on as many samples as this block would have given it.
+            restInSilence ((int) std::ceil (n * modelSampleRate / hostSampleRate));
             std::fill_n (x, n, 0.0f);
             return;
+        }
+
+        if (idle)
+        {
+            // Whatever the silence had left to do is done before the first sample is heard.
+            idle = false;
+            restInSilence (std::numeric_limits<int>::max());
+            restingFor = noRest;
         }
 
         tdsp::BufferView<float> view (x, n);
@@ -342,6 +371,53 @@ struct UnidialAmpDSP<mode>::Impl
         }
     }
 
+    // The chain after the models as a long silence leaves it behind the model heard (at rest): resampler and
+    // high-pass rest on the level that model plays on silence, and no switch or offset is pending.
+    void restChain() noexcept
+    {
+        switchBlend.reset();
+        const float level = engines[(size_t) currentEngine]->outputOnSilence (currentPerformance);
+        resampler.settleProcessedOn (level);
+        highPass.settleOn (level, 0);
+    }
+
+    // Behind the closed gate: brings the model asked for to rest on silence (see ToneDialEngineBase::comeToRest),
+    // running it on at most `budget` samples, and makes it the one heard once it is at rest, with the chain
+    // after it at rest too. Every note after silence thus starts from the same state, whatever was played
+    // before and whichever sound was heard then: a switch made in silence is complete before the next note,
+    // and that note is the new sound from its first sample.
+    void restInSilence (int budget) noexcept
+    {
+        const int wantedEngine = requestedEngine.load (std::memory_order_relaxed);
+        const bool wantedPerformance = requestedPerformance.load (std::memory_order_relaxed);
+        const bool wantsHeard = wantedEngine == currentEngine && wantedPerformance == currentPerformance;
+
+        if (wantsHeard && heardAtRest)
+        {
+            restingFor = noRest;
+            return;
+        }
+
+        // An engine that sat idle holds the knob mapping of when it was left.
+        const int wanted = 2 * wantedEngine + (wantedPerformance ? 1 : 0);
+        if (restingFor != wanted)
+        {
+            restingFor = wanted;
+            if (wantedEngine != currentEngine)
+                engines[(size_t) wantedEngine]->setValue (knobSmoother.getCurrentValue(), true);
+        }
+
+        if (engines[(size_t) wantedEngine]->comeToRest (wantedPerformance, budget) > 0)
+            return;
+
+        currentEngine = wantedEngine;
+        currentPerformance = wantedPerformance;
+        engines[(size_t) currentEngine]->setPerfMode (currentPerformance);
+        heardAtRest = true;
+        restingFor = noRest;
+        restChain();
+    }
+
     void beginSwitch (int engine, bool performance) noexcept
     {
         targetEngine = engine;
@@ -383,6 +459,14 @@ struct UnidialAmpDSP<mode>::Impl
     bool targetPerformance = false;
     qv::SwitchBlend switchBlend;
     const float highPassFrequency = 5.0f;
+
+    // Silence (audio thread): whether the gate kept the chain idle in the last block, whether the model heard
+    // and the chain after it are at rest, and which model is being brought to rest behind the gate
+    // (2 x engine + 1 for the performance model).
+    static constexpr int noRest = -1;
+    bool idle = false;
+    bool heardAtRest = false;
+    int restingFor = noRest;
 
     tdsp::SmoothedBufferValue<float> knobSmoother;
     tdsp::Gain<float> inputGain;

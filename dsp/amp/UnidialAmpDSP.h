@@ -3,10 +3,14 @@
 // The mono neural amplifier: silence gate, input gain, the engine's optional pre-EQ, the
 // resampler to the 96 kHz model rate, soft clipper and amplifier engine at the model rate, the
 // resampler back, a 5 Hz high-pass, the gate's fade and an output gain. It owns the no-pedal
-// engine (index 0) and the 808-pedal engine (index 1). When the engine or the model quality changes,
-// the one coming in first runs unheard beside the one playing (45 ms, while its recurrent state
-// catches up with the live signal and its DC level is measured), then the output blends into it over
-// 80 ms, whatever the block size (see SwitchBlend).
+// engine (index 0) and the 808-pedal engine (index 1). When the engine or the model quality changes
+// while playing, the one coming in first runs unheard beside the one playing (45 ms, while its
+// recurrent state catches up with the live signal and its DC level is measured), then the output
+// blends into it over 80 ms, whatever the block size (see SwitchBlend). Behind the closed gate the
+// model heard, or the one asked for, is brought to rest on silence instead, from a cleared state, and
+// the chain after it with it: every note after silence starts from the same state, whatever was played
+// before, so a change made in silence is complete before the next note, and a render that starts in
+// silence is the same whichever sound played before it.
 
 #include <JuceHeader.h>
 

@@ -5,6 +5,7 @@
 #include "dsp/amp/UnidialAmpDSP.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -337,6 +338,148 @@ TEST (AmpSwitch, ChoicesOutsideTheTwoEnginesAreIgnored)
     dsp.setModelChoice (2);
     dsp.setModelChoice (-1);
     EXPECT_EQ (dsp.getRequestedEngineIndex(), 1);
+}
+
+//==============================================================================
+// Behind the closed gate the model heard, or the one asked for, comes to rest on silence from a cleared state,
+// and the chain after it with it: a note after silence starts from one state whatever came before.
+namespace
+{
+constexpr double silenceRate = 48000.0;
+constexpr int silenceBlock = 128;
+
+// `played` (host rate), then silence up to `noteAt`, then a note of 0.3 s; `beforeBlock` sees each block's start.
+std::vector<float> afterSilence (DSP& dsp, const std::vector<float>& played, int noteAt, const std::function<void (int)>& beforeBlock = {})
+{
+    std::vector<float> x ((size_t) noteAt + (size_t) (0.3 * silenceRate), 0.0f);
+    std::copy (played.begin(), played.end(), x.begin());
+    const auto note = amptest::guitarLikeSignal (silenceRate, (int) (0.3 * silenceRate));
+    std::copy (note.begin(), note.end(), x.begin() + noteAt);
+
+    for (int start = 0; start < (int) x.size(); start += silenceBlock)
+    {
+        if (beforeBlock)
+            beforeBlock (start);
+        dsp.process (x.data() + start, std::min (silenceBlock, (int) x.size() - start));
+    }
+    return { x.begin() + noteAt, x.end() };
+}
+
+std::unique_ptr<DSP> silenceDsp (const std::function<void (DSP&)>& setup = {})
+{
+    auto dsp = std::make_unique<DSP> (amptest::randomDocuments (5));
+    dsp->setUnidialParam (0.6f, true);
+    if (setup)
+        setup (*dsp);
+    dsp->prepareToPlay (silenceRate, silenceBlock);
+    return dsp;
+}
+
+const int noteAt = (int) (0.9 * silenceRate) / silenceBlock * silenceBlock;
+} // namespace
+
+TEST (AmpSilence, ANoteAfterSilenceSoundsTheSameWhateverWasPlayedBefore)
+{
+    const auto loud = amptest::guitarLikeSignal (silenceRate, (int) (0.5 * silenceRate), 0.9f);
+    const auto quiet = amptest::guitarLikeSignal (silenceRate, (int) (0.2 * silenceRate), 0.05f);
+
+    auto a = silenceDsp(), b = silenceDsp(), c = silenceDsp();
+    const auto afterLoud = afterSilence (*a, loud, noteAt);
+    const auto afterQuiet = afterSilence (*b, quiet, noteAt);
+    // The pedal while playing, and back before the silence: the no-pedal model is heard again, blended in.
+    const auto afterAnotherSound = afterSilence (*c, loud, noteAt, [&] (int start) { c->setModelChoice (start < 6000 ? 1 : 0); });
+    ASSERT_EQ (c->getCurrentEngineIndex(), 0);
+
+    EXPECT_EQ (afterLoud, afterQuiet);
+    EXPECT_EQ (afterLoud, afterAnotherSound);
+}
+
+struct SilentSwitchCase
+{
+    const char* name;
+    std::function<void (DSP&)> oldSetup, newSetup;
+};
+
+class AmpSwitchInSilence : public ::testing::TestWithParam<SilentSwitchCase>
+{
+};
+
+// The switch comes 0.3 s into the silence, a block before the note (less than a model needs to come to rest),
+// or with the note's own block: the note is the new sound from its first sample, as a DSP holding the new
+// setting throughout plays it.
+TEST_P (AmpSwitchInSilence, IsCompleteBeforeTheNextNote)
+{
+    const auto& c = GetParam();
+    const auto played = amptest::guitarLikeSignal (silenceRate, (int) (0.5 * silenceRate));
+
+    auto newOnly = silenceDsp (c.newSetup), oldOnly = silenceDsp (c.oldSetup);
+    const auto expected = afterSilence (*newOnly, played, noteAt);
+    ASSERT_NE (afterSilence (*oldOnly, played, noteAt), expected); // the sounds differ, or the test proves nothing
+
+    for (const int switchAt : { (int) (0.8 * silenceRate) / silenceBlock * silenceBlock, noteAt - silenceBlock, noteAt })
+    {
+        SCOPED_TRACE (switchAt);
+        auto dsp = silenceDsp (c.oldSetup);
+        const auto y = afterSilence (*dsp, played, noteAt, [&] (int start) {
+            if (start == switchAt)
+                c.newSetup (*dsp);
+        });
+        EXPECT_EQ (y, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ChannelAndQuality, AmpSwitchInSilence,
+    ::testing::Values (SilentSwitchCase { "channel_off_to_on", [] (DSP& d) { d.setModelChoice (0); }, [] (DSP& d) { d.setModelChoice (1); } },
+                       SilentSwitchCase { "channel_on_to_off", [] (DSP& d) { d.setModelChoice (1); }, [] (DSP& d) { d.setModelChoice (0); } },
+                       SilentSwitchCase { "quality_high_to_normal", [] (DSP& d) { d.setPerformanceMode (false); }, [] (DSP& d) { d.setPerformanceMode (true); } },
+                       SilentSwitchCase { "quality_normal_to_high", [] (DSP& d) { d.setPerformanceMode (true); }, [] (DSP& d) { d.setPerformanceMode (false); } },
+                       SilentSwitchCase { "channel_and_quality",
+                                          [] (DSP& d) { d.setModelChoice (0); d.setPerformanceMode (false); },
+                                          [] (DSP& d) { d.setModelChoice (1); d.setPerformanceMode (true); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (AmpSwitchInSilence, RunsNoMoreThanEachSilentBlockWouldHaveAndIsDoneTenMillisecondsIn)
+{
+    // At 96 kHz a block of 64 gives a model 64 samples: the 960 it needs to come to rest take 15 silent blocks.
+    auto dsp = std::make_unique<DSP> (amptest::randomDocuments (5));
+    dsp->prepareToPlay (96000.0, 64);
+    std::vector<float> silence (64);
+    const auto playSilence = [&]
+    {
+        std::fill (silence.begin(), silence.end(), 0.0f);
+        dsp->process (silence.data(), 64);
+    };
+    for (int b = 0; b < 200; ++b)
+        playSilence();
+
+    dsp->setModelChoice (1);
+    for (int b = 1; b <= 15; ++b)
+    {
+        playSilence();
+        EXPECT_EQ (dsp->getCurrentEngineIndex(), b < 15 ? 0 : 1) << b;
+    }
+}
+
+TEST (AmpSwitchInSilence, ARequestTakenBackLeavesTheSoundAsItWas)
+{
+    const auto played = amptest::guitarLikeSignal (silenceRate, (int) (0.5 * silenceRate));
+    auto stayed = silenceDsp();
+    const auto expected = afterSilence (*stayed, played, noteAt);
+
+    // Taken back with the note's own block, before the pedal engine came to rest, and in silence after it did.
+    for (const auto& [switchAt, backAt] : { std::pair { noteAt - silenceBlock, noteAt }, { noteAt - 30 * silenceBlock, noteAt - 5 * silenceBlock } })
+    {
+        SCOPED_TRACE (backAt);
+        auto dsp = silenceDsp();
+        const auto y = afterSilence (*dsp, played, noteAt, [&] (int start) {
+            if (start == switchAt)
+                dsp->setModelChoice (1);
+            if (start == backAt)
+                dsp->setModelChoice (0);
+        });
+        EXPECT_EQ (y, expected);
+    }
 }
 
 //==============================================================================

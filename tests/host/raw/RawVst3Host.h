@@ -196,6 +196,10 @@ public:
     // The component's state as getState writes it.
     std::string state();
 
+    // The process mode the following process calls carry in their ProcessData, without a new setupProcessing:
+    // Ardour turns to an export so, by the mode of its process calls alone.
+    void setProcessMode (Steinberg::Vst::ProcessModes mode) { processMode = mode; }
+
     // One process call with the host's own bus buffers: the channel pointer arrays and the channel counts the
     // host announces for its one input and one output bus.
     Steinberg::tresult process (float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples,
