@@ -123,21 +123,39 @@ TEST (SwitchBlend, TheOffsetIsReleasedToExactlyZero)
     EXPECT_EQ (x, (std::vector<float> { 0.1f, -0.2f, 0.3f }));
 }
 
+// A switch dropped before any of the incoming sound was heard, while warming or while measuring, leaves no
+// trace. Driven as the amplifier drives it (process while a switch is under way, processHeard otherwise) for
+// longer than a whole switch takes, with an incoming sound far from the heard one: every output sample is the
+// heard sound, and no DC offset measured against the dropped sound is carried into what is heard.
 TEST (SwitchBlend, ACancelledSwitchIsNeverHeard)
 {
-    Blend blend;
-    blend.prepare();
-    std::vector<float> y (256), in (256, 9.0f);
-    blend.begin();
-    for (int i = 0; i < 256; ++i)
-        y[(size_t) i] = heardSound (i);
-    blend.process (y.data(), in.data(), 256);
-    blend.cancel();
-    EXPECT_EQ (blend.getPhase(), Blend::Phase::idle);
+    for (const int cancelAt : { 256, 2560 })
+    {
+        SCOPED_TRACE (cancelAt);
+        Blend blend;
+        blend.prepare();
+        const auto t = blend.getTiming();
+        ASSERT_LT (cancelAt, t.warmUp + t.measure);
 
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ (y[(size_t) i], heardSound (i));
-    EXPECT_EQ (blend.getHeardOffset(), 0.0f);
+        blend.begin();
+        std::vector<float> y (256), in (256, 9.0f);
+        for (int start = 0; start < t.warmUp + t.measure + t.fade + 4096; start += 256)
+        {
+            if (start == cancelAt)
+                blend.cancel();
+
+            for (int i = 0; i < 256; ++i)
+                y[(size_t) i] = heardSound (start + i);
+            if (blend.getPhase() == Blend::Phase::idle)
+                blend.processHeard (y.data(), 256);
+            else
+                blend.process (y.data(), in.data(), 256);
+
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (y[(size_t) i], heardSound (start + i)) << start + i;
+        }
+        EXPECT_EQ (blend.getHeardOffset(), 0.0f);
+    }
 }
 
 TEST (SwitchBlend, AReversedBlendTurnsRoundWhereItStands)

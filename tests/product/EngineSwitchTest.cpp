@@ -1,15 +1,25 @@
 // A player switches the amplifier's sound while playing: "DSP-Quality", the host's offline flag (which
-// forces the large models) and "Pedal". No switch may tick: at every output sample the switched processor
-// stays between what the old sound alone and the new sound alone would play.
+// forces the large models) and "Pedal". No switch may tick: the switched processor stays (nearly) between what
+// the old sound alone and the new sound alone would play, and reaches the new sound.
 //
 // The band. Two more processors run beside the switched one on the same input from the same start, each
 // holding one of the two settings for the whole run, so each plays its sound in steady state, its models long
-// settled on the live signal. At every output sample and channel the band is [min(a, b) - tolerance,
-// max(a, b) + tolerance], a and b being their outputs at that sample. A blend of the two sounds stays in it;
-// a model resuming from an old state, a DC step turned into a thump by the high-pass filters, or a blend too
-// short for the cabinet's impulse response leaves it. The tolerance, 0.1 % of the peak (-60 dB), covers what
-// is left of the new sound's start state after warming; the departure is measured beyond it, in per cent of
-// the largest output of the two steady processors.
+// settled on the live signal. At every output sample and channel the band is [min(a, b), max(a, b)], a and b
+// being their outputs at that sample. A model resuming from an old state, a DC step turned into a thump by
+// the high-pass filters, or a blend too short for the cabinet's impulse response leaves it far. The 80 ms
+// blend itself leaves it by a little at every switch: the amplifier's high-pass and the cabinet after it
+// spread the blend's slope over time, so the output is not a sample-by-sample mix of a and b (twice as long a
+// blend leaves it by about half as much). Measured over 100 switches at each block size from 32 to 512: by at
+// most 0.20 % of the peak for DSP-Quality and the offline flag, 1.54 % for Pedal (whose two sounds differ by up
+// to 97 % of the peak, the qualities' by 17 %). And the output stays within 0.1 % of the new sound from 124.6 to
+// 131.1 ms after the switch's block on for DSP-Quality and the offline flag, from 147.5 to 151.3 ms for Pedal
+// (45 ms warming, 80 ms blend, then the cabinet's low end forgetting the blend). Each limit below sits just
+// above what is measured. Departures and differences are in per cent of the largest output of the two steady
+// processors.
+//
+// While a note sounds the offline flag switches as DSP-Quality does: the large model's state would depend on
+// the whole note so far, which the small model's session never ran it on. In silence the switch is complete
+// before the next note (SoundAfterSilenceTest.cpp).
 //
 // The input is a steady 120 Hz sine at 48 kHz, so both sounds are periodic and each switch meets them at
 // another phase; the switches fall 180 to 212 ms apart on block boundaries, as a host delivers them. Delay and
@@ -28,7 +38,8 @@ using namespace producttest;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double toleranceOfPeak = 0.001;
+// How close to the new sound counts as there.
+constexpr double arrivedWithin = 0.001;
 
 struct SwitchKind
 {
@@ -39,15 +50,18 @@ struct SwitchKind
     std::function<void (ToneDialProcessor&)> setUp;
     // Whether the two settings sound different at all.
     bool changesTheSound = true;
+    // Limits just above what is measured: the largest departure from the band (per cent of the peak), and the
+    // latest time after a switch's block from which the output stays within 0.1 % of the new sound (ms).
+    double departureLimit = 0.0, arrivalLimitMs = 0.0;
 };
 
 const SwitchKind qualityParameter { "DSP-Quality", [] (ToneDialProcessor& p, bool normal) { setParameter (p, "DSP-Quality", normal ? 0.0f : 1.0f); },
-                                    [] (ToneDialProcessor&) {} };
+                                    [] (ToneDialProcessor&) {}, true, 0.21, 132.0 };
 // The offline flag only matters at "Normal": a render always uses the large models.
 const SwitchKind offlineFlag { "offline flag", [] (ToneDialProcessor& p, bool offline) { p.setNonRealtime (offline); },
-                               [] (ToneDialProcessor& p) { setParameter (p, "DSP-Quality", 0.0f); } };
+                               [] (ToneDialProcessor& p) { setParameter (p, "DSP-Quality", 0.0f); }, true, 0.21, 132.0 };
 const SwitchKind pedal { "Pedal", [] (ToneDialProcessor& p, bool off) { setParameter (p, "Channel", off ? 0.0f : 1.0f); },
-                         [] (ToneDialProcessor&) {} };
+                         [] (ToneDialProcessor&) {}, true, 1.6, 153.0 };
 // Nothing changes: offline, the large models run whatever the quality says.
 const SwitchKind qualityWhileOffline { "DSP-Quality offline", qualityParameter.choose, [] (ToneDialProcessor& p) { p.setNonRealtime (true); },
                                        false };
@@ -56,7 +70,7 @@ struct Measured
 {
     int switches = 0, switchesLeavingTheBand = 0;
     double largestDeparture = 0.0, medianDeparture = 0.0; // per cent of the peak
-    double largestLateDifference = 0.0;                   // from the new sound once a switch is over, per cent of the peak
+    double earliestArrival = 1.0e9, latestArrival = 0.0;  // ms after a switch's block from which the output stays within 0.1 % of the new sound
     double soundsDiffer = 0.0;                            // largest |a - b|, per cent of the peak
     double largestDifferenceFromTheOldSound = 0.0;        // |y - a| over the whole run, per cent of the peak
     long heapCalls = 0;                                   // on the switched processor's audio thread
@@ -134,33 +148,34 @@ Measured measure (const SwitchKind& kind, int blockSize, int numSwitches)
         for (const auto& channel : out[i])
             for (size_t n = (size_t) leadIn; n < (size_t) total; ++n)
                 peak = std::max (peak, (double) std::abs (channel[n]));
-    const double tolerance = toleranceOfPeak * peak;
+    const double closeEnough = arrivedWithin * peak;
 
     std::vector<double> perSwitch;
     for (size_t k = 0; k < switchAt.size(); ++k)
     {
         const auto from = (size_t) switchAt[k];
         const auto to = k + 1 < switchAt.size() ? (size_t) switchAt[k + 1] : (size_t) total;
-        // A switch is over 125 ms after its block (warming, measuring and blending), and the cabinet's low end
-        // has forgotten the blend some 40 ms later.
-        const auto over = from + (size_t) (0.170 * rate);
         const auto& now = out[k % 2 == 0 ? 2 : 1];
         double departure = 0.0;
+        size_t arrived = from;
 
         for (int ch = 0; ch < 2; ++ch)
         {
             for (size_t n = from; n < to; ++n)
             {
                 const double a = out[1][ch][n], b = out[2][ch][n], y = out[0][ch][n];
-                departure = std::max ({ departure, std::min (a, b) - tolerance - y, y - std::max (a, b) - tolerance });
+                departure = std::max ({ departure, std::min (a, b) - y, y - std::max (a, b) });
                 result.soundsDiffer = std::max (result.soundsDiffer, std::abs (a - b) / peak * 100.0);
                 result.largestDifferenceFromTheOldSound = std::max (result.largestDifferenceFromTheOldSound, std::abs (y - a) / peak * 100.0);
-                if (n >= over)
-                    result.largestLateDifference = std::max (result.largestLateDifference, std::abs (y - (double) now[ch][n]) / peak * 100.0);
+                if (std::abs (y - (double) now[ch][n]) > closeEnough)
+                    arrived = std::max (arrived, n + 1);
             }
         }
 
         perSwitch.push_back (departure / peak * 100.0);
+        const double arrival = (double) (arrived - from) / rate * 1000.0;
+        result.earliestArrival = std::min (result.earliestArrival, arrival);
+        result.latestArrival = std::max (result.latestArrival, arrival);
     }
 
     result.switches = (int) perSwitch.size();
@@ -187,25 +202,25 @@ class EngineSwitchBand : public ::testing::TestWithParam<TableRow>
 {
 };
 
-TEST_P (EngineSwitchBand, AHundredSwitchesStayBetweenTheOldAndTheNewSound)
+TEST_P (EngineSwitchBand, AHundredSwitchesStayNearlyBetweenTheOldAndTheNewSound)
 {
     const auto& row = GetParam();
     const auto m = measure (*row.kind, row.blockSize, 100);
 
     std::printf ("%-20s block %3d: %3d of %3d switches leave the band, median %6.3f %%, largest %6.3f %% of the peak; "
-                 "after a switch %5.3f %% from the new sound; the sounds differ by up to %5.1f %%\n",
+                 "within 0.1 %% of the new sound from %5.1f to %5.1f ms after the switch on; the sounds differ by up to %5.1f %%\n",
                  row.kind->name, row.blockSize, m.switchesLeavingTheBand, m.switches, m.medianDeparture, m.largestDeparture,
-                 m.largestLateDifference, m.soundsDiffer);
+                 m.earliestArrival, m.latestArrival, m.soundsDiffer);
 
-    EXPECT_LE (m.largestDeparture, 2.0);
     if (allocations::available)
         EXPECT_EQ (m.heapCalls, 0);
 
     if (row.kind->changesTheSound)
     {
-        // The sounds differ enough for the band to mean something, and every switch reaches the new sound.
+        // The sounds differ enough for the band to mean something.
         EXPECT_GT (m.soundsDiffer, 10.0);
-        EXPECT_LT (m.largestLateDifference, 0.5);
+        EXPECT_LE (m.largestDeparture, row.kind->departureLimit);
+        EXPECT_LE (m.latestArrival, row.kind->arrivalLimitMs);
     }
     else
     {
