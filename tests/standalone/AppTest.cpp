@@ -5,6 +5,7 @@
 #include "AppTestHelpers.h"
 
 #include "common/ReadOnlyFolder.h"
+#include "modules/QV_core/standalone/TessikStandalonePluginHolder.h"
 
 #include <functional>
 #include <signal.h>
@@ -155,11 +156,25 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
         juce::AudioProcessor::copyXmlToBinary (*document, poisonedState);
     }
 
+    // The player's own state: the drive knob at 7.5.
+    juce::MemoryBlock playersState;
+    {
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        juce::RangedAudioParameter* gain = nullptr;
+        for (auto* parameter : processor->getParameters())
+            if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter); withId != nullptr && withId->getParameterID() == "Amp-Gain")
+                gain = withId;
+        ASSERT_NE (gain, nullptr);
+        gain->setValueNotifyingHost (gain->convertTo0to1 (7.5f));
+        processor->getStateInformation (playersState);
+    }
+
     struct Case
     {
         const char* name;
         std::function<void (const juce::File&)> make;
         bool setAside;
+        bool playersValuesBack = false; // the sound, the window's place and the mute choice of the file come back
     };
 
     const Case cases[] = {
@@ -184,6 +199,32 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
           },
           true },
         { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, true },
+        // JUCE's reader, and the check before it, went round for ever at every start.
+        { "an instruction before text", [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText ("<PROPERTIES><?p?>x</PROPERTIES>")); }, true },
+        // Read past its end into the heap.
+        { "text that is not UTF-8 at its end", [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithData ("<PROPERTIES>x\xff", 13)); }, true },
+        // Only the setup is left out: the sound, the window's place and the mute choice come back.
+        { "a device setup too large beside the player's values",
+          [&] (const juce::File& f)
+          {
+              juce::XmlElement root ("PROPERTIES");
+              const std::pair<const char*, juce::String> values[] = {
+                  { "filterState", playersState.toBase64Encoding() }, { "windowX", "40" }, { "windowY", "30" }, { "shouldMuteInput", "0" }
+              };
+              for (const auto& [name, val] : values)
+              {
+                  auto* value = root.createNewChildElement ("VALUE");
+                  value->setAttribute ("name", name);
+                  value->setAttribute ("val", val);
+              }
+              auto* setup = root.createNewChildElement ("VALUE");
+              setup->setAttribute ("name", "audioSetup");
+              auto* devices = setup->createNewChildElement ("DEVICESETUP");
+              for (int i = 0; i < juce::TessikStandalonePluginHolder::maxStoredMidiInputs + 1; ++i)
+                  devices->createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Keys " + juce::String (i));
+              ASSERT_TRUE (root.writeTo (f));
+          },
+          true, true },
     };
 
     for (const auto& c : cases)
@@ -205,8 +246,35 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
 
         if (window != 0)
         {
-            waitForPicture (display, window, showsBannerAndEditor); // first paint, as a user sees it before closing
+            if (c.playersValuesBack)
+            {
+                // Unmuted, as the player left it: the banner goes once the choice arrives.
+                const auto image = waitForPicture (display, window, [] (const juce::Image& i) { return i.isValid() && bannerRows (i) == 0; });
+                EXPECT_EQ (bannerRows (image), 0);
+                XWindowAttributes attributes;
+                XGetWindowAttributes (display, window, &attributes);
+                EXPECT_EQ (attributes.x, 40);
+                EXPECT_EQ (attributes.y, 30);
+            }
+            else
+            {
+                waitForPicture (display, window, showsBannerAndEditor); // first paint, as a user sees it before closing
+            }
+
             EXPECT_EQ (closeAndWait (display, window, pid), 0) << log.loadFileAsString();
+
+            if (c.playersValuesBack)
+            {
+                // What the app saved at quit holds the player's sound and choices, not the defaults.
+                EXPECT_EQ (storedValue (properties, "shouldMuteInput"), juce::String ("0"));
+                juce::MemoryBlock saved;
+                ASSERT_TRUE (saved.fromBase64Encoding (storedValue (properties, "filterState").value_or ("")));
+                const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+                ASSERT_NE (state, nullptr);
+                const auto* gain = state->getChildByName ("PARAMETERS")->getChildByAttribute ("id", "Amp-Gain");
+                ASSERT_NE (gain, nullptr);
+                EXPECT_FLOAT_EQ ((float) gain->getDoubleAttribute ("value"), 7.5f);
+            }
 
             const auto setAside = folder.getChildFile ("Tonedial - RZT 450 Gnarler.unreadable.settings");
             EXPECT_EQ (setAside.exists() || setAside.isSymbolicLink(), c.setAside);

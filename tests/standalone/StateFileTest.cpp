@@ -1,5 +1,7 @@
 #include "StandaloneTestHelpers.h"
 
+#include "common/HangWatch.h"
+#include "common/HostileXml.h"
 #include "common/ReadOnlyFolder.h"
 #include "common/SavedState.h"
 
@@ -305,91 +307,149 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
         return setup;
     };
 
-    // The setup saved as the app saves it (the value's element), or as the value's text.
-    auto writeSetup = [&] (std::unique_ptr<juce::XmlElement> setup, bool asText)
+    // What the player would lose with the whole file: the sound, the window's place and the mute choice.
+    const std::pair<const char*, juce::String> playersValues[] = {
+        { "filterState", juce::MemoryBlock ("a sound of the player's", 23).toBase64Encoding() },
+        { "windowX", "40" },
+        { "windowY", "30" },
+        { "shouldMuteInput", "0" },
+    };
+
+    auto playersDocument = [&]
     {
-        juce::XmlElement root ("PROPERTIES");
-        for (const auto& [name, val] : { std::pair<const char*, juce::String> { "shouldMuteInput", "1" }, { "windowX", "40" } })
+        auto root = std::make_unique<juce::XmlElement> ("PROPERTIES");
+        for (const auto& [name, val] : playersValues)
         {
-            auto* value = root.createNewChildElement ("VALUE");
+            auto* value = root->createNewChildElement ("VALUE");
             value->setAttribute ("name", name);
             value->setAttribute ("val", val);
         }
-        auto* value = root.createNewChildElement ("VALUE");
+        return root;
+    };
+
+    // The player's values and the setup saved as the app saves it (the value's element), or as the value's text.
+    auto writeSetup = [&] (std::unique_ptr<juce::XmlElement> setup, bool asText)
+    {
+        auto root = playersDocument();
+        auto* value = root->createNewChildElement ("VALUE");
         value->setAttribute ("name", "audioSetup");
         if (asText)
             value->setAttribute ("val", setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
         else
             value->addChildElement (setup.release());
-        ASSERT_TRUE (root.writeTo (file));
+        ASSERT_TRUE (root->writeTo (file));
+    };
+
+    // The player's values and one more, as JUCE writes a value that is no XML of its own.
+    auto writeValue = [&] (const juce::String& name, const juce::String& text)
+    {
+        auto root = playersDocument();
+        auto* value = root->createNewChildElement ("VALUE");
+        value->setAttribute ("name", name);
+        value->setAttribute ("val", text);
+        ASSERT_TRUE (root->writeTo (file));
+    };
+
+    auto writeBytes = [&] (const std::string& bytes) { ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())); };
+
+    // A file as JUCE writes one, with a character of two bytes whose first byte is the last one of the first
+    // 8192 bytes, where JUCE's reader takes its first look (`cut`), or whose bytes are both within them.
+    auto characterAtTheFirstLook = [&] (bool cut)
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"note\" val=\"";
+        text.append (8192 - (cut ? 1 : 2) - text.size(), 'x');
+        text += "\xc3\xa9\"/>\r\n</PROPERTIES>\r\n";
+        writeBytes (text);
+    };
+
+    enum class Outcome
+    {
+        kept,     // as it is
+        restKept, // aside as it was, and in its place the values that can be used
+        setAside  // aside as it was; the app starts from defaults
     };
 
     struct Case
     {
-        const char* name;
+        std::string name;
         std::function<void()> make;
-        bool setAside;
+        Outcome outcome;
+        juce::String dropped = "audioSetup"; // the value left out, for a file whose rest is kept
     };
 
-    const Case cases[] = {
-        { "garbage", [&] { file.replaceWithText ("filterState = 12.abc\n"); }, true },
-        { "nested far too deep", [&] { file.replaceWithText ("<PROPERTIES>" + deep ("VALUE", 40000)); }, true },
-        { "a value nested far too deep",
-          [&]
-          {
-              juce::XmlElement root ("PROPERTIES");
-              auto* value = root.createNewChildElement ("VALUE");
-              value->setAttribute ("name", "audioSetup");
-              value->setAttribute ("val", deep ("DEVICESETUP", 40000));
-              root.writeTo (file);
-          },
-          true },
-        { "JUCE's binary form", [&] { file.replaceWithData ("PROP\xff\xff\xff\x7f", 8); }, true },
-        { "another document", [&] { file.replaceWithText ("<?xml version=\"1.0\"?><Other/>"); }, true },
-        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, true },
-        { "a link to /dev/zero", [&] { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true)); }, true },
+    std::vector<Case> cases = {
+        { "garbage", [&] { file.replaceWithText ("filterState = 12.abc\n"); }, Outcome::setAside },
+        { "nested far too deep", [&] { file.replaceWithText ("<PROPERTIES>" + deep ("VALUE", 40000)); }, Outcome::setAside },
+        // (JUCE writes the markup of a value's text as entities, too many for the whole document to be read.)
+        { "a value nested far too deep", [&] { writeValue ("audioSetup", deep ("DEVICESETUP", 40000)); }, Outcome::setAside },
+        { "JUCE's binary form", [&] { file.replaceWithData ("PROP\xff\xff\xff\x7f", 8); }, Outcome::setAside },
+        { "another document", [&] { file.replaceWithText ("<?xml version=\"1.0\"?><Other/>"); }, Outcome::setAside },
+        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, Outcome::setAside },
+        { "a link to /dev/zero", [&] { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (file, true)); }, Outcome::setAside },
         { "what the app writes",
           [&]
           {
               juce::PropertiesFile written (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
-              written.setValue ("shouldMuteInput", true);
-              written.setValue ("windowX", 40);
+              for (const auto& [name, val] : playersValues)
+                  written.setValue (name, val);
               juce::XmlElement setup ("DEVICESETUP");
               setup.setAttribute ("deviceType", "ALSA");
               written.setValue ("audioSetup", &setup);
               ASSERT_TRUE (written.save());
           },
-          false },
+          Outcome::kept },
         // A studio's worth: more MIDI inputs and channels than any machine has, still far within the limits.
-        { "what the app writes for a big studio",
-          [&] { writeSetup (bigStudioSetup (maxMidiInputs, maxMaskDigits), false); },
-          false },
+        { "what the app writes for a big studio", [&] { writeSetup (bigStudioSetup (maxMidiInputs, maxMaskDigits), false); }, Outcome::kept },
         // What JUCE's device manager once worked through for minutes before the window showed.
-        { "MIDI inputs by the thousand", [&] { writeSetup (bigStudioSetup (maxMidiInputs + 1, 16), false); }, true },
-        { "20,000 MIDI inputs in the value's text", [&] { writeSetup (bigStudioSetup (20000, 16), true); }, true },
+        { "MIDI inputs by the thousand", [&] { writeSetup (bigStudioSetup (maxMidiInputs + 1, 16), false); }, Outcome::restKept },
+        // (Its markup, written as entities, is more than the whole document can be read with.)
+        { "20,000 MIDI inputs in the value's text", [&] { writeSetup (bigStudioSetup (20000, 16), true); }, Outcome::setAside },
+        { "300 MIDI inputs in the value's text", [&] { writeSetup (bigStudioSetup (300, 16), true); }, Outcome::restKept },
         { "an input channel mask of a million digits",
           [&] { writeSetup (withAttribute (bigStudioSetup (2, 16), "audioDeviceInChans", ones (1000000)), false); },
-          true },
+          Outcome::restKept },
         { "an output channel mask one digit too long",
           [&] { writeSetup (withAttribute (bigStudioSetup (2, 16), "audioDeviceOutChans", ones (maxMaskDigits + 1)), false); },
-          true },
+          Outcome::restKept },
         { "a million attribute names",
+          [&] { ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES" + millionAttributeNames() + "/>")); },
+          Outcome::setAside },
+        { "a million names in a value's text", [&] { writeValue ("audioSetup", "<DEVICESETUP" + millionAttributeNames() + "/>"); }, Outcome::setAside },
+        // JUCE writes a control character as a character reference, and reads a value of a hundred thousand of
+        // them for hours when it saves.
+        { "a value JUCE would write back as a hundred thousand references",
           [&]
           {
-              ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES" + millionAttributeNames() + "/>"));
+              auto root = playersDocument();
+              auto* value = root->createNewChildElement ("VALUE");
+              value->setAttribute ("name", "notes");
+              value->addChildElement (new juce::XmlElement ("NOTES"));
+              auto text = root->toString().toStdString();
+              text.replace (text.find ("<NOTES/>"), 8, "<NOTES v=\"" + std::string (100000, '\x01') + "\"/>");
+              writeBytes (text);
           },
-          true },
-        { "a million names in a value's text",
-          [&]
-          {
-              juce::XmlElement root ("PROPERTIES");
-              auto* value = root.createNewChildElement ("VALUE");
-              value->setAttribute ("name", "audioSetup");
-              value->setAttribute ("val", "<DEVICESETUP" + millionAttributeNames() + "/>");
-              ASSERT_TRUE (root.writeTo (file));
-          },
-          true },
+          Outcome::restKept, "notes" },
+        { "a character cut where JUCE takes its first look", [&] { characterAtTheFirstLook (true); }, Outcome::setAside },
+        { "a character just before JUCE's first look ends", [&] { characterAtTheFirstLook (false); }, Outcome::kept },
     };
+
+    // Markup JUCE's reader went round before for ever (the app hung at every start), in the document or in a
+    // value's text, and text that is not UTF-8 cut off at the end (read on past it).
+    for (const auto& shape : hostilexml::contentShapes())
+    {
+        if (! shape.refused)
+            continue;
+
+        cases.push_back ({ "in the document: " + shape.name,
+                           [&, shape] { writeBytes ("<PROPERTIES><VALUE name=\"windowX\" val=\"40\"/>" + shape.bytes + "</PROPERTIES>"); },
+                           Outcome::setAside });
+        cases.push_back ({ "in a value's text: " + shape.name,
+                           [&, shape] { writeValue ("audioSetup", "<DEVICESETUP>" + juce::String (shape.bytes) + "</DEVICESETUP>"); },
+                           Outcome::restKept });
+    }
+
+    for (const auto& bad : hostilexml::invalidUtf8())
+        cases.push_back ({ "not UTF-8: " + bad.name, [&, bad] { writeBytes ("<PROPERTIES><VALUE name=\"windowX\" val=\"40\"/>" + bad.bytes); }, Outcome::setAside });
 
     for (const auto& c : cases)
     {
@@ -397,31 +457,103 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
         for (const auto& f : props.folder.findChildFiles (juce::File::findFilesAndDirectories, false, "app*"))
             f.deleteRecursively();
         c.make();
-        const auto before = c.setAside ? juce::String() : file.loadFileAsString().substring (0, 100);
+        struct stat status {};
+        const auto regular = ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
+        juce::MemoryBlock before;
+        if (regular)
+            file.loadFileAsData (before);
 
-        const auto setAside = juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file);
-        EXPECT_EQ (setAside != juce::File(), c.setAside);
+        juce::File setAside;
+        {
+            const tessiktest::HangWatch watch (c.name);
+            setAside = juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file);
+        }
+        EXPECT_EQ (setAside != juce::File(), c.outcome != Outcome::kept);
 
-        if (c.setAside)
+        if (c.outcome == Outcome::kept)
+        {
+            juce::MemoryBlock after;
+            file.loadFileAsData (after);
+            EXPECT_EQ (after, before);
+            juce::PropertiesFile kept (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
+            EXPECT_GT (kept.getAllProperties().size(), 0);
+            continue;
+        }
+
+        // Nothing of the player's is lost: the file as it was is kept aside.
+        EXPECT_TRUE (setAside.exists() || setAside.isSymbolicLink());
+        if (regular)
+        {
+            juce::MemoryBlock keptAside;
+            setAside.loadFileAsData (keptAside);
+            EXPECT_EQ (keptAside, before);
+        }
+
+        if (c.outcome == Outcome::setAside)
         {
             EXPECT_FALSE (file.exists() || file.isSymbolicLink());
-            EXPECT_TRUE (setAside.exists() || setAside.isSymbolicLink());
 
             // The app then starts clean, and what it saves is read back.
             juce::PropertiesFile fresh (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
             EXPECT_TRUE (fresh.getAllProperties().size() == 0);
             fresh.setValue ("shouldMuteInput", false);
             ASSERT_TRUE (fresh.save());
-            EXPECT_EQ (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file), juce::File());
         }
         else
         {
-            EXPECT_EQ (file.loadFileAsString().substring (0, 100), before);
-            juce::PropertiesFile kept (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
-            EXPECT_EQ (kept.getIntValue ("windowX"), 40);
-            EXPECT_NE (kept.getXmlValue ("audioSetup"), nullptr);
+            // The values that can be used come back, the one that cannot does not.
+            juce::PropertiesFile rest (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
+            for (const auto& [name, val] : playersValues)
+                EXPECT_EQ (rest.getValue (name), val) << name;
+            EXPECT_FALSE (rest.containsKey (c.dropped));
+            EXPECT_EQ (rest.getAllProperties().size(), (int) std::size (playersValues));
+            ASSERT_TRUE (rest.save());
         }
+
+        EXPECT_EQ (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file), juce::File());
     }
+}
+
+// A device setup too large to open once cost the player the whole file: the sound with it. Now only the setup is
+// left out, and the holder the app makes on what is left plays the player's sound, unmuted as they left it.
+TEST (StandaloneSettingsFile, ADeviceSetupTooLargeLeavesThePlayersSoundAndMuteChoice)
+{
+    ScopedFakeAudioDevices devices;
+    TempProperties props;
+    juce::MemoryBlock playersState;
+    {
+        auto holder = makeHolder (nullptr);
+        setParameterValue (*holder->processor, "Amp-Gain", 7.5f);
+        playersState = saveState (*holder->processor);
+    }
+
+    juce::XmlElement root ("PROPERTIES");
+    for (const auto& [name, val] : { std::pair<const char*, juce::String> { "filterState", playersState.toBase64Encoding() },
+                                     { "shouldMuteInput", "0" } })
+    {
+        auto* value = root.createNewChildElement ("VALUE");
+        value->setAttribute ("name", name);
+        value->setAttribute ("val", val);
+    }
+    auto* setup = root.createNewChildElement ("VALUE");
+    setup->setAttribute ("name", "audioSetup");
+    auto* devicesSetup = setup->createNewChildElement ("DEVICESETUP");
+    for (int i = 0; i <= juce::TessikStandalonePluginHolder::maxStoredMidiInputs; ++i)
+        devicesSetup->createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Keys " + juce::String (i));
+
+    props.properties = nullptr;
+    const auto file = props.folder.getChildFile ("Tonedial - RZT 450 Gnarler.settings");
+    ASSERT_TRUE (root.writeTo (file));
+
+    EXPECT_NE (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file), juce::File());
+    props.properties = std::make_unique<juce::PropertiesFile> (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
+    EXPECT_FALSE (props.properties->containsKey ("audioSetup"));
+
+    auto holder = makeHolder (props.properties.get());
+    EXPECT_FLOAT_EQ (parameterValue (*holder->processor, "Amp-Gain"), 7.5f);
+    runMessageLoop();
+    EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue());
+    expectStillPlaying (*holder);
 }
 
 //==============================================================================

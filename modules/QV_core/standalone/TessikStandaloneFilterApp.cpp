@@ -19,6 +19,56 @@ TessikStandaloneFilterApp::TessikStandaloneFilterApp()
     properties.setStorageParameters (options);
 }
 
+namespace
+{
+// JUCE reads a properties file twice: first only its first 8192 bytes, to see the root's tag, then all of it.
+constexpr size_t juceTagLookBytes = 8192;
+
+// Why JUCE's reader cannot be given the text of the file at all; empty when it can.
+String whyPropertiesTextIsUnreadable (const MemoryBlock& data, std::unique_ptr<XmlElement>& xml, const File& file)
+{
+    // The first look ends after exactly so many bytes, and a character cut there is stepped past the end of
+    // that piece, whatever the whole text holds. JUCE itself writes nothing but ASCII there.
+    if (data.getSize() > juceTagLookBytes && ((unsigned char) data[juceTagLookBytes] & 0xc0) == 0x80)
+        return "its byte " + String ((int) juceTagLookBytes) + " is inside a character, where JUCE's reader takes a first look at the file";
+
+    // JUCE's own tag for a properties file in XML form; its binary forms are never written here.
+    xml = qv::parseUntrustedXml (data.toString(), "the properties file " + file.getFullPathName());
+
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return "it is not a properties file";
+
+    return {};
+}
+
+// Why a stored value cannot be used; empty when it can.
+String whyValueIsUnusable (const XmlElement& value)
+{
+    // What JUCE's properties file will hold for it: the value's element as text, or its text. JUCE parses that
+    // again when it saves, and the app reads the device setup from it.
+    const auto* element = value.getFirstChildElement();
+    const auto text = element != nullptr ? element->toString (XmlElement::TextFormat().singleLine().withoutHeader())
+                                         : value.getStringAttribute ("val");
+
+    if (const auto check = qv::checkUntrustedXml (text); check.failed())
+        return check.getErrorMessage();
+
+    if (value.getStringAttribute ("name") == "audioSetup")
+    {
+        std::unique_ptr<XmlElement> parsed;
+
+        if (element == nullptr)
+            element = (parsed = parseXML (text)).get();
+
+        if (element != nullptr)
+            if (const auto why = TessikStandalonePluginHolder::whyDeviceSetupIsUnusable (*element); why.isNotEmpty())
+                return "the audio device setup cannot be used: " + why;
+    }
+
+    return {};
+}
+} // namespace
+
 File TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (const File& file)
 {
     if (! file.exists() && ! file.isSymbolicLink())
@@ -29,60 +79,67 @@ File TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (const File& file
     std::unique_ptr<XmlElement> xml;
 
     if (qv::readRegularFile (file, maxPropertiesFileBytes, data, whyNot))
-    {
-        // JUCE's own tag for a properties file in XML form; its binary forms are never written here.
-        xml = qv::parseUntrustedXml (data.toString(), "the properties file " + file.getFullPathName());
+        whyNot = whyPropertiesTextIsUnreadable (data, xml, file);
 
-        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
-            whyNot = "it is not a properties file";
-    }
+    // A file that can be read keeps every value that can be used: the player's sound, the window's place and
+    // the mute choice do not go with a device setup that cannot.
+    StringArray dropped;
 
-    if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
+    if (whyNot.isEmpty())
     {
-        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        for (auto* value = xml->getFirstChildElement(); value != nullptr;)
         {
-            const auto check = qv::checkUntrustedXml (value->getStringAttribute ("val"));
+            auto* next = value->getNextElement();
 
-            if (check.failed())
+            if (value->hasTagName ("VALUE"))
             {
-                whyNot = "a value " + check.getErrorMessage();
-                break;
-            }
-
-            // JUCE saves the device setup as the value's element and reads it from there or from its text.
-            if (value->getStringAttribute ("name") == "audioSetup")
-            {
-                std::unique_ptr<XmlElement> parsed;
-                const auto* setup = value->getFirstChildElement();
-
-                if (setup == nullptr)
-                    setup = (parsed = parseXML (value->getStringAttribute ("val"))).get();
-
-                if (setup != nullptr)
+                if (const auto why = whyValueIsUnusable (*value); why.isNotEmpty())
                 {
-                    if (const auto why = TessikStandalonePluginHolder::whyDeviceSetupIsUnusable (*setup); why.isNotEmpty())
-                    {
-                        whyNot = "the audio device setup cannot be used: " + why;
-                        break;
-                    }
+                    dropped.add ("\"" + value->getStringAttribute ("name") + "\", " + why);
+                    xml->removeChildElement (value, true);
                 }
             }
+
+            value = next;
         }
 
-        if (whyNot.isEmpty())
+        if (dropped.isEmpty())
             return {};
     }
 
+    // The file as it was stays beside the new one for the player.
     const auto setAside = file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable" + file.getFileExtension())
                               .getNonexistentSibling (false);
-    Logger::writeToLog ("Error: the properties file is not used, " + whyNot + "; it is kept as " + setAside.getFullPathName()
-                        + " and the app starts from defaults");
 
-    if (file.moveFileTo (setAside))
-        return setAside;
+    if (whyNot.isNotEmpty())
+        Logger::writeToLog ("Error: the properties file is not used, " + whyNot + "; it is kept as " + setAside.getFullPathName()
+                            + " and the app starts from defaults");
+    else
+        Logger::writeToLog ("Error: values of the properties file are not used (" + dropped.joinIntoString ("; ")
+                            + "); the file as it was is kept as " + setAside.getFullPathName() + " and the app starts with the rest");
 
-    Logger::writeToLog ("Error: the properties file could not be moved aside");
-    return {};
+    if (! file.moveFileTo (setAside))
+    {
+        Logger::writeToLog ("Error: the properties file could not be moved aside");
+        return {};
+    }
+
+    if (whyNot.isEmpty())
+    {
+        // Written as JUCE writes the file. JUCE writes some characters of a value as character references, so the
+        // text it will read back is looked at again; should it not do, or not be written, the app starts from
+        // defaults, with the old file kept.
+        const auto rest = xml->toString();
+        std::unique_ptr<XmlElement> reread;
+
+        if (const auto why = whyPropertiesTextIsUnreadable (MemoryBlock (rest.toRawUTF8(), rest.getNumBytesAsUTF8()), reread, file);
+            why.isNotEmpty())
+            Logger::writeToLog ("Error: the usable values are not written back either, " + why);
+        else if (! xml->writeTo (file, {}))
+            Logger::writeToLog ("Error: the usable values could not be written back to " + file.getFullPathName());
+    }
+
+    return setAside;
 }
 
 PropertiesFile::Options TessikStandaloneFilterApp::propertiesFileOptions()

@@ -26,10 +26,12 @@ public:
     static PropertiesFile::Options propertiesFileOptions();
 
     /** Moves the properties file aside, beside it as "<name>.unreadable.settings", unless it is what JUCE
-        writes: a regular file of a sane size holding a "PROPERTIES" document whose values JUCE's reader can
-        take (JUCE reads the file again, and parses every value that looks like XML when it saves). Anything
-        else could crash, hang or be silently overwritten at quit; the app starts clean instead, as it does
-        when "Settings.xml" is unreadable. Returns where the file went, or File() when it was kept or absent. */
+        writes: a regular file of a sane size holding a "PROPERTIES" document that JUCE's reader can take.
+        Anything else could crash, hang or be silently overwritten at quit; the app starts clean instead, as it
+        does when "Settings.xml" is unreadable. A readable file with values that cannot be used (JUCE parses
+        every value that looks like XML when it saves; a device setup may be too large to open) is moved aside
+        too, and what can be used (the plug-in state, the window's place, the mute choice) is written back in
+        its place. Returns where the file went, or File() when it was kept as it is or absent. */
     static File setAsideUnusablePropertiesFile (const File& file);
 
     /** The largest properties file read: the plug-in state in Base64 with room for the rest. */
