@@ -1,0 +1,42 @@
+#pragma once
+
+// The readers of outside data under libFuzzer (`scripts/fuzz.sh`, a clang build of its own) and, from the same
+// sources, the replay of each harness's corpus in the ordinary suite (`FuzzCorpusReplay`, any compiler): the
+// harness's entry is LLVMFuzzerTestOneInput in the first, a function of its own name in the second.
+#include <JuceHeader.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#if TESSIK_LIBFUZZER
+ #define TESSIK_FUZZ_TARGET(name) extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+#else
+ #define TESSIK_FUZZ_TARGET(name) int tessikFuzz_##name (const std::uint8_t* data, std::size_t size)
+#endif
+
+namespace tessikfuzz
+{
+/** Stops the process at a broken invariant, saying which: the fuzzer keeps the input as a finding, and the
+    replay of a corpus that holds it fails. */
+[[noreturn]] void broken (const char* condition, const char* file, int line);
+
+/** A folder of this process's own for the files a harness writes, made on first use and removed at exit. */
+juce::File scratchFolder();
+} // namespace tessikfuzz
+
+#define TESSIK_FUZZ_REQUIRE(condition) ((condition) ? (void) 0 : tessikfuzz::broken (#condition, __FILE__, __LINE__))
+
+// The entries, for the replay.
+#define TESSIK_FUZZ_HARNESSES(X) \
+    X (untrusted_xml)            \
+    X (state_blob)               \
+    X (base64_text)              \
+    X (checked_wav)              \
+    X (properties_file)          \
+    X (settings_file)
+
+#if ! TESSIK_LIBFUZZER
+ #define TESSIK_FUZZ_DECLARE(name) int tessikFuzz_##name (const std::uint8_t* data, std::size_t size);
+TESSIK_FUZZ_HARNESSES (TESSIK_FUZZ_DECLARE)
+ #undef TESSIK_FUZZ_DECLARE
+#endif

@@ -1,0 +1,40 @@
+// The app's properties file as it lies on disk at start: set aside when JUCE cannot read it safely, its unusable
+// values left out; whatever stays is what JUCE's properties file then reads, what the plug-in holder takes from
+// it, and what JUCE parses again when it saves, each of which must get through. A file that stays is taken as it
+// is at the next start.
+#include "FuzzHarness.h"
+
+#include "modules/QV_core/processor/Base64Text.h"
+#include "modules/QV_core/standalone/TessikStandaloneFilterApp.h"
+
+TESSIK_FUZZ_TARGET (properties_file)
+{
+    const auto folder = tessikfuzz::scratchFolder().getChildFile ("properties");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("app.settings");
+    TESSIK_FUZZ_REQUIRE (file.replaceWithData (data, size));
+
+    juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file);
+
+    if (! file.existsAsFile())
+        return 0;
+
+    TESSIK_FUZZ_REQUIRE (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file) == juce::File());
+
+    juce::PropertiesFile properties (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
+
+    // What the holder and the window read.
+    if (auto setup = properties.getXmlValue ("audioSetup"))
+        TESSIK_FUZZ_REQUIRE (juce::TessikStandalonePluginHolder::whyDeviceSetupIsUnusable (*setup).isEmpty());
+
+    juce::MemoryBlock state;
+    qv::decodeBase64Text (properties.getValue ("filterState"), juce::TessikStandalonePluginHolder::maxStateBytes, state);
+    properties.getBoolValue ("shouldMuteInput", true);
+    properties.getIntValue ("windowX", -100);
+
+    // JUCE parses every value again as it saves.
+    properties.setNeedsToBeSaved (true);
+    properties.saveIfNeeded();
+    return 0;
+}
