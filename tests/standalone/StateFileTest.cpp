@@ -429,6 +429,47 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
               writeBytes (text);
           },
           Outcome::restKept, "notes" },
+        // JUCE writes a value's element on one line, but lays out an element after text as if on lines of its
+        // own, with no line ending to write: it crashed reading such a file (found by the fuzzer).
+        { "a value of an element with elements after text",
+          [&]
+          {
+              auto root = playersDocument();
+              auto* value = root->createNewChildElement ("VALUE");
+              value->setAttribute ("name", "notes");
+              auto* notes = value->createNewChildElement ("NOTES");
+              notes->addTextElement ("riff");
+              notes->createNewChildElement ("A")->createNewChildElement ("B");
+              ASSERT_TRUE (root->writeTo (file));
+          },
+          Outcome::restKept, "notes" },
+        { "a value of an element with a long row of attributes after text",
+          [&]
+          {
+              auto root = playersDocument();
+              auto* value = root->createNewChildElement ("VALUE");
+              value->setAttribute ("name", "notes");
+              auto* notes = value->createNewChildElement ("NOTES");
+              notes->addTextElement ("riff");
+              auto* a = notes->createNewChildElement ("A");
+              a->setAttribute ("first", juce::String::repeatedString ("x", 60));
+              a->setAttribute ("second", "1");
+              ASSERT_TRUE (root->writeTo (file));
+          },
+          Outcome::restKept, "notes" },
+        { "a value of an empty element after text",
+          [&]
+          {
+              auto root = playersDocument();
+              auto* value = root->createNewChildElement ("VALUE");
+              value->setAttribute ("name", "notes");
+              auto* notes = value->createNewChildElement ("NOTES");
+              notes->addTextElement ("riff");
+              notes->createNewChildElement ("A");
+              notes->addTextElement ("more");
+              ASSERT_TRUE (root->writeTo (file));
+          },
+          Outcome::kept },
         { "a character cut where JUCE takes its first look", [&] { characterAtTheFirstLook (true); }, Outcome::setAside },
         { "a character just before JUCE's first look ends", [&] { characterAtTheFirstLook (false); }, Outcome::kept },
     };

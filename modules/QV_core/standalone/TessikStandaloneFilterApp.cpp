@@ -41,12 +41,46 @@ String whyPropertiesTextIsUnreadable (const MemoryBlock& data, std::unique_ptr<X
     return {};
 }
 
+// JUCE's properties file holds a value's element as a line of text. JUCE writes an element on one line without
+// line breaks, except one that follows a run of text: that one it lays out as if on lines of its own, and where
+// it would break a line (before an element inside it, or once a row of attributes passes 60 characters) it
+// writes the line ending of a single line, which is none, from a null pointer. Such a value crashed the app at
+// start, in JUCE's own reading of the file. Elements after text are never ours: any with elements or
+// attributes of its own is taken for one JUCE cannot write, without measuring its attributes as JUCE would.
+bool juceWritesOnOneLine (const XmlElement& element)
+{
+    bool afterText = false;
+
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        if (afterText && (child->getNumAttributes() > 0 || child->getFirstChildElement() != nullptr))
+            return false;
+
+        if (! juceWritesOnOneLine (*child))
+            return false;
+
+        afterText = false;
+    }
+
+    return true;
+}
+
 // Why a stored value cannot be used; empty when it can.
 String whyValueIsUnusable (const XmlElement& value)
 {
+    const auto* element = value.getFirstChildElement();
+
+    if (element != nullptr && ! juceWritesOnOneLine (*element))
+        return "JUCE cannot write its element as one line of text (an element with attributes or elements of its own after text)";
+
     // What JUCE's properties file will hold for it: the value's element as text, or its text. JUCE parses that
     // again when it saves, and the app reads the device setup from it.
-    const auto* element = value.getFirstChildElement();
     const auto text = element != nullptr ? element->toString (XmlElement::TextFormat().singleLine().withoutHeader())
                                          : value.getStringAttribute ("val");
 
