@@ -19,6 +19,8 @@ FakeDevice::FakeDevice (const FakeDeviceTypeSpec& specToUse, const juce::String&
 
 FakeDevice::~FakeDevice()
 {
+    if (ownThread.joinable())
+        ownThread.join();
     close();
 }
 
@@ -26,6 +28,9 @@ juce::String FakeDevice::open (const juce::BigInteger& inputChannels, const juce
                                double sampleRate, int bufferSizeSamples)
 {
     close();
+
+    if (! spec.serverRuns->load())
+        return "Fake device: its server does not run";
 
     if (spec.ratesThatFail.contains (sampleRate))
         return "Fake device cannot run at " + juce::String (sampleRate) + " Hz";
@@ -70,8 +75,35 @@ void FakeDevice::start (juce::AudioIODeviceCallback* newCallback)
 
 void FakeDevice::stop()
 {
-    if (auto* stopping = std::exchange (callback, nullptr))
+    if (auto* stopping = callback.exchange (nullptr))
         stopping->audioDeviceStopped();
+}
+
+void FakeDevice::stopOnItsOwn()
+{
+    if (ownThread.joinable())
+        ownThread.join();
+
+    ownStopDone = false;
+    ownThread = std::thread ([this] {
+        opened = false;
+        if (auto* stopping = callback.exchange (nullptr))
+            stopping->audioDeviceStopped();
+        ownStopDone = true;
+    });
+}
+
+void FakeDevice::failOnItsOwn (const juce::String& message)
+{
+    if (ownThread.joinable())
+        ownThread.join();
+
+    ownStopDone = false;
+    ownThread = std::thread ([this, message] {
+        if (auto* failing = callback.load())
+            failing->audioDeviceError (message);
+        ownStopDone = true;
+    });
 }
 
 void FakeDevice::ensureCapacity (int numSamples)
@@ -85,7 +117,8 @@ void FakeDevice::ensureCapacity (int numSamples)
 
 void FakeDevice::pump (int numSamples)
 {
-    if (callback == nullptr)
+    auto* running = callback.load();
+    if (running == nullptr)
         return;
 
     ensureCapacity (numSamples);
@@ -96,7 +129,7 @@ void FakeDevice::pump (int numSamples)
     for (size_t ch = 0; ch < outputPointers.size(); ++ch)
         outputPointers[ch] = output.getWritePointer ((int) ch);
 
-    callback->audioDeviceIOCallbackWithContext (inputPointers.data(), (int) inputPointers.size(), outputPointers.data(),
+    running->audioDeviceIOCallbackWithContext (inputPointers.data(), (int) inputPointers.size(), outputPointers.data(),
                                                 (int) outputPointers.size(), numSamples, {});
     ++blocksPumped;
 }
@@ -120,8 +153,16 @@ FakeDeviceType::FakeDeviceType (FakeDeviceTypeSpec specToUse)
 {
 }
 
+void FakeDeviceType::scanForDevices()
+{
+    serverSeen = spec.serverRuns->load();
+}
+
 juce::StringArray FakeDeviceType::getDeviceNames (bool wantInputNames) const
 {
+    if (! serverSeen)
+        return {};
+
     return wantInputNames ? spec.inputDevices : spec.outputDevices;
 }
 
@@ -135,6 +176,9 @@ int FakeDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput)
 
 juce::AudioIODevice* FakeDeviceType::createDevice (const juce::String& outputName, const juce::String& inputName)
 {
+    if (! spec.serverRuns->load())
+        return nullptr;
+
     const auto out = spec.outputDevices.contains (outputName) ? outputName : juce::String();
     const auto in = spec.inputDevices.contains (inputName) ? inputName : juce::String();
 

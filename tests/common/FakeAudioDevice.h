@@ -2,7 +2,10 @@
 
 #include <JuceHeader.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 // An audio device that runs only when a test says so: pump (n) hands its callback one device block of n
 // samples on the calling thread, so a test drives device, device manager and everything behind them
@@ -22,6 +25,9 @@ struct FakeDeviceTypeSpec
     juce::Array<int> bufferSizes { 256, 512 };
     bool separateInputsAndOutputs = true;  // false: one list of devices that each play and record
     juce::Array<double> ratesThatFail;     // opening at one of these fails, as with a busy driver
+    // Whether the sound server behind the devices runs. Without it, as with JACK's, a scan lists no device and
+    // opening one fails; the test switches it (shared by the type and every device made from it).
+    std::shared_ptr<std::atomic<bool>> serverRuns = std::make_shared<std::atomic<bool>> (true);
 };
 
 class FakeDevice : public juce::AudioIODevice
@@ -33,6 +39,14 @@ public:
     // Delivers one device block of numSamples (which may exceed the announced buffer size, as some
     // drivers do). Nothing happens while the device is not started.
     void pump (int numSamples);
+
+    // As a device whose server quits does (JACK's): it closes itself and tells its callback that it stopped, from
+    // a thread of its own. The callback may wait for the message thread meanwhile, so the test keeps the message
+    // loop running until hasStoppedOnItsOwn().
+    void stopOnItsOwn();
+    // As a driver that fails does: it tells its callback of an error, from a thread of its own, and plays on.
+    void failOnItsOwn (const juce::String& message);
+    bool hasStoppedOnItsOwn() const { return ownStopDone.load(); }
 
     // The device opened by the manager's current setup; fails the test when there is none or it is not a fake.
     static FakeDevice& current (juce::AudioDeviceManager& manager);
@@ -51,10 +65,10 @@ public:
     juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                        double sampleRate, int bufferSizeSamples) override;
     void close() override;
-    bool isOpen() override { return opened; }
+    bool isOpen() override { return opened.load(); }
     void start (juce::AudioIODeviceCallback* callback) override;
     void stop() override;
-    bool isPlaying() override { return callback != nullptr; }
+    bool isPlaying() override { return callback.load() != nullptr; }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return rate; }
@@ -71,8 +85,10 @@ private:
     juce::BigInteger activeInputs, activeOutputs;
     double rate = 0.0;
     int bufferSize = 0;
-    bool opened = false;
-    juce::AudioIODeviceCallback* callback = nullptr;
+    std::atomic<bool> opened { false };
+    std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
+    std::thread ownThread;
+    std::atomic<bool> ownStopDone { false };
     std::vector<const float*> inputPointers;
     std::vector<float*> outputPointers;
 };
@@ -82,7 +98,8 @@ class FakeDeviceType : public juce::AudioIODeviceType
 public:
     explicit FakeDeviceType (FakeDeviceTypeSpec specToUse);
 
-    void scanForDevices() override {}
+    // Lists the devices while the server runs, as JACK's type does after a scan.
+    void scanForDevices() override;
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
@@ -91,6 +108,7 @@ public:
 
 private:
     const FakeDeviceTypeSpec spec;
+    bool serverSeen = true;
 };
 
 // Adds fake device types to every standalone plug-in holder created while it exists, before the holder

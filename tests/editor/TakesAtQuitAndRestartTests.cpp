@@ -557,3 +557,116 @@ INSTANTIATE_TEST_SUITE_P (
                      RestartCase { "StereoToMono", 48000.0, 2, 48000.0, 1, blockSize, "48000 Hz, 2 channels to 48000 Hz, 1 channel" },
                      RestartCase { "AnotherBufferSizeGoesOn", 48000.0, 2, 48000.0, 2, 512, "" }),
     nameOfRestart);
+
+//==============================================================================
+namespace
+{
+struct StopCase
+{
+    const char* name;
+    double rate;
+    int outputs;
+    bool reportsAnError; // else it stops by itself, as JACK's device does when the server quits
+};
+
+struct RecorderWhenTheDeviceStops : testing::TestWithParam<StopCase>
+{
+};
+
+std::string nameOfStop (const testing::TestParamInfo<StopCase>& info) { return info.param.name; }
+} // namespace
+
+// The audio device stops by itself during a take (JACK's, when its server quits) or reports an error, with the
+// settings open: the take ends there at once, whole up to that point, the REC light stops blinking and the save
+// popup says that the audio device stopped. The device is closed: the settings show that there is none (no rate,
+// no channels, the input meter at rest), no take starts without one, and choosing the device again brings the
+// guitar back.
+TEST_P (RecorderWhenTheDeviceStops, TheTakeEndsThereWholeAndTheSettingsShowNoDevice)
+{
+    TESSIK_SKIP_WITHOUT_SCREEN();
+
+    const auto& c = GetParam();
+    Session s (c.rate, c.outputs);
+    // The player chooses the device again here, before the app would open it again by itself.
+    s.holder().lostDeviceRetryMs = 3600 * 1000;
+    auto& manager = s.holder().deviceManager;
+
+    s.editor->checkStandaloneSettingsSetup();
+    s.editor->openStandaloneSettingsWindow();
+    auto& selector = *s.editor->standaloneSettingsWindow.inOutSettings->deviceSelector;
+    auto* panel = selector.getSettingsPanel();
+    ASSERT_NE (panel, nullptr);
+    auto* meter = panel->getInputLevelMeter();
+    ASSERT_NE (meter, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE (s.startTake());
+    s.play (120);
+    ASSERT_TRUE (testwait::pumpUntil ([meter] { return meter->getLevel() > 0.01f; })) << "the guitar shows on the meter";
+
+    if (c.reportsAnError)
+        s.device().failOnItsOwn ("the driver failed");
+    else
+        s.device().stopOnItsOwn();
+
+    ASSERT_TRUE (testwait::pumpUntil ([&manager] { return manager.getCurrentAudioDevice() == nullptr; }, 5000))
+        << "the device that stopped is still the manager's";
+    s.capturing = false;
+
+    // At once: the take has ended, its light is out, and the save popup says why.
+    ASSERT_TRUE (s.waitForTheSavePopup());
+    auto& popup = s.editor->recordingPopup;
+    EXPECT_FALSE (s.recorder().isRecording());
+    EXPECT_FALSE (s.editor->stopRecordingButton.isVisible());
+    EXPECT_FALSE (s.editor->recordingIndicator.isTimerRunning()) << "the REC light still blinks";
+    pumpMessages();
+    EXPECT_EQ (popup.problemLabel.getText(), juce::String ("Recording stopped: the audio device stopped"));
+    EXPECT_TRUE (s.log.contains ("Recording stopped where the audio device stopped")) << s.log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (s.log.contains (c.reportsAnError ? "reported an error" : "stopped by itself"));
+
+    // The settings show no device: both device boxes on none, no rate, no channels, and a meter at rest.
+    EXPECT_TRUE (testwait::pumpUntil ([meter] { return meter->getLevel() == 0.0f; }, 2000)) << "the meter stays at " << meter->getLevel();
+    EXPECT_EQ (panel->getOutputDeviceBox()->getSelectedId(), -1);
+    EXPECT_EQ (panel->getInputDeviceBox()->getSelectedId(), -1);
+    EXPECT_EQ (panel->getSampleRateBox(), nullptr);
+    EXPECT_EQ (panel->getBufferSizeBox(), nullptr);
+    EXPECT_EQ (panel->getInputChannelList(), nullptr);
+    EXPECT_EQ (panel->getOutputChannelList(), nullptr);
+
+    const auto image = writeSnapshot (*s.editor, juce::String ("editor_recorder_device_stopped_") + c.name + ".png");
+    EXPECT_TRUE (showsRedIn (image, popup.problemLabel.getBoundsInParent() + popup.getPosition()));
+
+    popup.saveButton.onClick();
+    EXPECT_FALSE (popup.isVisible());
+    expectTakeIsWhatPlayed (s.editor->recordingManager.getLastSavedFile(), s.played, c.rate);
+
+    // Without a device a take does not start: there is nothing to record at.
+    s.editor->startRecordingButton.triggerClick();
+    pumpMessages();
+    EXPECT_FALSE (s.recorder().isRecording());
+    EXPECT_TRUE (s.editor->recordingNotStartedPopup.isVisible());
+    s.editor->closePopupWindow (s.editor->recordingNotStartedPopup);
+
+    // The player chooses the output device again: the whole device comes back, at the rate, with the channels and
+    // the input it had, and the guitar is heard.
+    panel->getOutputDeviceBox()->setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (manager.getCurrentAudioDevice()->isPlaying());
+    EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, juce::String ("Fake Input"));
+    EXPECT_EQ (manager.getAudioDeviceSetup().inputChannels.toString (2), juce::String ("1"));
+    EXPECT_EQ (manager.getAudioDeviceSetup().outputChannels.countNumberOfSetBits(), c.outputs);
+    EXPECT_EQ (manager.getAudioDeviceSetup().sampleRate, c.rate);
+
+    float level = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        s.play (1);
+        level = juce::jmax (level, s.device().output.getMagnitude (0, 0, blockSize));
+    }
+    EXPECT_GT (level, 0.01f) << "the guitar is not heard again";
+}
+
+INSTANTIATE_TEST_SUITE_P (DeviceStops, RecorderWhenTheDeviceStops,
+                          testing::Values (StopCase { "Stops48kStereo", 48000.0, 2, false },
+                                           StopCase { "Stops44kMono", 44100.0, 1, false },
+                                           StopCase { "ReportsAnError48kStereo", 48000.0, 2, true }),
+                          nameOfStop);

@@ -559,6 +559,10 @@ void TessikEditorBase::setupSettingsWindowLambdas()
             holder->keepUndecidedTake = [safeThis = juce::Component::SafePointer<TessikEditorBase> (this)] (std::function<void (bool)> done) {
                 return safeThis != nullptr && safeThis->keepUndecidedTake (std::move (done));
             };
+            holder->audioStopped = [safeThis = juce::Component::SafePointer<TessikEditorBase> (this)] {
+                if (safeThis != nullptr)
+                    safeThis->audioStopped();
+            };
         }
 }
 

@@ -171,6 +171,9 @@ public:
         one unless the player typed another), and done is told whether it was kept. While the disk still finishes
         its file, the editor says so. False, and done is not called, when there is no such take. */
     bool keepUndecidedTake (std::function<void (bool kept)> done);
+    /** The standalone app's audio stopped with nothing to follow it (the device stopped, failed or was closed):
+        a running take ends there and the save popup says so; no take starts until the audio runs again. */
+    void audioStopped();
     /** The folder button's action: shows the recording folder in the desktop's file browser. */
     void openRecordingFolder();
     void addMetronomeComponents();

@@ -76,6 +76,10 @@ void TessikEditorBase::endTake()
     startRecordingButton.setEnabled (false);
     stopRecordingButton.setEnabled (false);
     openPopupWindow (recordingPopup);
+    // The audio device may end a take while the settings are open, which came to the front when they opened: the
+    // save popup goes over them, so that it says at once why the take ended.
+    if (standaloneSettingsWindow.isVisible())
+        standaloneSettingsWindow.toBehind (&recordingPopup);
     startRecordingButton.setVisible (true);
     stopRecordingButton.setVisible (false);
     recordingIndicator.stopBlinking();
@@ -101,11 +105,19 @@ void TessikEditorBase::takeFinished()
         juce::Logger::writeToLog ("Recording stopped where the audio device changed from " + audioChange
                                   + ": the take keeps what came before, at its own rate");
 
+    const auto audioStopped = recordingManager.didAudioStopEndTake();
+    if (audioStopped)
+        juce::Logger::writeToLog ("Recording stopped where the audio device stopped: the take keeps what came before");
+
     if (const auto result = recordingManager.getFinishedTakeResult(); result.failed())
     {
         juce::Logger::writeToLog ("Recording stopped early: " + result.getErrorMessage());
         recordingPopup.showProblem (recordingManager.lastFailureWasDiskFull() ? RecorderTexts::stoppedDiskFull
                                                                               : RecorderTexts::stoppedWriteFailed);
+    }
+    else if (audioStopped)
+    {
+        recordingPopup.showProblem (RecorderTexts::stoppedDeviceStopped);
     }
     else if (audioChange.isNotEmpty())
     {
@@ -123,6 +135,16 @@ void TessikEditorBase::takeFinished()
 
     if (finishQuit != nullptr)
         saveTakeBeforeQuit();
+}
+
+void TessikEditorBase::audioStopped()
+{
+    const auto running = stopRecordingButton.isVisible();
+    recordingManager.audioStopped();
+
+    // The take ended where the audio did; the save popup says so now rather than at the strip's next look.
+    if (running && ! recordingManager.isRecording())
+        endTake();
 }
 
 bool TessikEditorBase::keepUndecidedTake (std::function<void (bool kept)> done)

@@ -391,6 +391,7 @@ juce::Result Recorder::startRecording (const juce::File& file, bool)
     backgroundThread.addTimeSliceClient (runningTake.get());
 
     audioChangeThatEndedTake.clear();
+    audioStopEndedTake = false;
 
     const juce::ScopedLock sl (writerLock);
     activeNumChannels = channels;
@@ -415,6 +416,19 @@ void Recorder::audioRestarting (double rate)
 
     const auto describe = [] (double r, int c) { return juce::String (r, 0) + " Hz, " + juce::String (c) + (c == 1 ? " channel" : " channels"); };
     audioChangeThatEndedTake = describe (takeRate, takeChannels) + " to " + describe (rate, channels);
+    stopRecordingInBackground();
+}
+
+void Recorder::audioStopped()
+{
+    // Without audio there is no rate to record at: a take started now would stay empty.
+    setSampleRate (0.0);
+
+    if (runningTake == nullptr)
+        return;
+
+    audioStopEndedTake = true;
+    audioChangeThatEndedTake.clear();
     stopRecordingInBackground();
 }
 

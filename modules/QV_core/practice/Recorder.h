@@ -66,6 +66,13 @@ public:
         44100 Hz, 2 channels"); empty when nothing did. Cleared when the next take starts. */
     const juce::String& getAudioChangeThatEndedTake() const noexcept { return audioChangeThatEndedTake; }
 
+    /** Message thread, where the audio stops with nothing to follow it (the device stopped or failed, or none is
+        open any more): a running take ends here, finished in the background as a whole file, and
+        didAudioStopEndTake() then says so. No take starts until the audio starts again (audioRestarting). */
+    void audioStopped();
+    /** Message thread: whether the audio stopping ended the last take. Cleared when the next take starts. */
+    bool didAudioStopEndTake() const noexcept { return audioStopEndedTake; }
+
     /** Message thread: where the next takes' bytes go. */
     void setStreamMaker (StreamMaker maker)             { streamMaker = maker != nullptr ? std::move (maker) : checkedFileStreams(); }
 
@@ -131,6 +138,7 @@ private:
     juce::int64 lastTakeLostFrames = 0;                         // message thread
     double lastTakeRate = 0.0;                                  // message thread
     juce::String audioChangeThatEndedTake;                      // message thread
+    bool audioStopEndedTake = false;                            // message thread
     std::array<const float*, maxChannels> channelPointers {};   // audio thread, under writerLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Recorder)

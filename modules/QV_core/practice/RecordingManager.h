@@ -73,6 +73,10 @@ public:
     /** What changed when an audio device restart ended the last take, e.g. "48000 Hz, 2 channels to 44100 Hz,
         2 channels"; empty when the take ended otherwise. */
     juce::String getAudioChangeThatEndedTake() const        { return recorder != nullptr ? recorder->getAudioChangeThatEndedTake() : juce::String(); }
+    /** The audio stopped with nothing to follow it: a running take ends there (see Recorder::audioStopped). */
+    void audioStopped()                                     { if (recorder != nullptr) recorder->audioStopped(); }
+    /** Whether the audio stopping ended the last take. */
+    bool didAudioStopEndTake() const noexcept               { return recorder != nullptr && recorder->didAudioStopEndTake(); }
 
     /** Saves the take under name in the recording folder (creating the folder when missing);
         a taken name gets "_1", "_2", ... On success lastSavedFile is the new file. */

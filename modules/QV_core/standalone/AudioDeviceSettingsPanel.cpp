@@ -46,7 +46,10 @@ void SimpleDeviceManagerInputLevelMeter::timerCallback()
         return;
     }
 
-    const auto newLevel = (float) levelGetter->getCurrentLevel();
+    // The level getter keeps the last block's level when blocks stop coming: without a running device there is
+    // nothing to show.
+    auto* device = manager.getCurrentAudioDevice();
+    const auto newLevel = device != nullptr && device->isPlaying() ? (float) levelGetter->getCurrentLevel() : 0.0f;
 
     if (std::abs (level - newLevel) > 0.005f)
     {
@@ -307,9 +310,35 @@ void AudioDeviceSettingsPanel::updateConfig (bool outputDeviceChanged, bool inpu
         if (! type.hasSeparateInputsAndOutputs())
             config.inputDeviceName = config.outputDeviceName;
 
+        // With no device open (it stopped by itself, say), both boxes show none, but the setup still names what
+        // was there: choosing that device again brings back the whole of it, the other direction and the channels
+        // with it, not half a device that cannot hear the guitar.
+        auto choosingTheLastDeviceAgain = false;
+
+        if (manager().getCurrentAudioDevice() == nullptr && type.hasSeparateInputsAndOutputs())
+        {
+            const auto before = manager().getAudioDeviceSetup();
+
+            if (outputDeviceChanged && config.outputDeviceName == before.outputDeviceName && config.inputDeviceName.isEmpty()
+                && type.getDeviceNames (true).contains (before.inputDeviceName))
+            {
+                config.inputDeviceName = before.inputDeviceName;
+                choosingTheLastDeviceAgain = true;
+            }
+
+            if (inputDeviceChanged && config.inputDeviceName == before.inputDeviceName && config.outputDeviceName.isEmpty()
+                && type.getDeviceNames (false).contains (before.outputDeviceName))
+            {
+                config.outputDeviceName = before.outputDeviceName;
+                choosingTheLastDeviceAgain = true;
+            }
+        }
+
         // The holder opens a single guitar input; another input device keeps the channels chosen so far
         // instead of switching on all of its inputs.
-        if (inputDeviceChanged)
+        if (choosingTheLastDeviceAgain)
+            config.useDefaultInputChannels = config.useDefaultOutputChannels = false;
+        else if (inputDeviceChanged)
             config.useDefaultInputChannels = false;
         else
             config.useDefaultOutputChannels = true;

@@ -486,6 +486,134 @@ void TessikStandalonePluginHolder::audioDeviceStopped()
     player.setMidiOutput (nullptr);
     player.audioDeviceStopped();
     silentInput.setSize (0, 0);
+
+    // A restart stops the device too; the watch tells the two apart once the device has settled.
+    deviceWatch.deviceStopped();
+}
+
+void TessikStandalonePluginHolder::audioDeviceError (const String&)
+{
+    // Any thread, perhaps the device's own: the message is not copied here, the watch logs what it finds.
+    deviceWatch.deviceFailed();
+}
+
+//==============================================================================
+TessikStandalonePluginHolder::DeviceWatch::~DeviceWatch()
+{
+    cancelPendingUpdate();
+    stopTimer();
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::handleAsyncUpdate()
+{
+    lookPending = true;
+    startTimer (deviceSettleMs);
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::timerCallback()
+{
+    if (std::exchange (lookPending, false))
+        lookAtDevice();
+    else if (lost)
+        reopenLostDevice();
+
+    if (lost)
+        startTimer (holder.lostDeviceRetryMs);
+    else
+        stopTimer();
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice()
+{
+    auto& manager = holder.deviceManager;
+    auto* device = manager.getCurrentAudioDevice();
+    const auto failedMeanwhile = failed.exchange (false);
+
+    if (device != nullptr && device->isPlaying() && ! failedMeanwhile)
+    {
+        if (lost)
+            stopReopening ("another device was chosen");
+        return; // a restart
+    }
+
+    const auto setup = manager.getAudioDeviceSetup();
+    const auto name = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName;
+
+    // A device the manager still holds, with channels to play, that does not play: it stopped by itself. One
+    // without channels was left so by the player, and without a device the manager closed it or none opened.
+    const auto stoppedByItself = device != nullptr
+                                 && (failedMeanwhile || ! setup.inputChannels.isZero() || ! setup.outputChannels.isZero());
+
+    if (! stoppedByItself)
+    {
+        Logger::writeToLog ("The audio stopped: " + String (device == nullptr ? "no audio device is open" : "no channel of the audio device is chosen"));
+        if (holder.audioStopped != nullptr)
+            holder.audioStopped();
+        return;
+    }
+
+    Logger::writeToLog ("The audio device " + manager.getCurrentAudioDeviceType() + " \"" + name + "\" "
+                        + (failedMeanwhile ? "reported an error" : "stopped by itself")
+                        + "; it is closed and opened again every " + String (holder.lostDeviceRetryMs) + " ms until it runs");
+
+    if (holder.audioStopped != nullptr)
+        holder.audioStopped();
+
+    lost = true;
+    lostSetup = setup;
+    lostType = manager.getCurrentAudioDeviceType();
+
+    // Closed, the settings show that there is no device, and choosing it again makes a new one: the dead one
+    // would answer as the same device, with no rate and no channels.
+    manager.closeAudioDevice();
+    manager.sendChangeMessage();
+
+    if (auto* type = manager.getCurrentDeviceTypeObject())
+        lastSeenNames = type->getDeviceNames (false);
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::reopenLostDevice()
+{
+    auto& manager = holder.deviceManager;
+
+    if (auto* device = manager.getCurrentAudioDevice(); device != nullptr && device->isPlaying())
+    {
+        stopReopening ("another device was chosen");
+        return;
+    }
+
+    if (manager.getCurrentAudioDeviceType() != lostType)
+    {
+        stopReopening ("another device type was chosen");
+        return;
+    }
+
+    // A sound server that comes back lists its devices again; the settings follow what is there meanwhile.
+    if (auto* type = manager.getCurrentDeviceTypeObject())
+    {
+        type->scanForDevices();
+
+        if (const auto names = type->getDeviceNames (false); names != lastSeenNames)
+        {
+            lastSeenNames = names;
+            manager.sendChangeMessage();
+        }
+    }
+
+    // Not as the player's choice: the stored setup keeps what the player chose.
+    const auto error = manager.setAudioDeviceSetup (lostSetup, false);
+
+    if (auto* device = manager.getCurrentAudioDevice(); error.isEmpty() && device != nullptr && device->isPlaying())
+    {
+        lost = false;
+        Logger::writeToLog ("The audio device " + lostType + " \"" + device->getName() + "\" runs again");
+    }
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::stopReopening (const String& why)
+{
+    lost = false;
+    Logger::writeToLog ("The audio device that stopped by itself is no longer opened again: " + why);
 }
 
 //==============================================================================
@@ -534,5 +662,10 @@ void TessikStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceIOCallbac
 void TessikStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceStopped()
 {
     static_cast<AudioIODeviceCallback&> (wrapped).audioDeviceStopped();
+}
+
+void TessikStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceError (const String& errorMessage)
+{
+    static_cast<AudioIODeviceCallback&> (wrapped).audioDeviceError (errorMessage);
 }
 } // namespace juce

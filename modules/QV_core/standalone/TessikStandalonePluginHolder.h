@@ -108,6 +108,19 @@ public:
     void requestQuit();
     bool isQuitWaitingForTake() const noexcept { return quitWaitsForTake; }
 
+    /** Installed by the editor: the audio stopped with nothing to follow it (the device stopped or failed by
+        itself, or none is open any more), as opposed to a restart; a take ends there. */
+    std::function<void()> audioStopped;
+
+    /** How long after a stop the device is looked at: a restart that the device manager makes is over by then,
+        and a device that stops by itself (JACK's server quitting) has finished closing on its own thread. */
+    static constexpr int deviceSettleMs = 100;
+    /** How often a device that stopped by itself is opened again, with the setup it had, until it runs (a test
+        may wait longer, to choose the device itself, or less). */
+    int lostDeviceRetryMs = 2000;
+    /** True while a device that stopped by itself is being opened again. */
+    bool isReopeningLostDevice() const noexcept { return deviceWatch.isReopening(); }
+
     //==============================================================================
     std::function<void()> audioSettingsClicked;
     OptionalScopedPointer<PropertySet> settings;
@@ -136,6 +149,7 @@ public:
                                                float* const* outputChannelData, int numOutputChannels,
                                                int numSamples, const AudioIODeviceCallbackContext& context) override;
         void audioDeviceStopped() override;
+        void audioDeviceError (const String& errorMessage) override;
 
     private:
         TessikStandalonePluginHolder& wrapped;
@@ -145,6 +159,39 @@ public:
     };
 
     CallbackMaxSizeEnforcer blockSizeEnforcer { *this };
+
+    /** Tells a device that stops or fails by itself (a JACK server that quits, a driver's error) from a restart
+        that the device manager makes, on the message thread once the device has settled. Such a device is closed,
+        so that the settings show that there is none and choosing it opens it anew, and it is opened again with
+        the setup it had until it runs or the player chooses another. */
+    class DeviceWatch : private AsyncUpdater,
+                        private Timer
+    {
+    public:
+        explicit DeviceWatch (TessikStandalonePluginHolder& holderToWatch) : holder (holderToWatch) {}
+        ~DeviceWatch() override;
+
+        /** Any thread. */
+        void deviceStopped() { triggerAsyncUpdate(); }
+        void deviceFailed() { failed.store (true); triggerAsyncUpdate(); }
+
+        bool isReopening() const noexcept { return lost; }
+
+    private:
+        void handleAsyncUpdate() override;
+        void timerCallback() override;
+        void lookAtDevice();
+        void reopenLostDevice();
+        void stopReopening (const String& why);
+
+        TessikStandalonePluginHolder& holder;
+        std::atomic<bool> failed { false };
+        bool lookPending = false;                       // message thread from here on
+        bool lost = false;
+        AudioDeviceManager::AudioDeviceSetup lostSetup;
+        String lostType;
+        StringArray lastSeenNames;
+    };
 
 private:
     void openDevices (bool enableAudioInput, const String& preferredDefaultDeviceName);
@@ -161,6 +208,10 @@ private:
                                            int numSamples, const AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (AudioIODevice* device) override;
     void audioDeviceStopped() override;
+    void audioDeviceError (const String& errorMessage) override;
+
+    // Declared after the device manager, so that it goes first: it never looks at a manager that is gone.
+    DeviceWatch deviceWatch { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TessikStandalonePluginHolder)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessikStandalonePluginHolder)

@@ -15,6 +15,7 @@ inline constexpr const char* notStarted = "Recording couldn't start";
 inline constexpr const char* stoppedDiskFull = "Recording stopped: the disk is full";
 inline constexpr const char* stoppedWriteFailed = "Recording stopped: it could not be written";
 inline constexpr const char* stoppedDeviceChanged = "Recording stopped: the audio device changed";
+inline constexpr const char* stoppedDeviceStopped = "Recording stopped: the audio device stopped";
 inline constexpr const char* notSavedDiskFull = "Not saved: the disk is full";
 inline constexpr const char* notSaved = "Not saved: the file could not be written";
 inline constexpr const char* waitingForDisk = "Waiting for the disk to finish the take...";
