@@ -11,7 +11,7 @@ set(kept "${SCRATCH}/kept")
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${anchors}" "${kept}")
 
-foreach(module IN ITEMS juce_audio_processors juce_audio_plugin_client juce_gui_basics)
+foreach(module IN ITEMS juce_audio_processors juce_audio_plugin_client juce_gui_basics juce_audio_devices)
     file(COPY "${JUCE_MODULES}/${module}" DESTINATION "${modules}")
 endforeach()
 
