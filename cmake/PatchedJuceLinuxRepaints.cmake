@@ -221,6 +221,130 @@ foreach(_tonedial_part change get)
         CHECK "Check whether this JUCE still sets window properties through the atoms it looks up only if they exist")
 endforeach()
 
+# Xlib reads everything the X server has sent whenever a call waits for a reply, and keeps the events among it in
+# a queue of its own. JUCE's message loop waits for the connection to have something to read; an event that a
+# call elsewhere (a timer asking where the pointer is, a window brought to the front) has read into that queue
+# leaves nothing to read there, and waits until the server sends something else. A click taken so, right after a
+# choice in one of the audio settings' drop-downs, was handled only at the next click: two menus opened at once,
+# and the click meant for one of them closed both. In the copy, after every request Xlib makes, events left in
+# its queue are handed to the window system at once, through a message of their own.
+set(_tonedial_xwindows_queued_helper_old [=[
+bool XWindowSystem::initialiseXDisplay()
+{
+]=])
+set(_tonedial_xwindows_queued_helper_new [=[
+namespace XEventsReadAhead
+{
+    using AfterFunction = int (*) (::Display*);
+    using SetAfterFunction = AfterFunction (*) (::Display*, AfterFunction);
+
+    static std::function<void()> dispatchEvents;     // message thread
+    static bool dispatching = false;                 // message thread
+    static std::atomic<bool> dispatchPosted { false };
+    static AfterFunction previousAfterFunction = nullptr;
+
+    static SetAfterFunction findSetAfterFunction()
+    {
+        static DynamicLibrary xlib;
+        if (xlib.getNativeHandle() == nullptr)
+            xlib.open ("libX11.so.6");
+        return reinterpret_cast<SetAfterFunction> (xlib.getFunction ("XSetAfterFunction"));
+    }
+
+    // Called by Xlib after each request it sends (outside its display lock), on the thread that sent it.
+    static int afterRequest (::Display* d)
+    {
+        const auto onMessageThread = MessageManager::existsAndIsCurrentThread();
+
+        // A dispatch under way takes what is queued; otherwise the queued events get one of their own.
+        if (QLength (d) > 0 && ! (onMessageThread && dispatching) && ! dispatchPosted.exchange (true))
+            MessageManager::callAsync ([]
+            {
+                dispatchPosted = false;
+                if (dispatchEvents != nullptr)
+                    dispatchEvents();
+            });
+
+        return previousAfterFunction != nullptr ? previousAfterFunction (d) : 0;
+    }
+
+    static void start (::Display* d, std::function<void()> dispatch)
+    {
+        dispatchEvents = std::move (dispatch);
+        if (auto setAfterFunction = findSetAfterFunction())
+        {
+            XWindowSystemUtilities::ScopedXLock xLock;
+            previousAfterFunction = setAfterFunction (d, afterRequest);
+        }
+    }
+
+    static void stop (::Display* d)
+    {
+        if (auto setAfterFunction = findSetAfterFunction(); setAfterFunction != nullptr && dispatchEvents != nullptr)
+        {
+            XWindowSystemUtilities::ScopedXLock xLock;
+            setAfterFunction (d, previousAfterFunction);
+        }
+        dispatchEvents = nullptr;
+    }
+}
+
+bool XWindowSystem::initialiseXDisplay()
+{
+]=])
+
+set(_tonedial_xwindows_queued_register_old [=[
+    // Setup input event handler
+    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),
+                                        [this] (int)
+                                        {
+                                            do
+                                            {
+]=])
+set(_tonedial_xwindows_queued_register_new [=[
+    // Setup input event handler
+    auto dispatchEvents = [this]
+                                        {
+                                            const ScopedValueSetter<bool> dispatching (XEventsReadAhead::dispatching, true);
+
+                                            do
+                                            {
+]=])
+
+set(_tonedial_xwindows_queued_registered_old [=[
+                                            } while (display != nullptr);
+                                        });
+
+    return true;
+}
+]=])
+set(_tonedial_xwindows_queued_registered_new [=[
+                                            } while (display != nullptr);
+                                        };
+
+    LinuxEventLoop::registerFdCallback (X11Symbols::getInstance()->xConnectionNumber (display),
+                                        [dispatchEvents] (int) { dispatchEvents(); });
+    XEventsReadAhead::start (display, dispatchEvents);
+
+    return true;
+}
+]=])
+
+set(_tonedial_xwindows_queued_stop_old [=[
+        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
+]=])
+set(_tonedial_xwindows_queued_stop_new [=[
+        XEventsReadAhead::stop (display);
+        LinuxEventLoop::unregisterFdCallback (X11Symbols::getInstance()->xConnectionNumber (display));
+]=])
+
+foreach(_tonedial_part queued_helper queued_register queued_registered queued_stop)
+    tonedial_patch_juce_text(_tonedial_xwindows_text "${_tonedial_xwindows_${_tonedial_part}_old}" "${_tonedial_xwindows_${_tonedial_part}_new}"
+        FILE "${_tonedial_gui_src}/${_tonedial_xwindows_file}"
+        WHY "events that Xlib read ahead are handled at once"
+        CHECK "Check whether this JUCE still waits only on the X connection for events")
+endforeach()
+
 # Timestamps are kept, so unchanged files are not copied again; a patched file is written only when its
 # patched text changes.
 file(COPY "${_tonedial_gui_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"

@@ -28,11 +28,12 @@ app_packages=(
 
 test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    # GUI tests and the app's own tests run on an X server of their own, some under openbox.
-    xvfb xauth openbox
+    # GUI tests and the app's own tests run on an X server of their own, some under openbox; a few click
+    # through the server itself (XTest).
+    xvfb xauth openbox libxtst-dev
     # The host tests run the plug-in in Ardour headless (ardour7-lua, the Dummy backend).
     ardour
-    # The app footprint bench plays through JACK's dummy driver (jackd, jack_wait, jack_metro, ...).
+    # The app footprint bench and a device test play through JACK's dummy driver (jackd, jack_wait, ...).
     jackd2
 )
 
