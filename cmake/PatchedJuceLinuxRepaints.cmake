@@ -71,6 +71,93 @@ foreach(_tonedial_part repaint idle vblank)
         CHECK "Check whether this JUCE still paints Linux windows from an endless timer")
 endforeach()
 
+# JUCE learns the window manager's frame around a window once and keeps it: later changes of the frame's
+# extents, which the window manager announces, are read only while none is known. A window shown maximised
+# first (the app quit maximised) kept the maximised frame's extents (openbox's has no border) after it was
+# restored, and JUCE places a window by its client's position less that frame: every later change of its
+# bounds (the app settling its size) moved it by the difference, a pixel or two right and down. In the copy the
+# extents are read again whenever they may have changed.
+set(_tonedial_windowing_frame_old [=[
+        else if (! windowBorder
+                 || ((*windowBorder).getTopAndBottom() == 0 && (*windowBorder).getLeftAndRight() == 0))
+        {
+            windowBorder = [&]()
+            {
+                if (auto unscaledBorderSize = XWindowSystem::getInstance()->getBorderSize (windowH))
+                    return OptionalBorderSize { (*unscaledBorderSize).multipliedBy (1.0 / currentScaleFactor) };
+
+                return OptionalBorderSize {};
+            }();
+        }
+]=])
+set(_tonedial_windowing_frame_new [=[
+        else if (auto unscaledBorderSize = XWindowSystem::getInstance()->getBorderSize (windowH))
+        {
+            // The frame as the window manager has it now, not as it was first announced.
+            windowBorder = OptionalBorderSize { (*unscaledBorderSize).multipliedBy (1.0 / currentScaleFactor) };
+        }
+]=])
+tonedial_patch_juce_text(_tonedial_windowing_text "${_tonedial_windowing_frame_old}" "${_tonedial_windowing_frame_new}"
+    FILE "${_tonedial_gui_src}/${_tonedial_windowing_file}"
+    WHY "a window restored from maximised is placed by its present frame"
+    CHECK "Check whether this JUCE still keeps the first frame extents it learns for a window")
+
+# JUCE keeps a window's bounds in its own pixels and, at every change of them, sends the window to those
+# converted to the server's. A change of size alone thus moved the window wherever JUCE's pixels do not name its
+# place exactly: on a display scaled by 2, a window whose frame has an odd border (openbox's is one pixel wide)
+# jumped two of the server's pixels sideways each time the app settled on a size. In the copy a change of size
+# alone asks for the place the frame has, as the X server has it.
+set(_tonedial_windowing_place_old [=[
+    void forceSetBounds (const Rectangle<int>& correctedNewBounds, bool isNowFullScreen)
+    {
+        bounds = correctedNewBounds;
+
+        updateScaleFactorFromNewBounds (bounds, false);
+
+        auto physicalBounds = parentWindow == 0 ? Desktop::getInstance().getDisplays().logicalToPhysical (bounds)
+                                                : bounds * currentScaleFactor;
+]=])
+set(_tonedial_windowing_place_new [=[
+    // For a change of size alone: the place to ask for so that the frame stays where the X server has it.
+    // XWindowSystem::setBounds takes the frame as JUCE knows it off the place it is given, and the window
+    // manager puts the frame there. Nothing while the server's place is not JUCE's (a move not yet carried out).
+    std::optional<Point<int>> physicalPlaceKept (Rectangle<int> physicalBounds) const
+    {
+        if (parentWindow != 0 || windowH == 0)
+            return {};
+
+        auto* windowSystem = XWindowSystem::getInstance();
+        const auto client = windowSystem->getWindowBounds (windowH, parentWindow).getPosition();
+        const auto& displays = Desktop::getInstance().getDisplays();
+
+        if (displays.physicalToLogical (physicalBounds.withPosition (client)).getPosition() != bounds.getPosition())
+            return {};
+
+        const auto announced = windowSystem->getBorderSize (windowH);
+        const auto actual = announced ? *announced : BorderSize<int>();
+        const auto known = windowBorder ? windowBorder->multipliedBy (currentScaleFactor) : BorderSize<int>();
+        return client - Point<int> (actual.getLeft(), actual.getTop()) + Point<int> (known.getLeft(), known.getTop());
+    }
+
+    void forceSetBounds (const Rectangle<int>& correctedNewBounds, bool isNowFullScreen)
+    {
+        const auto sizeAlone = correctedNewBounds.getPosition() == bounds.getPosition() && ! isNowFullScreen && ! fullScreen;
+        bounds = correctedNewBounds;
+
+        updateScaleFactorFromNewBounds (bounds, false);
+
+        auto physicalBounds = parentWindow == 0 ? Desktop::getInstance().getDisplays().logicalToPhysical (bounds)
+                                                : bounds * currentScaleFactor;
+
+        if (sizeAlone)
+            if (const auto kept = physicalPlaceKept (physicalBounds))
+                physicalBounds.setPosition (*kept);
+]=])
+tonedial_patch_juce_text(_tonedial_windowing_text "${_tonedial_windowing_place_old}" "${_tonedial_windowing_place_new}"
+    FILE "${_tonedial_gui_src}/${_tonedial_windowing_file}"
+    WHY "a change of a window's size alone leaves it where it is"
+    CHECK "Check whether this JUCE still places a resized Linux window by its position in JUCE's own pixels")
+
 # A text field keeps a JUCE timer and a global mouse listener for its whole life, focused or not: its caret
 # blinks on a timer that never stops (hidden while the field has no focus, but still ticking), and the
 # listener, which only remembers whether the last press was in the field, makes JUCE poll the pointer ten

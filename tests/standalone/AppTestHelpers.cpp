@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -202,11 +203,14 @@ WindowManager::WindowManager (Display* display, const std::string& displayName)
     if (pid <= 0)
         return;
 
-    // A window manager announces itself with a check window on the root.
+    // A window manager announces itself with a check window on the root, and then the screen's work area. JUCE
+    // finds the displays, and their scale, through the work area only: an app started before it is announced
+    // sees no scale.
     for (int waited = 0; waited < 20000 && ! managing; waited += 50)
     {
-        long check = 0;
-        managing = cardinalProperty (display, DefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK", &check, 1) == 1 && check != 0;
+        long check = 0, workArea[4] = {};
+        managing = cardinalProperty (display, DefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK", &check, 1) == 1 && check != 0
+                   && cardinalProperty (display, DefaultRootWindow (display), "_NET_WORKAREA", workArea, 4) == 4;
         if (! managing)
         {
             if (waitpid (pid, nullptr, WNOHANG) == pid)
@@ -286,6 +290,36 @@ void createWindowManagerAtoms (Display* display)
         XInternAtom (display, name, False);
 
     XSync (display, False);
+}
+
+Window announceWindowScale (Display* display, int scale)
+{
+    const auto root = DefaultRootWindow (display);
+    const auto owner = XCreateSimpleWindow (display, root, -10, -10, 1, 1, 0, 0, 0);
+    const auto selection = XInternAtom (display, "_XSETTINGS_S0", False);
+    XSetSelectionOwner (display, selection, owner, CurrentTime);
+    if (XGetSelectionOwner (display, selection) != owner)
+        return 0;
+
+    // The settings as the XSETTINGS specification lays them out, least significant byte first: a header
+    // (byte order, serial, count), then one integer setting (type, name length, name padded to four bytes,
+    // the serial it last changed at, value).
+    std::vector<unsigned char> data;
+    const auto add32 = [&] (std::uint32_t v) { for (int i = 0; i < 4; ++i) data.push_back ((unsigned char) (v >> (8 * i))); };
+    const std::string name = "Gdk/WindowScalingFactor";
+    data.insert (data.end(), { 0 /* LSBFirst */, 0, 0, 0 });
+    add32 (0);
+    add32 (1);
+    data.insert (data.end(), { 0 /* integer */, 0, (unsigned char) name.size(), (unsigned char) (name.size() >> 8) });
+    data.insert (data.end(), name.begin(), name.end());
+    data.resize ((data.size() + 3) & ~(size_t) 3, 0);
+    add32 (0);
+    add32 ((std::uint32_t) scale);
+
+    const auto settings = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+    XChangeProperty (display, owner, settings, settings, 8, PropModeReplace, data.data(), (int) data.size());
+    XSync (display, False);
+    return owner;
 }
 
 int ignoreXErrors (Display*, XErrorEvent*)

@@ -65,6 +65,11 @@ int waitForExit (pid_t pid, int timeoutMs);
 // first, as on the desktops the app runs on; the server keeps them while this connection stays open.
 void createWindowManagerAtoms (Display* display);
 
+// Acts as the desktop's settings manager (XSETTINGS, as GNOME's and Xfce's do) announcing a window scale:
+// JUCE reads "Gdk/WindowScalingFactor" when the app starts and draws that many server pixels to its own.
+// The announcing window, which must live as long as the app may ask; 0 when it could not be made.
+Window announceWindowScale (Display* display, int scale);
+
 // A window that vanishes between two requests (the app's own, as it closes) is not an error here.
 int ignoreXErrors (Display*, XErrorEvent*);
 

@@ -11,10 +11,13 @@ namespace
 {
 constexpr int screenWidth = 1280, screenHeight = 1024;
 
-// Xvfb with openbox, and a connection of the test's own to watch them.
+// Xvfb with openbox, and a connection of the test's own to watch them. At a scale of 2 the screen has twice
+// the pixels each way and the desktop's settings manager tells the app to draw two pixels to its one, so the
+// app sees the same 1280 x 1024 screen of its own pixels.
 struct Desktop
 {
-    Desktop() : server ("1280x1024x24")
+    explicit Desktop (int scaleToUse = 1)
+        : scale (scaleToUse), server (scale == 1 ? "1280x1024x24" : "2560x2048x24")
     {
         if (server.display.empty())
             return;
@@ -24,6 +27,8 @@ struct Desktop
             return;
 
         XSetErrorHandler (ignoreXErrors);
+        if (scale != 1)
+            settingsManager = announceWindowScale (display, scale);
         windowManager = std::make_unique<WindowManager> (display, server.display);
     }
 
@@ -39,13 +44,20 @@ struct Desktop
     {
         if (server.display.empty() || display == nullptr)
             return "needs Xvfb";
+        if (scale != 1 && settingsManager == 0)
+            return "could not announce the window scale";
         if (windowManager == nullptr || ! windowManager->running())
             return "needs openbox (scripts/install-deps.sh installs it)";
         return {};
     }
 
+    // The whole screen, in the server's pixels.
+    juce::Rectangle<int> screen() const { return { 0, 0, scale * screenWidth, scale * screenHeight }; }
+
+    int scale;
     OwnXServer server;
     Display* display = nullptr;
+    Window settingsManager = 0;
     std::unique_ptr<WindowManager> windowManager;
 };
 
@@ -213,45 +225,56 @@ TEST (StandaloneAppUnderAWindowManager, AResizeFromOutsideSettlesWithTheBannerAn
 // The same stored position gives the same place at every start, to the pixel: one that fits is kept exactly,
 // the corner (0, 0) included, and one off the screen is brought back to one place. The window came back one
 // pixel (the frame's border) and a title bar's height apart from one start to the next, as the window manager
-// or the app won the race to place it, and (0, 0) came back at (-1, 0).
+// or the app won the race to place it, and (0, 0) came back at (-1, 0). On a display scaled by 2 the position
+// is stored in the app's own pixels, each two of the server's: the frame's offset in the server's pixels was
+// taken from the app's position, and the window crept up by ten of its pixels at every start.
 TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEveryStart)
 {
-    Desktop desktop;
-    SKIP_OR_FAIL_WITHOUT (desktop);
-    AppHome home;
-
+    int unscaledWidth = 0;
+    for (const int scale : { 1, 2 })
     {
-        AppRun run (desktop, home);
-        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
-    }
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        Desktop desktop (scale);
+        SKIP_OR_FAIL_WITHOUT (desktop);
+        AppHome home;
 
-    struct Case
-    {
-        juce::Point<int> stored;
-        bool fits; // the whole frame fits on the screen there
-    };
-    const Case cases[] = { { { 0, 0 }, true },      { { 120, 90 }, true },        { { 1, 1 }, true },
-                           { { 100, 1000 }, false }, { { -3000, -200 }, false }, { { 5000, 4000 }, false } };
-
-    for (const auto& c : cases)
-    {
-        std::optional<juce::Point<int>> first;
-        for (int start = 1; start <= 3; ++start)
         {
-            storePosition (home.settingsFile(), c.stored);
             AppRun run (desktop, home);
             ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
-            const auto frame = run.frameBounds();
-            EXPECT_TRUE (screen.contains (frame)) << c.stored.toString() << " -> " << frame.toString();
-            if (c.fits)
-                EXPECT_EQ (frame.getPosition(), c.stored) << "start " << start;
-            if (! first)
-                first = frame.getPosition();
-            EXPECT_EQ (frame.getPosition(), *first) << c.stored.toString() << ", start " << start;
+            if (scale == 1)
+                unscaledWidth = run.bounds.getWidth();
+            else
+                ASSERT_EQ (run.bounds.getWidth(), scale * unscaledWidth) << "the app does not draw at the desktop's scale";
+        }
 
-            EXPECT_EQ (run.close(), 0);
-            EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (frame.getPosition()))
-                << c.stored.toString() << ": the place it closed at is stored";
+        struct Case
+        {
+            juce::Point<int> stored;
+            bool fits; // the whole frame fits on the screen there
+        };
+        const Case cases[] = { { { 0, 0 }, true },      { { 120, 90 }, true },        { { 1, 1 }, true },
+                               { { 100, 1000 }, false }, { { -3000, -200 }, false }, { { 5000, 4000 }, false } };
+
+        for (const auto& c : cases)
+        {
+            std::optional<juce::Point<int>> first;
+            for (int start = 1; start <= 3; ++start)
+            {
+                storePosition (home.settingsFile(), c.stored);
+                AppRun run (desktop, home);
+                ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+                const auto frame = run.frameBounds();
+                EXPECT_TRUE (desktop.screen().contains (frame)) << c.stored.toString() << " -> " << frame.toString();
+                if (c.fits)
+                    EXPECT_EQ (frame.getPosition(), c.stored * scale) << "start " << start;
+                if (! first)
+                    first = frame.getPosition();
+                EXPECT_EQ (frame.getPosition(), *first) << c.stored.toString() << ", start " << start;
+
+                EXPECT_EQ (run.close(), 0);
+                EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (frame.getPosition() / scale))
+                    << c.stored.toString() << ": the place it closed at is stored";
+            }
         }
     }
 }
@@ -310,81 +333,97 @@ TEST (StandaloneAppUnderAWindowManager, MaximisedTheEditorIsCentredOnBlack)
 
 // Quit while maximised, the app comes back maximised; restoring it then gives back the size and place it had
 // before it was maximised, and quitting restored brings it back there, not maximised. It came back
-// un-maximised at its largest size in the top-left corner, and the earlier size and place were lost.
+// un-maximised at its largest size in the top-left corner, and the earlier size and place were lost. Shown
+// maximised first, the app then kept the maximised frame's measure (openbox's has no border) for the restored
+// window, and each size it settled on afterwards moved the window a pixel right and down. The same on a display
+// scaled by 2, where every place and size is twice as many of the server's pixels.
 TEST (StandaloneAppUnderAWindowManager, QuitMaximisedItComesBackMaximisedOverItsEarlierSizeAndPlace)
 {
-    Desktop desktop;
-    SKIP_OR_FAIL_WITHOUT (desktop);
-    AppHome home;
-
-    // The size and place a player gave it: the editor 972 wide, its banner above it, the frame at (120, 90).
-    const int editorWidth = 972, editorHeight = 696, banner = (int) (editorHeight * 0.04);
-    juce::Rectangle<int> normal, normalFrame;
+    for (const int scale : { 1, 2 })
     {
-        AppRun run (desktop, home);
-        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
-        moveResizeThroughWindowManager (desktop.display, run.window, 120, 90, editorWidth, editorHeight + banner);
-        normal = settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b)
-                                  { return b.getWidth() == editorWidth && b.getHeight() == editorHeight + banner; });
-        normalFrame = run.frameBounds();
-        ASSERT_EQ (normal.getWidth(), editorWidth);
-        ASSERT_EQ (normalFrame.getPosition(), juce::Point<int> (120, 90));
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        Desktop desktop (scale);
+        SKIP_OR_FAIL_WITHOUT (desktop);
+        AppHome home;
 
-        maximiseThroughWindowManager (desktop.display, run.window);
-        const auto maximised = settledBoundsOf (desktop.display, run.window, [] (juce::Rectangle<int> b)
-                                                { return b.getWidth() > 1250 && b.getHeight() > 950; });
-        ASSERT_GT (maximised.getWidth(), 1250) << "openbox did not maximise the window";
-        EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
-    }
-    EXPECT_EQ (storedValue (home.settingsFile(), "windowMaximised"), std::optional<juce::String> ("1"));
-    EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition()));
-
-    for (int start = 1; start <= 2; ++start)
-    {
-        AppRun run (desktop, home);
-        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
-        const auto shown = settledBoundsOf (desktop.display, run.window, [] (juce::Rectangle<int> b)
-                                            { return b.getWidth() > 1250 && b.getHeight() > 950; });
-        EXPECT_GT (shown.getWidth(), 1250) << "start " << start << ": not maximised";
-        EXPECT_TRUE (isMaximisedByWindowManager (desktop.display, run.window)) << "start " << start;
-
-        if (start == 2)
+        // The size and place a player gave it: the editor 972 wide, its banner above it, the frame at (120, 90).
+        const int editorWidth = 972, editorHeight = 696, banner = (int) (editorHeight * 0.04);
+        const auto isMaximised = [&] (juce::Rectangle<int> b) { return b.getWidth() > 1250 * scale && b.getHeight() > 950 * scale; };
+        const auto isRestored = [&] (juce::Rectangle<int> b) { return b.getWidth() < 1250 * scale; };
+        juce::Rectangle<int> normal, normalFrame;
         {
-            // Quit maximised straight away: its place is the one it restores to.
+            AppRun run (desktop, home);
+            ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+            moveResizeThroughWindowManager (desktop.display, run.window, 120 * scale, 90 * scale, editorWidth * scale,
+                                            (editorHeight + banner) * scale);
+            normal = settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b)
+                                      { return b.getWidth() == editorWidth * scale && b.getHeight() == (editorHeight + banner) * scale; });
+            normalFrame = run.frameBounds();
+            ASSERT_EQ (normal.getWidth(), editorWidth * scale);
+            ASSERT_EQ (normalFrame.getPosition(), juce::Point<int> (120, 90) * scale);
+
+            maximiseThroughWindowManager (desktop.display, run.window);
+            const auto maximised = settledBoundsOf (desktop.display, run.window, isMaximised);
+            ASSERT_TRUE (isMaximised (maximised)) << "openbox did not maximise the window";
             EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
-            EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition())) << "start " << start;
-            break;
+        }
+        EXPECT_EQ (storedValue (home.settingsFile(), "windowMaximised"), std::optional<juce::String> ("1"));
+        EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition() / scale));
+
+        for (int start = 1; start <= 2; ++start)
+        {
+            AppRun run (desktop, home);
+            ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+            const auto shown = settledBoundsOf (desktop.display, run.window, isMaximised);
+            EXPECT_TRUE (isMaximised (shown)) << "start " << start << ": not maximised";
+            EXPECT_TRUE (isMaximisedByWindowManager (desktop.display, run.window)) << "start " << start;
+
+            if (start == 2)
+            {
+                // Quit maximised straight away: its place is the one it restores to.
+                EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
+                EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition() / scale)) << "start " << start;
+                break;
+            }
+
+            // Restored, it has the size and place it had before it was maximised.
+            maximiseThroughWindowManager (desktop.display, run.window, false);
+            const auto restored = settledBoundsOf (desktop.display, run.window, isRestored);
+            EXPECT_FALSE (isMaximisedByWindowManager (desktop.display, run.window));
+            EXPECT_EQ (restored, normal) << "start " << start;
+            EXPECT_EQ (run.frameBounds(), normalFrame) << "start " << start;
+
+            // Given a size from outside that the editor does not take, the window settles on the editor's own
+            // size where the window manager put it.
+            moveResizeThroughWindowManager (desktop.display, run.window, normalFrame.getX(), normalFrame.getY(),
+                                            normal.getWidth() + 30 * scale, normal.getHeight());
+            const auto settled = settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b) { return b.getWidth() == normal.getWidth(); });
+            EXPECT_EQ (settled, normal) << "start " << start;
+            EXPECT_EQ (run.frameBounds(), normalFrame) << "start " << start << ": moved when it settled on its size";
+
+            // And maximised again before quitting.
+            maximiseThroughWindowManager (desktop.display, run.window);
+            settledBoundsOf (desktop.display, run.window, isMaximised);
+            EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
+            EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition() / scale)) << "start " << start;
         }
 
-        // Restored, it has the size and place it had before it was maximised.
-        maximiseThroughWindowManager (desktop.display, run.window, false);
-        const auto restored = settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b) { return b.getWidth() < 1250; });
-        EXPECT_FALSE (isMaximisedByWindowManager (desktop.display, run.window));
-        EXPECT_EQ (restored, normal) << "start " << start;
-        EXPECT_EQ (run.frameBounds(), normalFrame) << "start " << start;
-
-        // And maximised again before quitting.
-        maximiseThroughWindowManager (desktop.display, run.window);
-        settledBoundsOf (desktop.display, run.window, [] (juce::Rectangle<int> b) { return b.getWidth() > 1250; });
-        EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
-        EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition())) << "start " << start;
-    }
-
-    // Quit restored: the next start is not maximised, and where it was.
-    {
-        AppRun run (desktop, home);
-        ASSERT_NE (run.window, 0u);
-        settledBoundsOf (desktop.display, run.window, [] (juce::Rectangle<int> b) { return b.getWidth() > 1250; });
-        maximiseThroughWindowManager (desktop.display, run.window, false);
-        settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int> b) { return b.getWidth() < 1250; });
-        EXPECT_EQ (run.close(), 0);
-    }
-    EXPECT_EQ (storedValue (home.settingsFile(), "windowMaximised"), std::optional<juce::String> ("0"));
-    {
-        AppRun run (desktop, home);
-        ASSERT_NE (run.window, 0u);
-        EXPECT_FALSE (isMaximisedByWindowManager (desktop.display, run.window));
-        EXPECT_EQ (run.bounds, normal);
-        EXPECT_EQ (run.frameBounds(), normalFrame);
+        // Quit restored: the next start is not maximised, and where it was.
+        {
+            AppRun run (desktop, home);
+            ASSERT_NE (run.window, 0u);
+            settledBoundsOf (desktop.display, run.window, isMaximised);
+            maximiseThroughWindowManager (desktop.display, run.window, false);
+            settledBoundsOf (desktop.display, run.window, isRestored);
+            EXPECT_EQ (run.close(), 0);
+        }
+        EXPECT_EQ (storedValue (home.settingsFile(), "windowMaximised"), std::optional<juce::String> ("0"));
+        {
+            AppRun run (desktop, home);
+            ASSERT_NE (run.window, 0u);
+            EXPECT_FALSE (isMaximisedByWindowManager (desktop.display, run.window));
+            EXPECT_EQ (run.bounds, normal);
+            EXPECT_EQ (run.frameBounds(), normalFrame);
+        }
     }
 }

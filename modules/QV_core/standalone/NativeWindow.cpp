@@ -37,6 +37,8 @@ struct X11Calls
         free = reinterpret_cast<decltype (free)> (::dlsym (library, "XFree"));
         queryTree = reinterpret_cast<decltype (queryTree)> (::dlsym (library, "XQueryTree"));
         getGeometry = reinterpret_cast<decltype (getGeometry)> (::dlsym (library, "XGetGeometry"));
+        moveWindow = reinterpret_cast<decltype (moveWindow)> (::dlsym (library, "XMoveWindow"));
+        translateCoordinates = reinterpret_cast<decltype (translateCoordinates)> (::dlsym (library, "XTranslateCoordinates"));
     }
 
     bool available() const
@@ -44,7 +46,7 @@ struct X11Calls
         return openDisplay != nullptr && closeDisplay != nullptr && getAttributes != nullptr && changeAttributes != nullptr
                && flush != nullptr && setErrorHandler != nullptr && sync != nullptr && internAtom != nullptr
                && getProperty != nullptr && changeProperty != nullptr && sendEvent != nullptr && free != nullptr
-               && queryTree != nullptr && getGeometry != nullptr;
+               && queryTree != nullptr && getGeometry != nullptr && moveWindow != nullptr && translateCoordinates != nullptr;
     }
 
     void* library = nullptr;
@@ -64,6 +66,8 @@ struct X11Calls
     Status (*queryTree) (Display*, ::Window, ::Window*, ::Window*, ::Window**, unsigned int*) = nullptr;
     Status (*getGeometry) (Display*, ::Drawable, ::Window*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
                            unsigned int*) = nullptr;
+    int (*moveWindow) (Display*, ::Window, int, int) = nullptr;
+    Bool (*translateCoordinates) (Display*, ::Window, ::Window, int, int, int*, int*, ::Window*) = nullptr;
 };
 
 const X11Calls& x11()
@@ -212,7 +216,7 @@ bool isNativeWindowMaximised (void* nativeHandle)
     return isVertical && isHorizontal;
 }
 
-bool findNativeFrameOffset (void* nativeHandle, int& left, int& top)
+bool findNativeFrame (void* nativeHandle, NativeFrame& frame)
 {
     auto* display = stateConnection();
     auto window = windowOf (nativeHandle);
@@ -222,8 +226,7 @@ bool findNativeFrameOffset (void* nativeHandle, int& left, int& top)
     const auto& x11 = qv::x11();
     const auto previous = x11.setErrorHandler (ignoreErrors);
 
-    // Up from the window to the frame, the ancestor the root holds, adding each step's place in its parent.
-    left = top = 0;
+    // Up from the window to the frame, the ancestor the root holds, whose place in the root is the frame's.
     bool found = false;
     for (int depth = 0; depth < 16; ++depth)
     {
@@ -237,22 +240,34 @@ bool findNativeFrameOffset (void* nativeHandle, int& left, int& top)
 
         if (parent == root || parent == 0)
         {
-            found = true;
+            ::Window geometryRoot = 0, child = 0;
+            unsigned int width = 0, height = 0, border = 0, depthBits = 0;
+            found = x11.getGeometry (display, window, &geometryRoot, &frame.frameX, &frame.frameY, &width, &height, &border, &depthBits) != 0
+                    && x11.translateCoordinates (display, windowOf (nativeHandle), geometryRoot, 0, 0, &frame.windowX, &frame.windowY, &child) != 0;
             break;
         }
-
-        ::Window geometryRoot = 0;
-        int x = 0, y = 0;
-        unsigned int width = 0, height = 0, border = 0, depthBits = 0;
-        if (x11.getGeometry (display, window, &geometryRoot, &x, &y, &width, &height, &border, &depthBits) == 0)
-            break;
-        left += x + (int) border;
-        top += y + (int) border;
         window = parent;
     }
 
     x11.setErrorHandler (previous);
     return found;
+}
+
+bool moveNativeFrameTo (void* nativeHandle, int x, int y)
+{
+    auto* display = stateConnection();
+    const auto window = windowOf (nativeHandle);
+    if (display == nullptr || window == 0)
+        return false;
+
+    // A framed window that asks to move has its frame's corner put where it asked to be (its gravity is
+    // NorthWest, X's default, which JUCE leaves alone).
+    const auto& x11 = qv::x11();
+    const auto previous = x11.setErrorHandler (ignoreErrors);
+    x11.moveWindow (display, window, x, y);
+    x11.sync (display, False);
+    x11.setErrorHandler (previous);
+    return true;
 }
 
 bool maximiseNativeWindow (void* nativeHandle)

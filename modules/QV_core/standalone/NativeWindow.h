@@ -15,10 +15,22 @@ bool setNativeWindowBackground (void* nativeHandle, std::uint8_t red, std::uint8
     _NET_WM_STATE). JUCE does not know: it sees only the new size. False where there is no X11 display. */
 bool isNativeWindowMaximised (void* nativeHandle);
 
-/** How far the native top-level window lies inside the window manager's frame around it (left and top), as
-    the X server has it now: the frame's extents that JUCE keeps are announced after a change and may be the
-    old frame's for a while. 0, 0 without a frame. False where there is no X11 display or no such window. */
-bool findNativeFrameOffset (void* nativeHandle, int& left, int& top);
+/** Where the native top-level window and the window manager's frame around it (their top-left corners) lie
+    on the screen, as the X server has them now, in the server's own pixels: the frame's extents that JUCE keeps
+    are announced after a change and may be the old frame's for a while, and on a scaled display they are
+    rounded to JUCE's pixels. Without a frame both are the window's own place. */
+struct NativeFrame
+{
+    int windowX = 0, windowY = 0, frameX = 0, frameY = 0;
+};
+
+/** False where there is no X11 display or no such window. */
+bool findNativeFrame (void* nativeHandle, NativeFrame& frame);
+
+/** Asks the window manager to put the frame around the native top-level window with its top-left corner at
+    (x, y), in the X server's own pixels, which on a scaled display name places JUCE's pixels cannot. False
+    where there is no X11 display or no such window. */
+bool moveNativeFrameTo (void* nativeHandle, int x, int y);
 
 /** Asks for the native top-level window to be maximised: before it is first shown the window manager takes
     it on maximised, keeping the size and place it was created with for when it is restored; once shown, the

@@ -156,12 +156,7 @@ void TessikStandaloneFilterWindow::rememberNormalBounds()
         if (frame.getWidth() >= display->userArea.getWidth() && frame.getHeight() >= display->userArea.getHeight())
             return;
 
-    // Right after the window manager gives back the restored size, the frame's extents JUCE knows may still be
-    // the maximised frame's (openbox's has no border): how far the window lies in its frame is read from the X
-    // server itself.
     normalFramePosition = getFramePosition();
-    if (int left = 0, top = 0; getPeer() != nullptr && qv::findNativeFrameOffset (getPeer()->getNativeHandle(), left, top))
-        normalFramePosition = getPosition() - Point<int> (left, top);
     if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()); content != nullptr && content->editor != nullptr)
         normalEditorWidth = content->editor->getWidth();
 }
@@ -218,6 +213,19 @@ void TessikStandaloneFilterWindow::parentHierarchyChanged()
 
 Point<int> TessikStandaloneFilterWindow::getFramePosition() const
 {
+    // Read from the X server itself: the frame's extents JUCE knows are announced after a change (right after
+    // the window manager gives back the restored size they may still be the maximised frame's), and on a scaled
+    // display JUCE knows them rounded to its own pixels. The frame's corner, in the server's pixels, is taken to
+    // JUCE's as a whole: a place the app puts a frame at (an even server pixel at a scale of 2) comes back
+    // exactly.
+    // While a window manager takes the window on (or the native title bar replaces JUCE's own), the server may
+    // have the window somewhere else for a moment, at the origin: that is no place to remember.
+    const auto& displays = Desktop::getInstance().getDisplays();
+    qv::NativeFrame native;
+    if (const auto* peer = getPeer(); peer != nullptr && qv::findNativeFrame (peer->getNativeHandle(), native))
+        if (displays.physicalToLogical (Point<float> ((float) native.windowX, (float) native.windowY)).roundToInt() == getScreenPosition())
+            return displays.physicalToLogical (Point<float> ((float) native.frameX, (float) native.frameY)).roundToInt();
+
     const auto border = frameOf (getPeer());
     return getPosition() - Point<int> (border.getLeft(), border.getTop());
 }
@@ -296,6 +304,17 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     const auto offset = Point<int> (known->getLeft(), known->getTop());
     const auto frame = known->addedTo (getBounds().withPosition (requestedFramePosition + offset));
     const auto wanted = positionOnScreen (frame, userAreas());
+
+    // Compared and moved in the X server's pixels where it tells them: on a scaled display a frame that lies
+    // between two of JUCE's pixels reads as the nearer one, and JUCE would not move a window to where it
+    // believes it is already.
+    if (qv::NativeFrame native; peer != nullptr && qv::findNativeFrame (peer->getNativeHandle(), native))
+    {
+        const auto target = Desktop::getInstance().getDisplays().logicalToPhysical (wanted);
+        if (target != Point<int> (native.frameX, native.frameY))
+            qv::moveNativeFrameTo (peer->getNativeHandle(), target.x, target.y);
+        return;
+    }
 
     if (wanted != getFramePosition())
         setTopLeftPosition (wanted + offset);
