@@ -4,6 +4,7 @@
 #include "common/WaitFor.h"
 #include "common/Screen.h"
 #include "common/WindowShown.h"
+#include "modules/QV_core/ui/SegmentMeter.h"
 
 using namespace devicetest;
 
@@ -397,6 +398,27 @@ TEST_F (ShowingMeter, IgnoresChangesOfAtMostFiveThousandths)
 
     EXPECT_GT (drawsAfter (0.135f), 0);
     EXPECT_NEAR (meter().getLevel(), 0.135f, 1.0e-4f);
+}
+
+// A note that dies away into silence read at the meter's pace (20 times a second, a second's blocks of the fake
+// device each time): the level falls by less than five thousandths between the late reads, and the meter stayed
+// on the last one it drew, a segment lit on a silent input for good.
+TEST_F (ShowingMeter, ALevelThatDiesAwayLeavesTheMeterDark)
+{
+    playLevel (0.5f);
+    meter().timerCallback();
+    ASSERT_GT (meter().getLevel(), 0.4f);
+
+    const auto blocksPerRead = (int) std::ceil (tessiktest::FakeDevice::current (devices.manager).getCurrentSampleRate() / 20.0 / 256.0);
+    for (int read = 0; read < 100; ++read)
+    {
+        for (int block = 0; block < blocksPerRead; ++block)
+            playLevel (0.0f);
+        meter().timerCallback();
+    }
+
+    EXPECT_EQ (meter().getLevel(), 0.0f);
+    EXPECT_EQ (qv::segmentMeter::litSegments (drawnLevel()), 0) << "drawn at " << drawnLevel();
 }
 
 TEST_F (ShowingMeter, AHiddenMeterDropsToZeroAndStopsReading)

@@ -51,7 +51,9 @@ void SimpleDeviceManagerInputLevelMeter::timerCallback()
     auto* device = manager.getCurrentAudioDevice();
     const auto newLevel = device != nullptr && device->isPlaying() ? (float) levelGetter->getCurrentLevel() : 0.0f;
 
-    if (std::abs (level - newLevel) > 0.005f)
+    // Small changes are not worth a paint, but a level that dies away falls by less than that between late reads,
+    // and the last one drawn would stay lit on a silent input: silence is always shown.
+    if (std::abs (level - newLevel) > 0.005f || (newLevel == 0.0f && level != 0.0f))
     {
         level = newLevel;
         repaint();
