@@ -16,13 +16,17 @@ struct Built
     std::set<juce::String> names;
 };
 
+// The depth is the reader's: it goes a level down for an element's children, so an element without children
+// at the deepest level the check allows is read without nesting any further.
 void measure (const juce::XmlElement& element, int level, Built& built)
 {
-    built.depth = juce::jmax (built.depth, level);
     ++built.pieces;
 
     if (element.isTextElement())
         return;
+
+    if (element.getFirstChildElement() != nullptr)
+        built.depth = juce::jmax (built.depth, level);
 
     built.names.insert (element.getTagName());
     for (int i = 0; i < element.getNumAttributes(); ++i)
