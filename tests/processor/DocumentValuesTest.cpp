@@ -70,3 +70,35 @@ TEST (DocumentValues, FlagsAreReadAsFlagsOrNotAtAll)
     for (const auto& c : cases)
         EXPECT_EQ (qv::documentFlag (c.value), c.flag) << c.name;
 }
+
+// Numbers are read as JUCE reads them, except where JUCE's reader overflows the int it gathers an exponent in:
+// "1e4294967297" came back as 10, "2.5e-4294967297" as 0.25.
+TEST (DocumentValues, NumbersAreReadOnlyWhereTheReaderCanReadThem)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<double> value;
+    };
+
+    const Case cases[] = {
+        { "0.25", 0.25 },
+        { " -2.5 ", -2.5 },
+        { "1e3", 1000.0 },
+        { "2.5E-00002", 0.025 },
+        { "1e+300", 1.0e300 },
+        { "1e00000000000000000300", 1.0e300 }, // leading zeros are no digits of the exponent
+        { "1e999", std::nullopt },
+        { "1e4294967297", std::nullopt },
+        { "2.5e-4294967297", std::nullopt },
+        { "1e5555555555555", std::nullopt },
+        { "nan", std::nullopt },
+        { "fast", std::nullopt },
+        { "", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (qv::documentNumber (juce::String (c.text), -1.0e308, 1.0e308), c.value) << '"' << c.text << '"';
+
+    EXPECT_EQ (qv::documentNumber (juce::String ("7"), 0.0, 5.0), 5.0);
+}

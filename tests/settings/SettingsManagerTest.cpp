@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,17 +94,30 @@ TEST_F (SettingsStore, ReadsTextTheWayTheFrameworkDoes)
     EXPECT_TRUE (settings.settingExists ("a"));
 }
 
-TEST_F (SettingsStore, NumbersThatAreNotFiniteReadAsMissing)
+// JUCE gathers an exponent's digits and a whole number in ints that long ones overflow: "1e4294967297" read as
+// 10 and "4294967298" as 2 (and the undefined-behaviour sanitizer stopped the program).
+TEST_F (SettingsStore, NumbersNoCallerCouldUseReadAsMissing)
 {
     file().getParentDirectory().createDirectory();
-    file().replaceWithText ("<TonedialRZT450Gnarler a=\"nan\" b=\"1e999\" c=\"-inf\" d=\"-2.5\" e=\"1e300\"/>");
+    file().replaceWithText ("<TonedialRZT450Gnarler a=\"nan\" b=\"1e999\" c=\"-inf\" d=\"-2.5\" e=\"1e300\" f=\"1e4294967297\""
+                            " g=\"2.5E-00004294967297\" h=\"1e5555555555555\" i=\"1.5e-00300\""
+                            " j=\"4294967298\" k=\"-2147483648\" l=\"2147483647\" m=\"99999999999\"/>");
 
     SettingsManager settings (file());
-    EXPECT_EQ (settings.getDoubleSettingFor ("a"), 0.0);
-    EXPECT_EQ (settings.getDoubleSettingFor ("b"), 0.0);
-    EXPECT_EQ (settings.getDoubleSettingFor ("c"), 0.0);
-    EXPECT_EQ (settings.getDoubleSettingFor ("d"), -2.5);
-    EXPECT_EQ (settings.getDoubleSettingFor ("e"), 1.0e300);
+
+    const std::pair<const char*, double> reals[] = {
+        { "a", 0.0 }, { "b", 0.0 }, { "c", 0.0 }, { "d", -2.5 }, { "e", 1.0e300 },
+        { "f", 0.0 }, { "g", 0.0 }, { "h", 0.0 }, { "i", 1.5e-300 },
+    };
+    for (const auto& [key, value] : reals)
+        EXPECT_EQ (settings.getDoubleSettingFor (key), value) << key;
+
+    const std::pair<const char*, int> wholes[] = {
+        { "j", 0 }, { "k", std::numeric_limits<int>::min() }, { "l", std::numeric_limits<int>::max() }, { "m", 0 },
+    };
+    for (const auto& [key, value] : wholes)
+        EXPECT_EQ (settings.getIntSettingFor (key), value) << key;
+
     EXPECT_EQ (settings.getSetAsideFile(), juce::File());
 }
 

@@ -6,6 +6,24 @@
 
 namespace qv
 {
+namespace
+{
+// JUCE gathers an exponent's digits in an int, which ten of them overflow: "1e4294967297" would read as 10.
+// A finite double needs three; five leave room for a long mantissa's own part of the exponent.
+bool hasReadableExponent (const juce::String& text)
+{
+    const auto exponentStart = text.indexOfAnyOf ("eE");
+    if (exponentStart < 0)
+        return true;
+
+    auto digits = text.substring (exponentStart + 1);
+    if (digits.startsWithChar ('+') || digits.startsWithChar ('-'))
+        digits = digits.substring (1);
+
+    return digits.initialSectionContainingOnly ("0123456789").trimCharactersAtStart ("0").length() <= 5;
+}
+} // namespace
+
 std::optional<double> documentNumber (const juce::var& value, double minimum, double maximum)
 {
     double number = 0.0;
@@ -15,7 +33,7 @@ std::optional<double> documentNumber (const juce::var& value, double minimum, do
         // JUCE would read "fast" as 0 and "1e999" as an infinity: only plain numbers count.
         const auto text = value.toString().trim();
 
-        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! hasReadableExponent (text))
             return std::nullopt;
 
         number = text.getDoubleValue();

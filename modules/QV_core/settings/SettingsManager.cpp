@@ -1,9 +1,10 @@
 #include "SettingsManager.h"
 
 #include "modules/QV_core/platform/RegularFile.h"
+#include "modules/QV_core/processor/DocumentValues.h"
 #include "modules/QV_core/processor/UntrustedXml.h"
 
-#include <cmath>
+#include <limits>
 
 JUCE_IMPLEMENT_SINGLETON (SettingsManager)
 
@@ -88,17 +89,18 @@ bool SettingsManager::getBoolSettingFor (const juce::String& key) const
     return rootElement->getBoolAttribute (key, false);
 }
 
+// The file is the user's to edit: a number no caller could use ("nan", "1e999", "4294967298", which JUCE would
+// wrap round to 2) reads as the value of a missing setting.
 int SettingsManager::getIntSettingFor (const juce::String& key) const
 {
-    return rootElement->getIntAttribute (key, 0);
+    return qv::documentInteger (rootElement->getStringAttribute (key)).value_or (0);
 }
 
 double SettingsManager::getDoubleSettingFor (const juce::String& key) const
 {
-    // The file is the user's to edit: "nan" or "1e999" reads as the value of a missing setting rather
-    // than as a number no caller could use.
-    const auto value = rootElement->getDoubleAttribute (key, 0.0);
-    return std::isfinite (value) ? value : 0.0;
+    return qv::documentNumber (rootElement->getStringAttribute (key), std::numeric_limits<double>::lowest(),
+                               std::numeric_limits<double>::max())
+        .value_or (0.0);
 }
 
 juce::String SettingsManager::getStringSettingFor (const juce::String& key) const
