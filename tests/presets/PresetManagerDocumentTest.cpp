@@ -4,6 +4,7 @@
 
 #include "common/HangWatch.h"
 #include "common/HostileXml.h"
+#include "common/SavedState.h"
 
 #include <gtest/gtest.h>
 
@@ -263,21 +264,12 @@ TEST_F (StateDocument, BadDataAppliesNothingAndStillRunsTheClosingSteps)
 
     // Markup JUCE's reader goes round before for ever, and text that is not UTF-8 cut off at the end (read on
     // past it), each beside a parameter the document would otherwise set.
-    const auto wrapped = [] (const std::string& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size() + 1);
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    };
     const auto gainParam = "<PARAM id=\"" + gainId.toStdString() + "\" value=\"3.0\"/>";
     for (const auto& shape : hostilexml::contentShapes())
         if (shape.refused)
-            cases.emplace_back (shape.name, wrapped ("<STATE><PARAMETERS>" + gainParam + shape.bytes + "</PARAMETERS></STATE>"));
+            cases.emplace_back (shape.name, tessiktest::binaryXmlOf ("<STATE><PARAMETERS>" + gainParam + shape.bytes + "</PARAMETERS></STATE>"));
     for (const auto& bad : hostilexml::invalidUtf8())
-        cases.emplace_back ("not UTF-8: " + bad.name, wrapped ("<STATE><PARAMETERS>" + gainParam + bad.bytes + ">"));
+        cases.emplace_back ("not UTF-8: " + bad.name, tessiktest::binaryXmlOf ("<STATE><PARAMETERS>" + gainParam + bad.bytes + ">"));
 
     int loadsEnded = 0;
     manager().onStateLoadingEnd = [&] { ++loadsEnded; };

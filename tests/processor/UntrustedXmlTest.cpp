@@ -3,6 +3,7 @@
 
 #include "common/HangWatch.h"
 #include "common/HostileXml.h"
+#include "common/SavedState.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,6 @@ juce::String textOf (const std::string& bytes)
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
 
-// JUCE's binary XML block around the bytes, as AudioProcessor::copyXmlToBinary lays it out.
-juce::MemoryBlock binaryXmlOf (const std::string& bytes)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) bytes.size() + 1);
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 } // namespace
 
 TEST (UntrustedXml, NestingUpToTheLimitIsReadAndOneLevelMoreIsRefused)
@@ -482,7 +473,7 @@ TEST (UntrustedXml, TextThatIsNotUtf8IsRefusedBeforeAnythingWalksIt)
             EXPECT_EQ (qv::parseUntrustedXml (textOf (bytes), "test document"), nullptr);
             EXPECT_FALSE (qv::untrustedValueTreeFromXml (textOf (bytes), "test tree").isValid());
 
-            const auto blob = binaryXmlOf (bytes);
+            const auto blob = tessiktest::binaryXmlOf (bytes);
             EXPECT_EQ (qv::untrustedXmlFromBinary (blob.getData(), (int) blob.getSize(), "test state"), nullptr);
         }
     }

@@ -6,6 +6,7 @@
 
 #include "common/HangWatch.h"
 #include "common/HostileXml.h"
+#include "common/SavedState.h"
 
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/cab/CabProcessor.h"
@@ -39,28 +40,6 @@ juce::String nested (const juce::String& tag, int depth)
     for (int i = 0; i < depth; ++i)
         out << "<" << tag << ">";
     return out.toString();
-}
-
-// The binary XML wrapper around any text, as JUCE's copyXmlToBinary lays it out.
-juce::MemoryBlock wrapText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-// The same wrapper around bytes that need not be text at all.
-juce::MemoryBlock wrapBytes (const std::string& bytes)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) bytes.size() + 1);
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 // A processor whose paths all sound: delay and reverb on, so damage to their modules is heard.
@@ -400,13 +379,13 @@ TEST (DamagedPluginDocuments, HostileXmlIsRefusedAtEveryEntryPoint)
 
     const EntryPoint entryPoints[] = {
         // Cut off right after the damage, but ending in '>' as a whole document does.
-        { "the whole state, cut short", [] (const std::string& bytes) { return wrapBytes ("<ToneDialState versionNumber=\"1.0.204\">" + bytes + ">"); }, false },
+        { "the whole state, cut short", [] (const std::string& bytes) { return tessiktest::binaryXmlOf ("<ToneDialState versionNumber=\"1.0.204\">" + bytes + ">"); }, false },
         { "the whole state, before the parameters",
-          [&] (const std::string& bytes) { return wrapBytes (insertBefore (goodText, "<PARAMETERS>", bytes)); },
+          [&] (const std::string& bytes) { return tessiktest::binaryXmlOf (insertBefore (goodText, "<PARAMETERS>", bytes)); },
           false },
-        { "a state without version number", [] (const std::string& bytes) { return wrapBytes ("<Old uiWidth=\"900\">" + bytes + ">"); }, false },
+        { "a state without version number", [] (const std::string& bytes) { return tessiktest::binaryXmlOf ("<Old uiWidth=\"900\">" + bytes + ">"); }, false },
         { "inside the parameters",
-          [&] (const std::string& bytes) { return wrapBytes (insertBefore (goodText, "<PARAM ", bytes)); },
+          [&] (const std::string& bytes) { return tessiktest::binaryXmlOf (insertBefore (goodText, "<PARAM ", bytes)); },
           false },
         { "a module state",
           [&good] (const std::string& bytes)
@@ -420,7 +399,7 @@ TEST (DamagedPluginDocuments, HostileXmlIsRefusedAtEveryEntryPoint)
           [&good] (const std::string& bytes)
           {
               auto document = std::make_unique<juce::XmlElement> (*good);
-              document->setAttribute ("childState", wrapBytes ("<additionalState>" + bytes).toBase64Encoding());
+              document->setAttribute ("childState", tessiktest::binaryXmlOf ("<additionalState>" + bytes).toBase64Encoding());
               return wrap (*document);
           },
           true },
@@ -487,7 +466,7 @@ juce::MemoryBlock legacyWith (int entries, const std::function<juce::String (int
     for (int i = 0; i < entries; ++i)
         text << "<PARAM id=\"" << idOf (i) << "\" value=\"" << (i % 10) << "\"/>";
     text << "</TonedialLegacy>";
-    return wrapText (text.toString());
+    return tessiktest::binaryXmlOf (text.toString().toStdString());
 }
 } // namespace
 
