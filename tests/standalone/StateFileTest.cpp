@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,6 +353,18 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
 
     auto writeBytes = [&] (const std::string& bytes) { ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())); };
 
+    // The player's values and a value "notes" whose element holds text, then what `after` adds to it.
+    auto writeNotesAfterText = [&] (const std::function<void (juce::XmlElement& notes)>& after)
+    {
+        auto root = playersDocument();
+        auto* value = root->createNewChildElement ("VALUE");
+        value->setAttribute ("name", "notes");
+        auto* notes = value->createNewChildElement ("NOTES");
+        notes->addTextElement ("riff");
+        after (*notes);
+        ASSERT_TRUE (root->writeTo (file));
+    };
+
     // A file as JUCE writes one, with a character of two bytes whose first byte is the last one of the first
     // 8192 bytes, where JUCE's reader takes its first look (`cut`), or whose bytes are both within them.
     auto characterAtTheFirstLook = [&] (bool cut)
@@ -432,42 +445,27 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
         // JUCE writes a value's element on one line, but lays out an element after text as if on lines of its
         // own, with no line ending to write: it crashed reading such a file (found by the fuzzer).
         { "a value of an element with elements after text",
-          [&]
-          {
-              auto root = playersDocument();
-              auto* value = root->createNewChildElement ("VALUE");
-              value->setAttribute ("name", "notes");
-              auto* notes = value->createNewChildElement ("NOTES");
-              notes->addTextElement ("riff");
-              notes->createNewChildElement ("A")->createNewChildElement ("B");
-              ASSERT_TRUE (root->writeTo (file));
-          },
+          [&] { writeNotesAfterText ([] (juce::XmlElement& notes) { notes.createNewChildElement ("A")->createNewChildElement ("B"); }); },
           Outcome::restKept, "notes" },
         { "a value of an element with a long row of attributes after text",
           [&]
           {
-              auto root = playersDocument();
-              auto* value = root->createNewChildElement ("VALUE");
-              value->setAttribute ("name", "notes");
-              auto* notes = value->createNewChildElement ("NOTES");
-              notes->addTextElement ("riff");
-              auto* a = notes->createNewChildElement ("A");
-              a->setAttribute ("first", juce::String::repeatedString ("x", 60));
-              a->setAttribute ("second", "1");
-              ASSERT_TRUE (root->writeTo (file));
+              writeNotesAfterText ([] (juce::XmlElement& notes)
+                                   {
+                                       auto* a = notes.createNewChildElement ("A");
+                                       a->setAttribute ("first", juce::String::repeatedString ("x", 60));
+                                       a->setAttribute ("second", "1");
+                                   });
           },
           Outcome::restKept, "notes" },
         { "a value of an empty element after text",
           [&]
           {
-              auto root = playersDocument();
-              auto* value = root->createNewChildElement ("VALUE");
-              value->setAttribute ("name", "notes");
-              auto* notes = value->createNewChildElement ("NOTES");
-              notes->addTextElement ("riff");
-              notes->createNewChildElement ("A");
-              notes->addTextElement ("more");
-              ASSERT_TRUE (root->writeTo (file));
+              writeNotesAfterText ([] (juce::XmlElement& notes)
+                                   {
+                                       notes.createNewChildElement ("A");
+                                       notes.addTextElement ("more");
+                                   });
           },
           Outcome::kept },
         { "a character cut where JUCE takes its first look", [&] { characterAtTheFirstLook (true); }, Outcome::setAside },
