@@ -88,6 +88,18 @@ void DarkSettingsLook::drawLevelMeter (juce::Graphics& g, int width, int height,
     qv::segmentMeter::draw (g, width, height, level, (*colours)[41], (*colours)[40]);
 }
 
+float playedLevel (juce::AudioDeviceManager& manager)
+{
+    auto& device = tessiktest::FakeDevice::current (manager);
+    float level = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        device.pump (256);
+        level = juce::jmax (level, device.output.getMagnitude (0, 0, 256));
+    }
+    return level;
+}
+
 namespace
 {
 juce::MouseEvent eventOnRow (juce::ListBox& list, int row, float x, juce::ModifierKeys mods, int clicks)

@@ -62,6 +62,10 @@ struct DarkSettingsLook : juce::LookAndFeel_V4
     int meterDraws = 0;
 };
 
+/** The loudest the current fake device plays of the guitar (its input's sine) through what it drives, over 40
+    blocks of 256 samples. */
+float playedLevel (juce::AudioDeviceManager& manager);
+
 /** Clicks a row of a list box where a user would: at x within the row, with the given keys held. */
 void clickRow (juce::ListBox& list, int row, float x, juce::ModifierKeys mods = {});
 void doubleClickRow (juce::ListBox& list, int row, float x);

@@ -11,19 +11,6 @@ using namespace devicetest;
 
 namespace
 {
-// What the device plays of the guitar (the fake input's sine) through the processor.
-float playedLevel (juce::AudioDeviceManager& manager)
-{
-    auto& device = tessiktest::FakeDevice::current (manager);
-    float level = 0.0f;
-    for (int block = 0; block < 40; ++block)
-    {
-        device.pump (256);
-        level = juce::jmax (level, device.output.getMagnitude (0, 0, 256));
-    }
-    return level;
-}
-
 bool isRunning (juce::AudioDeviceManager& manager)
 {
     auto* device = manager.getCurrentAudioDevice();

@@ -58,18 +58,6 @@ TEST (HolderDevices, ADeviceChosenWhereThereWasNoneStartsWithTheGuitarInputAndTw
     auto& inputBox = *panel->getInputDeviceBox();
     auto& outputBox = *panel->getOutputDeviceBox();
 
-    // What the device plays of the guitar (the fake input's sine) through the processor.
-    const auto playedLevel = [&] {
-        auto& device = tessiktest::FakeDevice::current (manager);
-        float level = 0.0f;
-        for (int block = 0; block < 40; ++block)
-        {
-            device.pump (256);
-            level = juce::jmax (level, device.output.getMagnitude (0, 0, 256));
-        }
-        return level;
-    };
-
     struct Step
     {
         const char* what;
@@ -95,6 +83,6 @@ TEST (HolderDevices, ADeviceChosenWhereThereWasNoneStartsWithTheGuitarInputAndTw
         EXPECT_EQ (device.getActiveInputChannels().toString (2), step.inputs.toString (2));
         EXPECT_EQ (device.getActiveOutputChannels().toString (2), step.outputs.toString (2));
         EXPECT_EQ (holder.processor->getMainBusNumInputChannels(), 1);
-        EXPECT_GT (playedLevel(), 0.01f) << "the guitar is not heard";
+        EXPECT_GT (playedLevel (manager), 0.01f) << "the guitar is not heard";
     }
 }
