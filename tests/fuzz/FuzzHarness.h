@@ -22,6 +22,10 @@ namespace tessikfuzz
 
 /** A folder of this process's own for the files a harness writes, made on first use and removed at exit. */
 juce::File scratchFolder();
+
+/** The input as a file of the given name, alone in a fresh folder of the scratch folder, as a reader finds it on
+    disk. */
+juce::File inputAsFile (const juce::String& folderName, const juce::String& fileName, const std::uint8_t* data, std::size_t size);
 } // namespace tessikfuzz
 
 #define TESSIK_FUZZ_REQUIRE(condition) ((condition) ? (void) 0 : tessikfuzz::broken (#condition, __FILE__, __LINE__))

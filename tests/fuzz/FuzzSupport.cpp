@@ -34,6 +34,16 @@ juce::File scratchFolder()
     static Folder instance;
     return instance.folder;
 }
+
+juce::File inputAsFile (const juce::String& folderName, const juce::String& fileName, const std::uint8_t* data, std::size_t size)
+{
+    const auto folder = scratchFolder().getChildFile (folderName);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (fileName);
+    TESSIK_FUZZ_REQUIRE (file.replaceWithData (data, size));
+    return file;
+}
 } // namespace tessikfuzz
 
 #if TESSIK_LIBFUZZER

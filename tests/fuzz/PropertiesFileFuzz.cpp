@@ -9,11 +9,7 @@
 
 TESSIK_FUZZ_TARGET (properties_file)
 {
-    const auto folder = tessikfuzz::scratchFolder().getChildFile ("properties");
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("app.settings");
-    TESSIK_FUZZ_REQUIRE (file.replaceWithData (data, size));
+    const auto file = tessikfuzz::inputAsFile ("properties", "app.settings", data, size);
 
     juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file);
 

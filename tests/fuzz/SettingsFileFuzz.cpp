@@ -7,11 +7,7 @@
 
 TESSIK_FUZZ_TARGET (settings_file)
 {
-    const auto folder = tessikfuzz::scratchFolder().getChildFile ("settings");
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("Settings.xml");
-    TESSIK_FUZZ_REQUIRE (file.replaceWithData (data, size));
+    const auto file = tessikfuzz::inputAsFile ("settings", "Settings.xml", data, size);
 
     SettingsManager settings (file);
     settings.getBoolSettingFor (REC_OGG_FORMAT);
