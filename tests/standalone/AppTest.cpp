@@ -3,6 +3,7 @@
 // cleanly when its window is closed, leaving its properties file where Settings.xml lives. A second launch
 // meanwhile ends by itself; the next start opens the window at the position the file holds.
 #include "AppTestHelpers.h"
+#include "StoredProperties.h"
 
 #include "common/ReadOnlyFolder.h"
 #include "modules/QV_core/standalone/TessikStandalonePluginHolder.h"
@@ -179,14 +180,7 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
 
     const Case cases[] = {
         { "a module value that is no number",
-          [&] (const juce::File& f)
-          {
-              juce::XmlElement root ("PROPERTIES");
-              auto* value = root.createNewChildElement ("VALUE");
-              value->setAttribute ("name", "filterState");
-              value->setAttribute ("val", poisonedState.toBase64Encoding());
-              ASSERT_TRUE (root.writeTo (f));
-          },
+          [&] (const juce::File& f) { ASSERT_TRUE (standalonetest::propertiesDocument ({ { "filterState", poisonedState.toBase64Encoding() } })->writeTo (f)); },
           false },
         { "nested far too deep",
           [] (const juce::File& f)
@@ -207,22 +201,10 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
         { "a device setup too large beside the player's values",
           [&] (const juce::File& f)
           {
-              juce::XmlElement root ("PROPERTIES");
-              const std::pair<const char*, juce::String> values[] = {
-                  { "filterState", playersState.toBase64Encoding() }, { "windowX", "40" }, { "windowY", "30" }, { "shouldMuteInput", "0" }
-              };
-              for (const auto& [name, val] : values)
-              {
-                  auto* value = root.createNewChildElement ("VALUE");
-                  value->setAttribute ("name", name);
-                  value->setAttribute ("val", val);
-              }
-              auto* setup = root.createNewChildElement ("VALUE");
-              setup->setAttribute ("name", "audioSetup");
-              auto* devices = setup->createNewChildElement ("DEVICESETUP");
-              for (int i = 0; i < juce::TessikStandalonePluginHolder::maxStoredMidiInputs + 1; ++i)
-                  devices->createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Keys " + juce::String (i));
-              ASSERT_TRUE (root.writeTo (f));
+              auto root = standalonetest::propertiesDocument (
+                  { { "filterState", playersState.toBase64Encoding() }, { "windowX", "40" }, { "windowY", "30" }, { "shouldMuteInput", "0" } });
+              standalonetest::addOversizedDeviceSetup (*root);
+              ASSERT_TRUE (root->writeTo (f));
           },
           true, true },
     };

@@ -1,4 +1,5 @@
 #include "StandaloneTestHelpers.h"
+#include "StoredProperties.h"
 
 #include "common/HangWatch.h"
 #include "common/HostileXml.h"
@@ -309,24 +310,14 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
     };
 
     // What the player would lose with the whole file: the sound, the window's place and the mute choice.
-    const std::pair<const char*, juce::String> playersValues[] = {
+    const std::vector<StoredValue> playersValues = {
         { "filterState", juce::MemoryBlock ("a sound of the player's", 23).toBase64Encoding() },
         { "windowX", "40" },
         { "windowY", "30" },
         { "shouldMuteInput", "0" },
     };
 
-    auto playersDocument = [&]
-    {
-        auto root = std::make_unique<juce::XmlElement> ("PROPERTIES");
-        for (const auto& [name, val] : playersValues)
-        {
-            auto* value = root->createNewChildElement ("VALUE");
-            value->setAttribute ("name", name);
-            value->setAttribute ("val", val);
-        }
-        return root;
-    };
+    auto playersDocument = [&] { return propertiesDocument (playersValues); };
 
     // The player's values and the setup saved as the app saves it (the value's element), or as the value's text.
     auto writeSetup = [&] (std::unique_ptr<juce::XmlElement> setup, bool asText)
@@ -566,23 +557,12 @@ TEST (StandaloneSettingsFile, ADeviceSetupTooLargeLeavesThePlayersSoundAndMuteCh
         playersState = saveState (*holder->processor);
     }
 
-    juce::XmlElement root ("PROPERTIES");
-    for (const auto& [name, val] : { std::pair<const char*, juce::String> { "filterState", playersState.toBase64Encoding() },
-                                     { "shouldMuteInput", "0" } })
-    {
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", name);
-        value->setAttribute ("val", val);
-    }
-    auto* setup = root.createNewChildElement ("VALUE");
-    setup->setAttribute ("name", "audioSetup");
-    auto* devicesSetup = setup->createNewChildElement ("DEVICESETUP");
-    for (int i = 0; i <= juce::TessikStandalonePluginHolder::maxStoredMidiInputs; ++i)
-        devicesSetup->createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Keys " + juce::String (i));
+    auto root = propertiesDocument ({ { "filterState", playersState.toBase64Encoding() }, { "shouldMuteInput", "0" } });
+    addOversizedDeviceSetup (*root);
 
     props.properties = nullptr;
     const auto file = props.folder.getChildFile ("Tonedial - RZT 450 Gnarler.settings");
-    ASSERT_TRUE (root.writeTo (file));
+    ASSERT_TRUE (root->writeTo (file));
 
     EXPECT_NE (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file), juce::File());
     props.properties = std::make_unique<juce::PropertiesFile> (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
