@@ -443,11 +443,12 @@ public:
         checkCustomIRErrors();
         displayDetailsTimerCallback();
 
-        // The standalone window is on the desktop by the first tick, so its host can be found now.
-        if (isStandalone && ! standaloneSetupDone)
+        // The standalone window is on the desktop by the first tick, so its host can be found now; a set-up made
+        // before (the settings page asked for first) is not made again: that would pull the device page out from
+        // under whoever holds its controls.
+        if (isStandalone && ! standaloneSettingsSetUp)
         {
-            setupStandaloneSettingWindow();
-            standaloneSetupDone = true;
+            checkStandaloneSettingsSetup();
             grabKeyboardFocus();
         }
 
@@ -467,7 +468,7 @@ public:
     bool needsTicks() const
     {
         return tunerPopup.isVisible() || powerLampFading || (config.hasBackgroundLed && backgroundLedFading)
-               || (isStandalone && ! standaloneSetupDone);
+               || (isStandalone && ! standaloneSettingsSetUp);
     }
 
     /** The meters follow the processor's peaks on every change (several a tick of its meters), but are
@@ -1108,7 +1109,6 @@ public:
     UnidialInfoPopupWindow unsupportedFileTypePopup { "Unsupported file type" };
     UnidialInfoPopupWindow couldNotReadFilePopup { "Couldn't read file" };
     std::unique_ptr<tonedial::IrFileChooser> irFileChooser = std::make_unique<tonedial::NativeIrFileChooser>();
-    bool standaloneSetupDone = false;
     BaseLookAndFeel<Colours> baseLookAndFeel;
     juce::SharedResourcePointer<Colours> productColours;
     juce::SharedResourcePointer<Fonts> productFonts;

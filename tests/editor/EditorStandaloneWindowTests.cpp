@@ -58,9 +58,11 @@ TEST (EditorStandaloneWindow, TheSettingsWindowIsSetUpOnceWithTheHostsDevicesAnd
     page.muteButton.setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE ((bool) holder.shouldMuteInput.getValue()) << "the page's mute button is the host's";
 
-    const auto* first = page.deviceSelector.get();
+    // A new page may well be made where the old one was: only a watch on the old one tells them apart.
+    juce::Component::SafePointer<juce::Component> first (page.deviceSelector.get());
     editor.checkStandaloneSettingsSetup();
-    EXPECT_EQ (page.deviceSelector.get(), first);
+    EXPECT_NE (first, nullptr) << "a second set-up built the device page again";
+    EXPECT_EQ (page.deviceSelector.get(), first.getComponent());
 }
 
 TEST (EditorStandaloneWindow, WithoutAStandaloneWindowNothingIsSetUp)

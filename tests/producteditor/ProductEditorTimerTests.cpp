@@ -254,19 +254,41 @@ TEST (ProductEditorTimer, TheFirstStandaloneTickSetsUpTheSettingsWindowOnce)
         editor.timerCallback();
         ASSERT_NE (page.deviceSelector, nullptr);
         EXPECT_EQ (&page.deviceSelector->deviceManager, &app.holder().deviceManager);
-        EXPECT_TRUE (editor.standaloneSetupDone);
+        EXPECT_TRUE (editor.standaloneSettingsSetUp);
 
-        const auto* first = page.deviceSelector.get();
+        juce::Component::SafePointer<juce::Component> first (page.deviceSelector.get());
         editor.timerCallback();
-        EXPECT_EQ (page.deviceSelector.get(), first);
+        EXPECT_NE (first, nullptr) << "the second tick built the device page again";
+        EXPECT_EQ (page.deviceSelector.get(), first.getComponent());
     }
 
     ProcessorUnderTest plugin;
     ProductFaceEditor editor (*plugin);
     editor.stopTimer();
     editor.timerCallback();
-    EXPECT_FALSE (editor.standaloneSetupDone);
+    EXPECT_FALSE (editor.standaloneSettingsSetUp);
     EXPECT_EQ (editor.standaloneSettingsWindow.inOutSettings->deviceSelector, nullptr);
+}
+
+// The settings page set up before the first tick (asked for first, as the app's tests and a quick player do) is
+// the one the tick leaves: the tick once built it again and deleted the controls a caller held.
+TEST (ProductEditorTimer, ASettingsPageSetUpBeforeTheFirstTickIsKept)
+{
+    TESSIK_SKIP_WITHOUT_SCREEN();
+    editortest::StandaloneWindow app;
+    ProductFaceEditor editor (app.processor());
+    editor.stopTimer();
+    auto& page = *editor.standaloneSettingsWindow.inOutSettings;
+
+    editor.checkStandaloneSettingsSetup();
+    // A new page may well be made where the old one was: only a watch on the old one tells them apart.
+    juce::Component::SafePointer<juce::Component> selector (page.deviceSelector.get());
+    ASSERT_NE (selector, nullptr);
+
+    editor.timerCallback();
+    EXPECT_NE (selector, nullptr) << "the first tick built the device page again";
+    EXPECT_EQ (page.deviceSelector.get(), selector.getComponent());
+    EXPECT_TRUE (editor.standaloneSettingsSetUp);
 }
 
 namespace
