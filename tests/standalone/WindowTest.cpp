@@ -423,6 +423,11 @@ TEST (StandaloneWindow, TheBannerComingOrGoingUnderAnyPopupLeavesNothingStale)
     ASSERT_NE (editor, nullptr);
     editor->setSize (972, 696);
     editor->checkStandaloneSettingsSetup();
+    // Tests beside this one share the screen, their windows centred or at its top left, and under many of them
+    // this one was hidden whole for a minute: it keeps near the top right, and comes to the front before each
+    // popup opens (not after, which would have the server repaint all of it and hide what is stale).
+    const auto screenArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    window->setTopLeftPosition (screenArea.getRight() - window->getWidth() - 40, screenArea.getY() + 40);
     runMessageLoop();
 
     struct Popup
@@ -462,6 +467,8 @@ TEST (StandaloneWindow, TheBannerComingOrGoingUnderAnyPopupLeavesNothingStale)
 
     for (const auto& popup : popups)
     {
+        window->toFront (false);
+        runMessageLoop();
         popup.open();
         for (const bool muted : { false, true })
         {
