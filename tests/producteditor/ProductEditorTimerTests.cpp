@@ -239,26 +239,34 @@ TEST (ProductEditorTimer, EveryTickPollsTheTuner)
     EXPECT_EQ (editor.tunerPopup.tunerComponent->currentNote, "A");
 }
 
-// On its first tick a standalone editor hands the host's devices to its settings window, once; a plug-in
-// editor never looks for a standalone host.
-TEST (ProductEditorTimer, TheFirstStandaloneTickSetsUpTheSettingsWindowOnce)
+// On its first tick a standalone editor hands the host's devices to its settings window, once: a later tick, and
+// the first tick after the page was asked for (as the app's tests and a quick player do), leave the page it has.
+// The tick once built it again and deleted the controls a caller held. A plug-in editor never looks for a
+// standalone host.
+TEST (ProductEditorTimer, AStandaloneSettingsPageIsSetUpOnce)
 {
     TESSIK_SKIP_WITHOUT_SCREEN();
+    for (const bool askedFirst : { false, true })
     {
+        SCOPED_TRACE (askedFirst ? "the page asked for before the first tick" : "the page set up by the first tick");
         editortest::StandaloneWindow app;
         ProductFaceEditor editor (app.processor());
         editor.stopTimer();
         auto& page = *editor.standaloneSettingsWindow.inOutSettings;
         ASSERT_EQ (page.deviceSelector, nullptr);
 
-        editor.timerCallback();
+        if (askedFirst)
+            editor.checkStandaloneSettingsSetup();
+        else
+            editor.timerCallback();
         ASSERT_NE (page.deviceSelector, nullptr);
         EXPECT_EQ (&page.deviceSelector->deviceManager, &app.holder().deviceManager);
         EXPECT_TRUE (editor.standaloneSettingsSetUp);
 
+        // A new page may well be made where the old one was: only a watch on the old one tells them apart.
         juce::Component::SafePointer<juce::Component> first (page.deviceSelector.get());
         editor.timerCallback();
-        EXPECT_NE (first, nullptr) << "the second tick built the device page again";
+        EXPECT_NE (first, nullptr) << "a tick built the device page again";
         EXPECT_EQ (page.deviceSelector.get(), first.getComponent());
     }
 
@@ -268,27 +276,6 @@ TEST (ProductEditorTimer, TheFirstStandaloneTickSetsUpTheSettingsWindowOnce)
     editor.timerCallback();
     EXPECT_FALSE (editor.standaloneSettingsSetUp);
     EXPECT_EQ (editor.standaloneSettingsWindow.inOutSettings->deviceSelector, nullptr);
-}
-
-// The settings page set up before the first tick (asked for first, as the app's tests and a quick player do) is
-// the one the tick leaves: the tick once built it again and deleted the controls a caller held.
-TEST (ProductEditorTimer, ASettingsPageSetUpBeforeTheFirstTickIsKept)
-{
-    TESSIK_SKIP_WITHOUT_SCREEN();
-    editortest::StandaloneWindow app;
-    ProductFaceEditor editor (app.processor());
-    editor.stopTimer();
-    auto& page = *editor.standaloneSettingsWindow.inOutSettings;
-
-    editor.checkStandaloneSettingsSetup();
-    // A new page may well be made where the old one was: only a watch on the old one tells them apart.
-    juce::Component::SafePointer<juce::Component> selector (page.deviceSelector.get());
-    ASSERT_NE (selector, nullptr);
-
-    editor.timerCallback();
-    EXPECT_NE (selector, nullptr) << "the first tick built the device page again";
-    EXPECT_EQ (page.deviceSelector.get(), selector.getComponent());
-    EXPECT_TRUE (editor.standaloneSettingsSetUp);
 }
 
 namespace
