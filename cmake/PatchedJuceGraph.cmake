@@ -88,13 +88,6 @@ endforeach()
 file(COPY "${_tonedial_module_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
     PATTERN "juce_AudioProcessorGraph.cpp" EXCLUDE
     PATTERN "juce_VST3Common.h" EXCLUDE)
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/graph.cpp.in" "${_tonedial_graph_text}")
-configure_file("${CMAKE_BINARY_DIR}/juce_patched/graph.cpp.in" "${_tonedial_module_copy}/${_tonedial_graph_file}" COPYONLY)
+tonedial_write_patched_juce_source("${_tonedial_graph_text}" "${_tonedial_module_copy}/${_tonedial_graph_file}")
 
-get_target_property(_tonedial_sources juce_audio_processors INTERFACE_SOURCES)
-list(TRANSFORM _tonedial_sources REPLACE "^${_tonedial_module_src}/juce_audio_processors.cpp$"
-    "${_tonedial_module_copy}/juce_audio_processors.cpp")
-if(NOT "${_tonedial_module_copy}/juce_audio_processors.cpp" IN_LIST _tonedial_sources)
-    message(FATAL_ERROR "juce_audio_processors does not list ${_tonedial_module_src}/juce_audio_processors.cpp as a source")
-endif()
-set_target_properties(juce_audio_processors PROPERTIES INTERFACE_SOURCES "${_tonedial_sources}")
+tonedial_compile_juce_module_from_copy(juce_audio_processors "${_tonedial_module_src}" "${_tonedial_module_copy}")

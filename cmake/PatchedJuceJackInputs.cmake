@@ -87,13 +87,6 @@ endforeach()
 # text changes.
 file(COPY "${_tonedial_devices_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
     PATTERN "juce_linux_JackAudio.cpp" EXCLUDE)
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/jackaudio.cpp.in" "${_tonedial_jack_text}")
-configure_file("${CMAKE_BINARY_DIR}/juce_patched/jackaudio.cpp.in" "${_tonedial_devices_copy}/${_tonedial_jack_file}" COPYONLY)
+tonedial_write_patched_juce_source("${_tonedial_jack_text}" "${_tonedial_devices_copy}/${_tonedial_jack_file}")
 
-get_target_property(_tonedial_devices_sources juce_audio_devices INTERFACE_SOURCES)
-list(TRANSFORM _tonedial_devices_sources REPLACE "^${_tonedial_devices_src}/juce_audio_devices.cpp$"
-    "${_tonedial_devices_copy}/juce_audio_devices.cpp")
-if(NOT "${_tonedial_devices_copy}/juce_audio_devices.cpp" IN_LIST _tonedial_devices_sources)
-    message(FATAL_ERROR "juce_audio_devices does not list ${_tonedial_devices_src}/juce_audio_devices.cpp as a source")
-endif()
-set_target_properties(juce_audio_devices PROPERTIES INTERFACE_SOURCES "${_tonedial_devices_sources}")
+tonedial_compile_juce_module_from_copy(juce_audio_devices "${_tonedial_devices_src}" "${_tonedial_devices_copy}")

@@ -439,18 +439,9 @@ file(COPY "${_tonedial_gui_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
     PATTERN "juce_CaretComponent.cpp" EXCLUDE
     PATTERN "juce_TextEditor.cpp" EXCLUDE
     PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/linuxwindowing.cpp.in" "${_tonedial_windowing_text}")
-configure_file("${CMAKE_BINARY_DIR}/juce_patched/linuxwindowing.cpp.in" "${_tonedial_gui_copy}/${_tonedial_windowing_file}" COPYONLY)
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/caretcomponent.cpp.in" "${_tonedial_caret_text}")
-configure_file("${CMAKE_BINARY_DIR}/juce_patched/caretcomponent.cpp.in" "${_tonedial_gui_copy}/${_tonedial_caret_file}" COPYONLY)
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/texteditor.cpp.in" "${_tonedial_texteditor_text}")
-configure_file("${CMAKE_BINARY_DIR}/juce_patched/texteditor.cpp.in" "${_tonedial_gui_copy}/${_tonedial_texteditor_file}" COPYONLY)
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/xwindowsystem.cpp.in" "${_tonedial_xwindows_text}")
-configure_file("${CMAKE_BINARY_DIR}/juce_patched/xwindowsystem.cpp.in" "${_tonedial_gui_copy}/${_tonedial_xwindows_file}" COPYONLY)
+tonedial_write_patched_juce_source("${_tonedial_windowing_text}" "${_tonedial_gui_copy}/${_tonedial_windowing_file}")
+tonedial_write_patched_juce_source("${_tonedial_caret_text}" "${_tonedial_gui_copy}/${_tonedial_caret_file}")
+tonedial_write_patched_juce_source("${_tonedial_texteditor_text}" "${_tonedial_gui_copy}/${_tonedial_texteditor_file}")
+tonedial_write_patched_juce_source("${_tonedial_xwindows_text}" "${_tonedial_gui_copy}/${_tonedial_xwindows_file}")
 
-get_target_property(_tonedial_gui_sources juce_gui_basics INTERFACE_SOURCES)
-list(TRANSFORM _tonedial_gui_sources REPLACE "^${_tonedial_gui_src}/juce_gui_basics.cpp$" "${_tonedial_gui_copy}/juce_gui_basics.cpp")
-if(NOT "${_tonedial_gui_copy}/juce_gui_basics.cpp" IN_LIST _tonedial_gui_sources)
-    message(FATAL_ERROR "juce_gui_basics does not list ${_tonedial_gui_src}/juce_gui_basics.cpp as a source")
-endif()
-set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${_tonedial_gui_sources}")
+tonedial_compile_juce_module_from_copy(juce_gui_basics "${_tonedial_gui_src}" "${_tonedial_gui_copy}")

@@ -60,6 +60,25 @@ function(tonedial_read_juce_source path text_var)
     set(${text_var} "${_text}" PARENT_SCOPE)
 endfunction()
 
+# Puts a patched text where the module's copy in the build folder holds the file, written only when the text
+# changes, so that nothing recompiles needlessly.
+function(tonedial_write_patched_juce_source text destination)
+    get_filename_component(_name "${destination}" NAME)
+    file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/${_name}.in" "${text}")
+    configure_file("${CMAKE_BINARY_DIR}/juce_patched/${_name}.in" "${destination}" COPYONLY)
+endfunction()
+
+# Has the JUCE module target <target> compile its source <target>.cpp from the module's copy in the build folder
+# (<module copy>) in place of the installed module (<module source>).
+function(tonedial_compile_juce_module_from_copy target module_source module_copy)
+    get_target_property(_sources ${target} INTERFACE_SOURCES)
+    list(TRANSFORM _sources REPLACE "^${module_source}/${target}.cpp$" "${module_copy}/${target}.cpp")
+    if(NOT "${module_copy}/${target}.cpp" IN_LIST _sources)
+        message(FATAL_ERROR "${target} does not list ${module_source}/${target}.cpp as a source")
+    endif()
+    set_target_properties(${target} PROPERTIES INTERFACE_SOURCES "${_sources}")
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceGraph.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Buffers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Wrapper.cmake)

@@ -100,8 +100,7 @@ foreach(_tonedial_part check input output mapping)
         CHECK "Check whether this JUCE still treats such a call as an error (silence)")
 endforeach()
 
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/vst3common.h.in" "${_tonedial_vst3_text}")
-configure_file("${CMAKE_BINARY_DIR}/juce_patched/vst3common.h.in" "${_tonedial_module_copy}/${_tonedial_vst3_file}" COPYONLY)
+tonedial_write_patched_juce_source("${_tonedial_vst3_text}" "${_tonedial_module_copy}/${_tonedial_vst3_file}")
 
 # The wrapper includes the header as <juce_audio_processors/...>: the copy's folder comes first for every
 # target, so the plug-in, its hosts and tests all see one juce_audio_processors.

@@ -447,13 +447,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Editor.cmake)
 # patched text changes.
 file(COPY "${_tonedial_client_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
     PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
-file(WRITE "${CMAKE_BINARY_DIR}/juce_patched/vst3wrapper.cpp.in" "${_tonedial_wrapper_text}")
-configure_file("${CMAKE_BINARY_DIR}/juce_patched/vst3wrapper.cpp.in" "${_tonedial_client_copy}/${_tonedial_wrapper_file}" COPYONLY)
+tonedial_write_patched_juce_source("${_tonedial_wrapper_text}" "${_tonedial_client_copy}/${_tonedial_wrapper_file}")
 
-get_target_property(_tonedial_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(TRANSFORM _tonedial_client_sources REPLACE "^${_tonedial_client_src}/juce_audio_plugin_client_VST3.cpp$"
-    "${_tonedial_client_copy}/juce_audio_plugin_client_VST3.cpp")
-if(NOT "${_tonedial_client_copy}/juce_audio_plugin_client_VST3.cpp" IN_LIST _tonedial_client_sources)
-    message(FATAL_ERROR "juce_audio_plugin_client_VST3 does not list ${_tonedial_client_src}/juce_audio_plugin_client_VST3.cpp as a source")
-endif()
-set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${_tonedial_client_sources}")
+tonedial_compile_juce_module_from_copy(juce_audio_plugin_client_VST3 "${_tonedial_client_src}" "${_tonedial_client_copy}")
