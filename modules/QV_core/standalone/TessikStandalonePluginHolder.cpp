@@ -544,20 +544,18 @@ void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice()
     const auto stoppedByItself = device != nullptr
                                  && (failedMeanwhile || ! setup.inputChannels.isZero() || ! setup.outputChannels.isZero());
 
-    if (! stoppedByItself)
-    {
+    if (stoppedByItself)
+        Logger::writeToLog ("The audio device " + manager.getCurrentAudioDeviceType() + " \"" + name + "\" "
+                            + (failedMeanwhile ? "reported an error" : "stopped by itself")
+                            + "; it is closed and opened again every " + String (holder.lostDeviceRetryMs) + " ms until it runs");
+    else
         Logger::writeToLog ("The audio stopped: " + String (device == nullptr ? "no audio device is open" : "no channel of the audio device is chosen"));
-        if (holder.audioStopped != nullptr)
-            holder.audioStopped();
-        return;
-    }
-
-    Logger::writeToLog ("The audio device " + manager.getCurrentAudioDeviceType() + " \"" + name + "\" "
-                        + (failedMeanwhile ? "reported an error" : "stopped by itself")
-                        + "; it is closed and opened again every " + String (holder.lostDeviceRetryMs) + " ms until it runs");
 
     if (holder.audioStopped != nullptr)
         holder.audioStopped();
+
+    if (! stoppedByItself)
+        return;
 
     lost = true;
     lostSetup = setup;
