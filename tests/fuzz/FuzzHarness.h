@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 #if TESSIK_LIBFUZZER
  #define TESSIK_FUZZ_TARGET(name) extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -16,9 +17,14 @@
 
 namespace tessikfuzz
 {
-/** Stops the process at a broken invariant, saying which: the fuzzer keeps the input as a finding, and the
-    replay of a corpus that holds it fails. */
+/** A broken invariant, saying which. Under the fuzzer it stops the process, which keeps the input as a finding;
+    in the replay it is thrown as a BrokenInvariant, so the test names the input and goes on with the next. */
 [[noreturn]] void broken (const char* condition, const char* file, int line);
+
+struct BrokenInvariant : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
 
 /** A folder of this process's own for the files a harness writes, made on first use and removed at exit. */
 juce::File scratchFolder();

@@ -2,14 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace tessikfuzz
 {
 void broken (const char* condition, const char* file, int line)
 {
+   #if TESSIK_LIBFUZZER
     std::fprintf (stderr, "\nBROKEN INVARIANT: %s (%s:%d)\n", condition, file, line);
     std::fflush (stderr);
     std::abort();
+   #else
+    throw BrokenInvariant (juce::String (condition).toStdString() + " (" + file + ":" + std::to_string (line) + ")");
+   #endif
 }
 
 juce::File scratchFolder()

@@ -1,6 +1,7 @@
 // Every harness's corpus (tests/fuzz/corpus/<harness>), seeds and findings alike, replayed through the harness
-// as an ordinary test: what a fuzzer once found stays found. Each input must pass the harness's invariants and
-// return within a bound far above the fuzzer's own second (this build need not be optimised alike).
+// as an ordinary test: what a fuzzer once found stays found. Each input must pass the harness's invariants (a
+// broken one fails the test, naming it and the input) and return within a bound far above the fuzzer's own
+// second (this build need not be optimised alike).
 #include "FuzzHarness.h"
 
 #include "common/HangWatch.h"
@@ -27,7 +28,14 @@ void replay (const char* harness, Entry entry)
         ASSERT_TRUE (input.loadFileAsData (bytes));
 
         const tessiktest::HangWatch watch (std::string (harness) + " on " + input.getFileName().toStdString());
-        EXPECT_EQ (entry (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()), 0);
+        try
+        {
+            entry (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+        }
+        catch (const tessikfuzz::BrokenInvariant& broken)
+        {
+            ADD_FAILURE() << "broken invariant: " << broken.what();
+        }
     }
 }
 } // namespace
