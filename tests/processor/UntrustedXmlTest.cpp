@@ -180,12 +180,8 @@ TEST (UntrustedXml, BinaryBlobsAreCheckedOnTheTextTheReaderWouldRead)
 
     // The same wrapper around a text nested far too deep.
     const auto deepText = repeated ("<a>", hostileDepth);
-    juce::MemoryOutputStream deep;
-    deep.writeInt (0x21324356);
-    deep.writeInt ((int) deepText.getNumBytesAsUTF8() + 1);
-    deep << deepText;
-    deep.writeByte (0);
-    EXPECT_EQ (qv::untrustedXmlFromBinary (deep.getData(), (int) deep.getDataSize(), "test state"), nullptr);
+    const auto deep = tessiktest::binaryXmlOf (deepText.toStdString());
+    EXPECT_EQ (qv::untrustedXmlFromBinary (deep.getData(), (int) deep.getSize(), "test state"), nullptr);
 
     EXPECT_EQ (qv::untrustedXmlFromBinary (nullptr, 100, "test state"), nullptr);
     EXPECT_EQ (qv::untrustedXmlFromBinary (blob.getData(), 8, "test state"), nullptr);
