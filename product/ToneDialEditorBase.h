@@ -448,7 +448,7 @@ public:
         // under whoever holds its controls.
         if (isStandalone && ! standaloneSettingsSetUp)
         {
-            checkStandaloneSettingsSetup();
+            setUpStandaloneSettingsOnce();
             grabKeyboardFocus();
         }
 

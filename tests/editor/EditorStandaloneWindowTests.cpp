@@ -46,7 +46,7 @@ TEST (EditorStandaloneWindow, TheSettingsWindowIsSetUpOnceWithTheHostsDevicesAnd
 
     // The player has narrowed the buses to a mono device's channels.
     app.processor().setPlayConfigDetails (1, 1, 48000.0, 256);
-    editor.checkStandaloneSettingsSetup();
+    editor.setUpStandaloneSettingsOnce();
     ASSERT_NE (page.deviceSelector, nullptr);
     EXPECT_EQ (&page.deviceSelector->deviceManager, &holder.deviceManager);
     EXPECT_EQ (page.deviceSelector->getMaxInputChannels(), 2);
@@ -60,7 +60,7 @@ TEST (EditorStandaloneWindow, TheSettingsWindowIsSetUpOnceWithTheHostsDevicesAnd
 
     // A new page may well be made where the old one was: only a watch on the old one tells them apart.
     juce::Component::SafePointer<juce::Component> first (page.deviceSelector.get());
-    editor.checkStandaloneSettingsSetup();
+    editor.setUpStandaloneSettingsOnce();
     EXPECT_NE (first, nullptr) << "a second set-up built the device page again";
     EXPECT_EQ (page.deviceSelector.get(), first.getComponent());
 }
@@ -74,6 +74,6 @@ TEST (EditorStandaloneWindow, WithoutAStandaloneWindowNothingIsSetUp)
 
     ProcessorUnderTest plugin (false);
     TestEditor pluginEditor (*plugin.processor);
-    pluginEditor.checkStandaloneSettingsSetup();
+    pluginEditor.setUpStandaloneSettingsOnce();
     EXPECT_FALSE (pluginEditor.standaloneSettingsSetUp);
 }

@@ -591,7 +591,7 @@ TEST_P (RecorderWhenTheDeviceStops, TheTakeEndsThereWholeAndTheSettingsShowNoDev
     s.holder().lostDeviceRetryMs = 3600 * 1000;
     auto& manager = s.holder().deviceManager;
 
-    s.editor->checkStandaloneSettingsSetup();
+    s.editor->setUpStandaloneSettingsOnce();
     s.editor->openStandaloneSettingsWindow();
     auto& selector = *s.editor->standaloneSettingsWindow.inOutSettings->deviceSelector;
     auto* panel = selector.getSettingsPanel();

@@ -256,7 +256,7 @@ TEST (ProductEditorTimer, AStandaloneSettingsPageIsSetUpOnce)
         ASSERT_EQ (page.deviceSelector, nullptr);
 
         if (askedFirst)
-            editor.checkStandaloneSettingsSetup();
+            editor.setUpStandaloneSettingsOnce();
         else
             editor.timerCallback();
         ASSERT_NE (page.deviceSelector, nullptr);

@@ -422,7 +422,7 @@ TEST (StandaloneWindow, TheBannerComingOrGoingUnderAnyPopupLeavesNothingStale)
     auto* editor = dynamic_cast<ToneDialEditor*> (content.editor.get());
     ASSERT_NE (editor, nullptr);
     editor->setSize (972, 696);
-    editor->checkStandaloneSettingsSetup();
+    editor->setUpStandaloneSettingsOnce();
     // Tests beside this one share the screen, their windows centred or at its top left, and under many of them
     // this one was hidden whole for a minute: it keeps near the top right, and comes to the front before each
     // popup opens (not after, which would have the server repaint all of it and hide what is stale).

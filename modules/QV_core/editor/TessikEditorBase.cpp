@@ -600,7 +600,7 @@ void TessikEditorBase::setupStandaloneSettingWindow()
     standaloneSettingsWindow.inOutSettings->setup (holder->deviceManager, maxInputs, maxOutputs, holder->shouldMuteInput);
 }
 
-void TessikEditorBase::checkStandaloneSettingsSetup()
+void TessikEditorBase::setUpStandaloneSettingsOnce()
 {
     if (! isStandalone || standaloneSettingsSetUp)
         return;

@@ -150,8 +150,9 @@ public:
     /** Hands the standalone host's device manager, channel limits and input-mute value to the settings
         window's "Input"/"Output" page; nothing without a standalone window. */
     void setupStandaloneSettingWindow();
-    /** The set-up above, once per editor, in the standalone only. */
-    void checkStandaloneSettingsSetup();
+    /** The set-up above, tried once per editor and in the standalone only: an editor that finds no standalone
+        window then has no device page to fill, and is not asked again. */
+    void setUpStandaloneSettingsOnce();
 
     void connectButton (std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
                         juce::Button* button, juce::ParameterID id);
