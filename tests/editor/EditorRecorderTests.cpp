@@ -231,6 +231,9 @@ TEST_F (RecorderStrip, ATakeThatCannotStartStaysIdleSaysSoAndLeavesTheLastTakeUn
     auto& message = editor.recordingNotStartedPopup;
     EXPECT_TRUE (message.isVisible());
     EXPECT_EQ (message.messageLabel.getText(), "Recording couldn't start");
+    // Nothing runs to record from: the player is told where to choose a device.
+    EXPECT_TRUE (message.detailLabel.isVisible());
+    EXPECT_EQ (message.detailLabel.getText(), "No audio device is open: choose one in Settings, Input/Output");
     EXPECT_TRUE (editor.getGuiMode (TessikEditorBase::recordingPopupOpen));
     EXPECT_TRUE (editor.veil.isVisible());
     EXPECT_TRUE (editor.startRecordingButton.isVisible());
@@ -253,6 +256,18 @@ TEST_F (RecorderStrip, ATakeThatCannotStartStaysIdleSaysSoAndLeavesTheLastTakeUn
     ASSERT_TRUE (message.isVisible());
     editor.onVeilClicked();
     expectState (idle);
+
+    // With the device running, a take that cannot start for another reason (its file cannot be opened) says
+    // nothing of devices.
+    app.processor->recorder.setSampleRate (48000.0);
+    app.processor->recorder.setStreamMaker ([] (const juce::File&, std::shared_ptr<qv::WriteOutcome>) {
+        return std::unique_ptr<juce::OutputStream>();
+    });
+    editor.startRecordingButton.onClick();
+    app.processor->recorder.setStreamMaker (nullptr);
+    ASSERT_TRUE (message.isVisible());
+    EXPECT_EQ (message.messageLabel.getText(), "Recording couldn't start");
+    EXPECT_FALSE (message.detailLabel.isVisible());
 }
 
 TEST_F (RecorderStrip, ASaveThatFailsKeepsThePopupAndTheTakeSaysWhyAndDoesNotFlash)

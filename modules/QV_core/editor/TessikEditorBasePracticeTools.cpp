@@ -36,6 +36,8 @@ void TessikEditorBase::addRecorderComponents()
         if (const auto started = recordingManager.startRecording(); started.failed())
         {
             juce::Logger::writeToLog ("Recording did not start: " + started.getErrorMessage());
+            recordingNotStartedPopup.setMessage (RecorderTexts::notStarted,
+                                                 recordingManager.hasAudioToRecord() ? juce::String() : RecorderTexts::noAudioDevice);
             openPopupWindow (recordingNotStartedPopup);
             return;
         }

@@ -75,6 +75,8 @@ public:
     juce::String getAudioChangeThatEndedTake() const        { return recorder != nullptr ? recorder->getAudioChangeThatEndedTake() : juce::String(); }
     /** The audio stopped with nothing to follow it: a running take ends there (see Recorder::audioStopped). */
     void audioStopped()                                     { if (recorder != nullptr) recorder->audioStopped(); }
+    /** Whether an audio device runs to record from: none before one started, nor once the audio stopped. */
+    bool hasAudioToRecord() const noexcept                  { return recorder != nullptr && recorder->getSampleRate() > 0.0; }
     /** Whether the audio stopping ended the last take. */
     bool didAudioStopEndTake() const noexcept               { return recorder != nullptr && recorder->didAudioStopEndTake(); }
 

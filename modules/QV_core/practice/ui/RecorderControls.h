@@ -12,6 +12,8 @@
 namespace RecorderTexts
 {
 inline constexpr const char* notStarted = "Recording couldn't start";
+/** Under notStarted when no audio device runs, so the player knows where to choose one. */
+inline constexpr const char* noAudioDevice = "No audio device is open: choose one in Settings, Input/Output";
 inline constexpr const char* stoppedDiskFull = "Recording stopped: the disk is full";
 inline constexpr const char* stoppedWriteFailed = "Recording stopped: it could not be written";
 inline constexpr const char* stoppedDeviceChanged = "Recording stopped: the audio device changed";
