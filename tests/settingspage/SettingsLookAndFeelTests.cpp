@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 const juce::Colour black (0xFF000000), normal (0xFF414141), hovered (0xFF505050), litSegment (0xFFA22D28), darkSegment (0xFF141414);
@@ -55,7 +57,10 @@ TEST (SettingsLook, LevelMeterLightsAsManySegmentsAsTheRoundedLevelAndNoneAtSile
         int lit;
     };
     for (const auto& c : { Case { 0.0f, 0 }, Case { 0.05f, 0 }, Case { 0.1f, 1 }, Case { 0.5f, 4 } /* 3.5 rounds to even */,
-                           Case { 0.3f, 2 }, Case { 1.0f, 7 }, Case { -0.2f, 0 } })
+                           Case { 0.3f, 2 }, Case { 1.0f, 7 }, Case { -0.2f, 0 }, Case { 3.0f, 7 },
+                           // Whatever the audio brings, nothing it lights is undefined.
+                           Case { std::numeric_limits<float>::quiet_NaN(), 0 }, Case { std::numeric_limits<float>::infinity(), 7 },
+                           Case { -std::numeric_limits<float>::infinity(), 0 }, Case { 1.0e30f, 7 } })
     {
         const auto image = uitest::draw (140, 10, [&] (juce::Graphics& g) { look.drawLevelMeter (g, 140, 10, c.level); });
         for (int i = 0; i < 7; ++i)
@@ -66,6 +71,8 @@ TEST (SettingsLook, LevelMeterLightsAsManySegmentsAsTheRoundedLevelAndNoneAtSile
         }
     }
     EXPECT_EQ (qv::segmentMeter::litSegments (2.5f / 7.0f), 2);
+    EXPECT_EQ (qv::segmentMeter::litSegments (std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ (qv::segmentMeter::litSegments (std::numeric_limits<float>::max()), 7);
 }
 
 TEST (SettingsLook, ComboBoxArrowSitsAtTheRightEnd)

@@ -1,13 +1,19 @@
 #include "modules/QV_core/ui/SegmentMeter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::segmentMeter
 {
 int litSegments (float level) noexcept
 {
+    // A level from the audio can be anything, NaN and infinities included: none lights nothing, past full
+    // lights all, and only what lies between is rounded (a float that large or NaN has no int to become).
+    if (! (level > 0.0f))
+        return 0;
+
     // std::nearbyint under the default rounding mode takes halves to the even neighbour.
-    return (int) std::nearbyint ((float) numSegments * level);
+    return (int) std::nearbyint ((float) numSegments * std::min (level, 1.0f));
 }
 
 void draw (juce::Graphics& g, int width, int height, float level, juce::Colour lit, juce::Colour unlit)

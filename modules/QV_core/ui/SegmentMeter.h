@@ -11,7 +11,8 @@ namespace segmentMeter
 {
 constexpr int numSegments = 7;
 
-/** How many segments a level lights; halves round to even (3.5 lights 4, 2.5 lights 2). */
+/** How many segments a level lights; halves round to even (3.5 lights 4, 2.5 lights 2). NaN lights none, and a
+    level past full (infinity too) lights all seven. */
 int litSegments (float level) noexcept;
 
 void draw (juce::Graphics& g, int width, int height, float level, juce::Colour lit, juce::Colour unlit);
