@@ -22,8 +22,7 @@ namespace
 {
 constexpr double goodRate = 48000.0;
 constexpr int goodBlock = 256;
-// The VST3 wrapper's own bypass parameter, 'byps' (the product leaves host bypass to the wrapper).
-constexpr Vst::ParamID hostBypassId = 0x62797073;
+using rawhost::hostBypassId;
 
 float tone (long sampleIndex)
 {
@@ -89,17 +88,6 @@ float peakOfTone (rawhost::Plugin& plugin)
             peak = std::max (peak, block.peak());
     }
     return peak;
-}
-
-// Sets the host's bypass with a call that carries no samples, as hosts flush parameter changes.
-void setHostBypass (rawhost::Plugin& plugin, bool on)
-{
-    rawhost::ParameterChanges changes;
-    changes.set (hostBypassId, on ? 1.0 : 0.0);
-    StereoBlock empty (0);
-    rawhost::ProcessExtras extras;
-    extras.parameterChanges = &changes;
-    EXPECT_EQ (empty.processIn (plugin, extras), kResultOk);
 }
 
 std::unique_ptr<rawhost::Plugin> newProduct()
@@ -169,7 +157,7 @@ TEST_P (ProcessBeforeSetup, IsSilentForEveryBlockSizeAndAllocatesNothing)
     }
 
     if (c.hostBypass)
-        setHostBypass (*plugin, true);
+        EXPECT_EQ (plugin->setHostBypass (true), kResultOk);
 
     long position = 0;
     for (const int n : { 1, 2, 64, 127, 128, 129, 256, 1000, 1024, 1025, 4096 })
@@ -424,7 +412,7 @@ TEST_P (HostBypass, CountsNonFiniteInputAsSilence)
     ASSERT_GT (latency, 0);
     ASSERT_LT (latency, goodBlock);
 
-    setHostBypass (*plugin, true);
+    EXPECT_EQ (plugin->setHostBypass (true), kResultOk);
 
     // The bypass is on: the tone comes out delayed by the latency, sample for sample.
     StereoBlock block (goodBlock);
@@ -458,7 +446,7 @@ TEST_P (HostBypass, CountsNonFiniteInputAsSilence)
         for (int i = latency; i < goodBlock; ++i)
             ASSERT_EQ (block.out[(size_t) ch][(size_t) i], block.in[(size_t) ch][(size_t) (i - latency)]) << "channel " << ch;
 
-    setHostBypass (*plugin, false);
+    EXPECT_EQ (plugin->setHostBypass (false), kResultOk);
     const auto peak = peakOfTone (*plugin);
     EXPECT_TRUE (std::isfinite (peak));
     EXPECT_GT (peak, 0.01f) << "silent after the bypass ended";

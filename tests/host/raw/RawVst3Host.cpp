@@ -401,6 +401,18 @@ tresult Plugin::process (float** inputs, int numInputs, float** outputs, int num
     return processor->process (data);
 }
 
+tresult Plugin::setHostBypass (bool on)
+{
+    ParameterChanges changes;
+    changes.set (hostBypassId, on ? 1.0 : 0.0);
+    float in[2][1] {}, out[2][1] {};
+    float* inputs[] = { in[0], in[1] };
+    float* outputs[] = { out[0], out[1] };
+    ProcessExtras extras;
+    extras.parameterChanges = &changes;
+    return process (inputs, 2, outputs, 2, 0, extras);
+}
+
 tresult Plugin::getState (std::string& state)
 {
     MemoryStream stream;

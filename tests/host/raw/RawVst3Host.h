@@ -169,6 +169,9 @@ struct ProcessExtras
     Steinberg::Vst::IParameterChanges* parameterChanges = nullptr;
 };
 
+// The VST3 wrapper's own bypass parameter, 'byps' (the product leaves host bypass to the wrapper).
+inline constexpr Steinberg::Vst::ParamID hostBypassId = 0x62797073;
+
 // One audio component with its processor interface, set up for processing as a host does.
 class Plugin
 {
@@ -204,6 +207,9 @@ public:
     // host announces for its one input and one output bus.
     Steinberg::tresult process (float** inputs, int numInputs, float** outputs, int numOutputs, int numSamples,
                                 const ProcessExtras& extras = {});
+
+    // Sets the host's bypass with a process call that carries no samples, as hosts flush parameter changes.
+    Steinberg::tresult setHostBypass (bool on);
 
     // The component's state as a host keeps it in its project (getState into a memory stream of the host's),
     // and the restore of such bytes (setState from a sizeable memory stream, as hosts pass them).
