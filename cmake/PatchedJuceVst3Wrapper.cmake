@@ -20,6 +20,9 @@
 #   plug-in of ours takes and then refuses the stream.
 # - The wrapper's own data at the end of a state: JUCE believed the size the state names for it, and one
 #   larger than the state made it read outside the state. The copy hands such a state whole to the plug-in.
+#   JUCE then read that data with its tree reader, which believes every count in it and recurses once per
+#   child: crafted data kept a host waiting for minutes or overflowed its stack. The copy reads only what the
+#   wrapper writes there, within the data's bytes (qv::readWrapperPrivateData).
 # - An editor asked for where there is no display (DISPLAY not set): JUCE made one anyway and said it was
 #   attached. The copy declines to make it (createView returns null).
 # Configuring stops unless the installed JUCE has each piece of code this replaces exactly once.
@@ -411,6 +414,37 @@ tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_private_old
     FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
     WHY "the wrapper reads its own data at the end of a state only where the state holds it"
     CHECK "Check whether this JUCE still takes the size of its private state data as given")
+
+# What is in that data: JUCE handed it to ValueTree::readFromData, which believes every count it finds and
+# recurses once per child. A state of 78 bytes claiming 2^31-1 properties kept setState busy for two minutes, a
+# property that is an array of 2^31-1 items longer, 40,000 nested children most of a minute, and 100,000 (3,000
+# on a thread of 512 KB) overflowed the host's stack, all before the plug-in saw its own state. The wrapper
+# writes one property there, "Bypass"; the copy reads that with a reader of ours that takes no more steps than
+# the data has bytes, and hands the rest of the state to the plug-in as before. The reader is a header of
+# ours, found on the source tree's root, which every plug-in on this wrapper has on its include path.
+set(_tonedial_wrapper_reader_include_old [=[
+#include <juce_audio_processors/utilities/juce_FlagCache.h>
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+]=])
+set(_tonedial_wrapper_reader_include_new [=[
+#include <juce_audio_processors/utilities/juce_FlagCache.h>
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+#include "modules/QV_core/processor/WrapperPrivateData.h"
+]=])
+set(_tonedial_wrapper_reader_call_old [=[
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+]=])
+set(_tonedial_wrapper_reader_call_new [=[
+                // Read within its bytes, never by JUCE's tree reader, which believes every count in it.
+                auto privateData = qv::readWrapperPrivateData (data, static_cast<size_t> (sizeInBytes));
+]=])
+
+foreach(_tonedial_part reader_include reader_call)
+    tonedial_patch_juce_text(_tonedial_wrapper_text "${_tonedial_wrapper_${_tonedial_part}_old}" "${_tonedial_wrapper_${_tonedial_part}_new}"
+        FILE "${_tonedial_client_src}/${_tonedial_wrapper_file}"
+        WHY "the wrapper reads its own data at the end of a state within that data's bytes, never by JUCE's unbounded tree reader"
+        CHECK "Check whether this JUCE still reads its private state data with ValueTree::readFromData")
+endforeach()
 
 # An editor without a display: a plug-in that has no X server (see PatchedJuceLinuxRepaints.cmake: DISPLAY is
 # not set, as in a headless render) has nowhere to show one, so it declines to make one rather than claim a view
