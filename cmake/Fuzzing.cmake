@@ -4,7 +4,7 @@
 # the option is off unless asked for; the suite replays each harness's corpus instead (FuzzCorpusReplay).
 option(TONEDIAL_BUILD_FUZZERS "Build the libFuzzer harnesses (clang only; a build folder of their own)" OFF)
 
-set(TONEDIAL_FUZZ_HARNESSES untrusted_xml state_blob base64_text checked_wav properties_file settings_file)
+set(TONEDIAL_FUZZ_HARNESSES untrusted_xml state_blob base64_text checked_wav properties_file settings_file wrapper_state)
 
 if(TONEDIAL_BUILD_FUZZERS)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -43,11 +43,15 @@ function(tonedial_add_fuzzers)
     set(sources_checked_wav CheckedWavFuzz.cpp)
     set(sources_properties_file PropertiesFileFuzz.cpp)
     set(sources_settings_file SettingsFileFuzz.cpp)
+    set(sources_wrapper_state WrapperStateFuzz.cpp)
 
     foreach(harness IN LISTS TONEDIAL_FUZZ_HARNESSES)
         set(target fuzz_${harness})
         list(TRANSFORM sources_${harness} PREPEND "${dir}/")
         add_executable(${target} ${sources_${harness}} "${dir}/FuzzSupport.cpp")
+        if(harness STREQUAL "wrapper_state")
+            target_sources(${target} PRIVATE "${TONEDIAL_PATCHED_VST3_WRAPPER_SOURCE}")
+        endif()
         tonedial_use_shared_code(${target})
         target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
         target_compile_definitions(${target} PRIVATE TESSIK_LIBFUZZER=1)

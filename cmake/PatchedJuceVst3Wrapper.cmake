@@ -484,3 +484,8 @@ file(COPY "${_tonedial_client_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patche
 tonedial_write_patched_juce_source("${_tonedial_wrapper_text}" "${_tonedial_client_copy}/${_tonedial_wrapper_file}")
 
 tonedial_compile_juce_module_from_copy(juce_audio_plugin_client_VST3 "${_tonedial_client_src}" "${_tonedial_client_copy}")
+
+# The patched wrapper's source, for a program that links the shared code and drives the wrapper in its own process
+# as a host drives the bundle (the wrapper_state fuzz harness and its replay). The shared code's definitions
+# build it as the bundle does: they differ only in naming the other formats, which this source does not read.
+set(TONEDIAL_PATCHED_VST3_WRAPPER_SOURCE "${_tonedial_client_copy}/juce_audio_plugin_client_VST3.cpp")

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(untrusted_xml state_blob base64_text checked_wav properties_file settings_file)
+all=(untrusted_xml state_blob base64_text checked_wav properties_file settings_file wrapper_state)
 seconds="${1:-60}"
 [ $# -gt 0 ] && shift
 harnesses=("$@")

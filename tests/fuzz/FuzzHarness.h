@@ -43,7 +43,8 @@ juce::File inputAsFile (const juce::String& folderName, const juce::String& file
     X (base64_text)              \
     X (checked_wav)              \
     X (properties_file)          \
-    X (settings_file)
+    X (settings_file)            \
+    X (wrapper_state)
 
 #if ! TESSIK_LIBFUZZER
  #define TESSIK_FUZZ_DECLARE(name) int tessikFuzz_##name (const std::uint8_t* data, std::size_t size);
