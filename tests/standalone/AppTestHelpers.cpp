@@ -301,7 +301,7 @@ Window announceWindowScale (Display* display, int scale)
     if (XGetSelectionOwner (display, selection) != owner)
         return 0;
 
-    // The settings as the XSETTINGS specification lays them out, least significant byte first: a header
+    // The settings as the XSETTINGS protocol lays them out, least significant byte first: a header
     // (byte order, serial, count), then one integer setting (type, name length, name padded to four bytes,
     // the serial it last changed at, value).
     std::vector<unsigned char> data;
