@@ -308,6 +308,48 @@ foreach(_tonedial_part change get)
         CHECK "Check whether this JUCE still sets window properties through the atoms it looks up only if they exist")
 endforeach()
 
+# JUCE chooses the display's scale from the desktop's settings manager (XSETTINGS, Gdk/WindowScalingFactor), read
+# once when it opens the display; without one it asks dconf (Ubuntu's per-monitor scale) and gsettings (GNOME's
+# scaling-factor) as programs of their own, and failing those takes the monitor's dpi divided by 96. It waited
+# 200 ms for each program's answer: on a busy machine an answer that came later was taken for none, and a start
+# on a display at 192 dpi without a settings manager came up now at a scale of 1 (gsettings says 0, taken for 1),
+# now at 2 (the dpi's). In the copy the answer is waited for, as long as a program that hangs may take.
+set(_tonedial_xwindows_scale_wait_old [=[
+    static double getDisplayScale (const String& name, double dpi)
+    {
+]=])
+set(_tonedial_xwindows_scale_wait_new [=[
+    // What the desktop's settings programs answer is the desktop's setting however long they take; only one that
+    // hangs is given up on.
+    static constexpr int settingsProgramAnswerMs = 10000;
+
+    static double getDisplayScale (const String& name, double dpi)
+    {
+]=])
+set(_tonedial_xwindows_scale_dconf_old [=[
+                if (dconf.waitForProcessToFinish (200))
+]=])
+set(_tonedial_xwindows_scale_dconf_new [=[
+                if (dconf.waitForProcessToFinish (settingsProgramAnswerMs))
+]=])
+set(_tonedial_xwindows_scale_gsettings_old [=[
+                && gsettings.start ("/usr/bin/gsettings get org.gnome.desktop.interface scaling-factor", ChildProcess::wantStdOut))
+            {
+                if (gsettings.waitForProcessToFinish (200))
+]=])
+set(_tonedial_xwindows_scale_gsettings_new [=[
+                && gsettings.start ("/usr/bin/gsettings get org.gnome.desktop.interface scaling-factor", ChildProcess::wantStdOut))
+            {
+                if (gsettings.waitForProcessToFinish (settingsProgramAnswerMs))
+]=])
+
+foreach(_tonedial_part scale_wait scale_dconf scale_gsettings)
+    tonedial_patch_juce_text(_tonedial_xwindows_text "${_tonedial_xwindows_${_tonedial_part}_old}" "${_tonedial_xwindows_${_tonedial_part}_new}"
+        FILE "${_tonedial_gui_src}/${_tonedial_xwindows_file}"
+        WHY "the display's scale does not depend on how fast the desktop's settings programs answer"
+        CHECK "Check whether this JUCE still gives dconf and gsettings 200 ms to say the display's scale")
+endforeach()
+
 # Xlib reads everything the X server has sent whenever a call waits for a reply, and keeps the events among it in
 # a queue of its own. JUCE's message loop waits for the connection to have something to read; an event that a
 # call elsewhere (a timer asking where the pointer is, a window brought to the front) has read into that queue

@@ -166,19 +166,20 @@ void sendToRoot (Display* display, Window window, const char* message, std::init
 } // namespace
 
 //==============================================================================
-OwnXServer::OwnXServer (const char* screen)
+OwnXServer::OwnXServer (const char* screen, std::vector<std::string> moreArguments)
 {
     int fds[2];
     if (pipe (fds) != 0)
         return;
 
-    const auto fd = std::to_string (fds[1]);
-    std::string program = "Xvfb";
-    std::string arg1 = "-displayfd", arg3 = "-screen", arg4 = "0", arg5 = screen, arg6 = "-nolisten", arg7 = "tcp";
-    char* argv[] = { program.data(), arg1.data(), const_cast<char*> (fd.c_str()), arg3.data(), arg4.data(), arg5.data(),
-                     arg6.data(), arg7.data(), nullptr };
+    std::vector<std::string> arguments { "Xvfb", "-displayfd", std::to_string (fds[1]), "-screen", "0", screen, "-nolisten", "tcp" };
+    arguments.insert (arguments.end(), moreArguments.begin(), moreArguments.end());
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
 
-    if (posix_spawnp (&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawnp (&pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0)
         pid = -1;
 
     close (fds[1]);
@@ -250,7 +251,8 @@ juce::File AppHome::settingsFile() const
 }
 
 //==============================================================================
-pid_t startApp (const juce::File& home, const std::string& display, const juce::File& log, bool waitForOtherInstance)
+pid_t startApp (const juce::File& home, const std::string& display, const juce::File& log, bool waitForOtherInstance,
+                const std::vector<std::string>& launcher)
 {
     // JUCE's instance lock only says that no app runs at this moment: two test processes that both saw so
     // started two apps, and the later one handed over to the other and ended without a window. ctest keeps
@@ -267,6 +269,12 @@ pid_t startApp (const juce::File& home, const std::string& display, const juce::
     }
 
     const Environment environment (display, home);
+    if (! launcher.empty())
+    {
+        std::vector<std::string> arguments (launcher.begin() + 1, launcher.end());
+        arguments.push_back (TONEDIAL_APP_PATH);
+        return spawn (launcher.front(), arguments, environment, log.getFullPathName().toRawUTF8());
+    }
     return spawn (TONEDIAL_APP_PATH, {}, environment, log.getFullPathName().toRawUTF8());
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace apptest
 {
@@ -21,7 +22,7 @@ extern const char* const appTitle;
 // app's window nor get mistaken for it. Empty when Xvfb cannot be started.
 struct OwnXServer
 {
-    explicit OwnXServer (const char* screen = "1280x1024x24");
+    explicit OwnXServer (const char* screen = "1280x1024x24", std::vector<std::string> moreArguments = {});
     ~OwnXServer();
 
     pid_t pid = -1;
@@ -54,8 +55,10 @@ struct AppHome
 
 // Starts the app with HOME pointing at `home`, on the given display; its output goes to `log`. Waits first
 // until no other instance of the app runs on this machine (unless told not to): JUCE lets one instance run
-// per user and machine, whichever display or home it uses, and a second one ends at once.
-pid_t startApp (const juce::File& home, const std::string& display, const juce::File& log, bool waitForOtherInstance = true);
+// per user and machine, whichever display or home it uses, and a second one ends at once. With a launcher
+// (a command that ends by running the program after it), the app is started through it, in the same process.
+pid_t startApp (const juce::File& home, const std::string& display, const juce::File& log, bool waitForOtherInstance = true,
+                const std::vector<std::string>& launcher = {});
 
 // Waits for the child to end; its exit status, or -1 when it is still running after timeoutMs.
 int waitForExit (pid_t pid, int timeoutMs);

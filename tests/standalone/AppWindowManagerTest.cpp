@@ -4,6 +4,7 @@
 #include "AppTestHelpers.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace apptest;
 
@@ -16,8 +17,13 @@ constexpr int screenWidth = 1280, screenHeight = 1024;
 // app sees the same 1280 x 1024 screen of its own pixels.
 struct Desktop
 {
-    explicit Desktop (int scaleToUse = 1)
-        : scale (scaleToUse), server (scale == 1 ? "1280x1024x24" : "2560x2048x24")
+    explicit Desktop (int scaleToUse = 1) : Desktop (scaleToUse, scaleToUse == 1 ? 0 : scaleToUse) {}
+
+    // A screen `serverScale` times 1280 x 1024 of the server's pixels, and a settings manager announcing
+    // `announcedScale` (none for 0).
+    Desktop (int serverScaleToUse, int announcedScale, std::vector<std::string> serverArguments = {})
+        : scale (serverScaleToUse), server (scale == 1 ? "1280x1024x24" : "2560x2048x24", std::move (serverArguments)),
+          announcesScale (announcedScale != 0)
     {
         if (server.display.empty())
             return;
@@ -27,8 +33,8 @@ struct Desktop
             return;
 
         XSetErrorHandler (ignoreXErrors);
-        if (scale != 1)
-            settingsManager = announceWindowScale (display, scale);
+        if (announcesScale)
+            settingsManager = announceWindowScale (display, announcedScale);
         windowManager = std::make_unique<WindowManager> (display, server.display);
     }
 
@@ -44,7 +50,7 @@ struct Desktop
     {
         if (server.display.empty() || display == nullptr)
             return "needs Xvfb";
-        if (scale != 1 && settingsManager == 0)
+        if (announcesScale && settingsManager == 0)
             return "could not announce the window scale";
         if (windowManager == nullptr || ! windowManager->running())
             return "needs openbox (scripts/install-deps.sh installs it)";
@@ -56,6 +62,7 @@ struct Desktop
 
     int scale;
     OwnXServer server;
+    bool announcesScale;
     Display* display = nullptr;
     Window settingsManager = 0;
     std::unique_ptr<WindowManager> windowManager;
@@ -72,7 +79,8 @@ struct Desktop
 // One run of the app: started, its window found and settled.
 struct AppRun
 {
-    AppRun (Desktop& d, const AppHome& h) : desktop (d), home (h), pid (startApp (h.home, d.server.display, h.log))
+    AppRun (Desktop& d, const AppHome& h, const std::vector<std::string>& launcher = {})
+        : desktop (d), home (h), pid (startApp (h.home, d.server.display, h.log, true, launcher))
     {
         if (pid > 0)
             window = waitForWindow (desktop.display, pid);
@@ -108,6 +116,55 @@ struct AppRun
 };
 
 const juce::Rectangle<int> screen { 0, 0, screenWidth, screenHeight };
+
+// Launches the app where /usr/bin/gsettings answers a second later than it does, as on a loaded machine: in a
+// mount namespace of the app's own, the program is covered by a script that waits and then runs it. The machine's
+// own gsettings is left alone. `whyNot` says why it cannot be had.
+struct SlowGsettings
+{
+    SlowGsettings()
+    {
+        if (! juce::File ("/usr/bin/gsettings").existsAsFile())
+        {
+            whyNot = "needs /usr/bin/gsettings, which JUCE asks for the scale";
+            return;
+        }
+
+        folder.createDirectory();
+        const auto script = folder.getChildFile ("slow");
+        folder.getChildFile ("gsettings").create();
+        script.replaceWithText ("#!/bin/sh\nsleep 1\nexec \"" + folder.getFullPathName() + "/gsettings\" \"$@\"\n", false, false, "\n");
+        script.setExecutePermission (true);
+
+        launcher = { "unshare" };
+        if (::geteuid() != 0)
+            launcher.insert (launcher.end(), { "--user", "--map-root-user" });
+        launcher.insert (launcher.end(), { "--mount", "--propagation", "private", "sh", "-c",
+                                           "mount --bind /usr/bin/gsettings \"$0/gsettings\" && mount --bind \"$0/slow\" /usr/bin/gsettings && exec \"$@\"",
+                                           folder.getFullPathName().toStdString() });
+
+        // The same launcher, running gsettings itself: it must answer through the script.
+        juce::ChildProcess probe;
+        juce::StringArray command;
+        for (const auto& a : launcher)
+            command.add (a);
+        command.addArray ({ "/usr/bin/gsettings", "get", "org.gnome.desktop.interface", "scaling-factor" });
+        const auto started = probe.start (command);
+        const auto output = started ? probe.readAllProcessOutput() : juce::String();
+        if (! started || ! probe.waitForProcessToFinish (-1) || probe.getExitCode() != 0 || output.isEmpty())
+        {
+            whyNot = "needs a mount namespace of its own (unshare) to slow gsettings down: " + output.toStdString();
+            launcher.clear();
+        }
+    }
+
+    ~SlowGsettings() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("slow-gsettings-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    std::vector<std::string> launcher;
+    std::string whyNot;
+};
 } // namespace
 
 // Every start puts the window where it was when it closed: the first one centred, the next ones there, and
@@ -276,6 +333,31 @@ TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEver
                     << c.stored.toString() << ": the place it closed at is stored";
             }
         }
+    }
+}
+
+// A display at 192 dpi without a settings manager: JUCE asks gsettings for the scale, and takes the dpi's
+// (2) where no answer comes. Every start draws at the same scale however quickly gsettings answers: JUCE gave
+// it 200 ms, and on a busy machine a start now and then came up at a scale of 2 where the others had 1.
+TEST (StandaloneAppUnderAWindowManager, TheScaleIsTheSameAtEveryStartHoweverSlowlyTheDesktopAnswers)
+{
+    Desktop desktop (2, 0, { "-dpi", "192" });
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    const SlowGsettings slow;
+    if (! slow.whyNot.empty())
+        GTEST_SKIP() << slow.whyNot;
+    AppHome home;
+
+    std::optional<int> firstWidth;
+    for (const bool slowed : { false, true, false, true })
+    {
+        SCOPED_TRACE (slowed ? "gsettings answers after a second" : "gsettings answers at once");
+        AppRun run (desktop, home, slowed ? slow.launcher : std::vector<std::string>());
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+        if (! firstWidth)
+            firstWidth = run.bounds.getWidth();
+        EXPECT_EQ (run.bounds.getWidth(), *firstWidth) << "drawn at another scale";
+        EXPECT_EQ (run.close(), 0);
     }
 }
 
