@@ -308,6 +308,84 @@ foreach(_tonedial_part change get)
         CHECK "Check whether this JUCE still sets window properties through the atoms it looks up only if they exist")
 endforeach()
 
+# JUCE writes a window's size hints (WM_NORMAL_HINTS) in two places that each drop what the other wrote: setBounds
+# writes the place and size it gives the window (flagged as the program's own, USPosition and USSize) without the
+# size limits, and updateConstraints writes the limits without the place. Whichever came last before the window
+# was shown decided whether the window manager took the window's place as the program's or placed it by rules of
+# its own (openbox then puts it where it finds room): on a busy machine the app's window came up now at its
+# stored place, now where openbox put it. In the copy both write one set of hints, the place and size the window
+# has with its limits.
+set(_tonedial_xwindows_hints_bounds_old [=[
+        updateConstraints (windowH, *peer);
+
+        XWindowSystemUtilities::ScopedXLock xLock;
+
+        if (auto hints = makeXFreePtr (X11Symbols::getInstance()->xAllocSizeHints()))
+        {
+            hints->flags  = USSize | USPosition;
+            hints->x      = newBounds.getX();
+            hints->y      = newBounds.getY();
+            hints->width  = newBounds.getWidth();
+            hints->height = newBounds.getHeight();
+            X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());
+        }
+]=])
+set(_tonedial_xwindows_hints_bounds_new [=[
+        XWindowSystemUtilities::ScopedXLock xLock;
+]=])
+set(_tonedial_xwindows_hints_moved_old [=[
+                                                      (unsigned int) newBounds.getHeight());
+    }
+}
+
+void XWindowSystem::updateConstraints (::Window windowH) const
+]=])
+set(_tonedial_xwindows_hints_moved_new [=[
+                                                      (unsigned int) newBounds.getHeight());
+
+        // The place and size just given go into the hints with the limits, in one write.
+        updateConstraints (windowH, *peer);
+    }
+}
+
+void XWindowSystem::updateConstraints (::Window windowH) const
+]=])
+set(_tonedial_xwindows_hints_limits_old [=[
+            hints->flags = PMinSize | PMaxSize;
+        }
+
+        X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());
+]=])
+set(_tonedial_xwindows_hints_limits_new [=[
+            hints->flags = PMinSize | PMaxSize;
+        }
+
+        // Beside the limits, the place and size the window has, as the program's own: a window manager places a
+        // new window where the program put it only while its hints say so.
+        ::Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, borderWidth = 0, depth = 0;
+
+        if (X11Symbols::getInstance()->xGetGeometry (display, (::Drawable) windowH, &root, &x, &y, &width, &height, &borderWidth, &depth))
+        {
+            X11Symbols::getInstance()->xTranslateCoordinates (display, windowH, root, 0, 0, &x, &y, &child);
+            hints->flags |= USPosition | USSize;
+            hints->x = x;
+            hints->y = y;
+            hints->width = (int) width;
+            hints->height = (int) height;
+        }
+
+        X11Symbols::getInstance()->xSetWMNormalHints (display, windowH, hints.get());
+]=])
+
+foreach(_tonedial_part hints_bounds hints_moved hints_limits)
+    tonedial_patch_juce_text(_tonedial_xwindows_text "${_tonedial_xwindows_${_tonedial_part}_old}" "${_tonedial_xwindows_${_tonedial_part}_new}"
+        FILE "${_tonedial_gui_src}/${_tonedial_xwindows_file}"
+        WHY "a window's size hints keep its place beside its size limits"
+        CHECK "Check whether this JUCE still writes a window's place and its size limits as separate size hints")
+endforeach()
+
 # JUCE chooses the display's scale from the desktop's settings manager (XSETTINGS, Gdk/WindowScalingFactor), read
 # once when it opens the display; without one it asks dconf (Ubuntu's per-monitor scale) and gsettings (GNOME's
 # scaling-factor) as programs of their own, and failing those takes the monitor's dpi divided by 96. It waited

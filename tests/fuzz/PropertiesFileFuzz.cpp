@@ -27,7 +27,8 @@ TESSIK_FUZZ_TARGET (properties_file)
     juce::MemoryBlock state;
     qv::decodeBase64Text (properties.getValue ("filterState"), juce::TessikStandalonePluginHolder::maxStateBytes, state);
     properties.getBoolValue ("shouldMuteInput", true);
-    properties.getIntValue ("windowX", -100);
+    for (const auto* key : { "windowScreenX", "windowScreenY", "windowX", "windowY" })
+        properties.getIntValue (key);
 
     // JUCE parses every value again as it saves.
     properties.setNeedsToBeSaved (true);

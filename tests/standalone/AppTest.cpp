@@ -88,7 +88,7 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
         keys.add (value->getStringAttribute ("name"));
 
-    for (const auto* key : { "filterState", "windowX", "windowY", "shouldMuteInput" })
+    for (const auto* key : { "filterState", "windowScreenX", "windowScreenY", "shouldMuteInput" })
         EXPECT_TRUE (keys.contains (key)) << key;
 
     EXPECT_FALSE (home.getChildFile ("Tessik Audio").exists()) << "nothing lands directly in the home folder";
@@ -96,9 +96,9 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     // The next start puts the window where the file says (as if the user had moved it there).
     for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
     {
-        if (value->getStringAttribute ("name") == "windowX")
+        if (value->getStringAttribute ("name") == "windowScreenX")
             value->setAttribute ("val", 40);
-        if (value->getStringAttribute ("name") == "windowY")
+        if (value->getStringAttribute ("name") == "windowScreenY")
             value->setAttribute ("val", 30);
     }
     ASSERT_TRUE (xml->writeTo (properties));
@@ -202,7 +202,7 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
           [&] (const juce::File& f)
           {
               auto root = standalonetest::propertiesDocument (
-                  { { "filterState", playersState.toBase64Encoding() }, { "windowX", "40" }, { "windowY", "30" }, { "shouldMuteInput", "0" } });
+                  { { "filterState", playersState.toBase64Encoding() }, { "windowScreenX", "40" }, { "windowScreenY", "30" }, { "shouldMuteInput", "0" } });
               standalonetest::addOversizedDeviceSetup (*root);
               ASSERT_TRUE (root->writeTo (f));
           },

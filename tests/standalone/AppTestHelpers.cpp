@@ -309,9 +309,15 @@ Window announceWindowScale (Display* display, int scale)
     if (XGetSelectionOwner (display, selection) != owner)
         return 0;
 
-    // The settings as the XSETTINGS protocol lays them out, least significant byte first: a header
-    // (byte order, serial, count), then one integer setting (type, name length, name padded to four bytes,
-    // the serial it last changed at, value).
+    changeAnnouncedWindowScale (display, owner, scale);
+    return owner;
+}
+
+void changeAnnouncedWindowScale (Display* display, Window settingsManager, int scale)
+{
+    // The settings as the XSETTINGS protocol lays them out, least significant byte first: a header (byte
+    // order, serial, count), then one integer setting (type, name length, name padded to four bytes, the serial
+    // it last changed at, value). Each app reads them afresh when it starts.
     std::vector<unsigned char> data;
     const auto add32 = [&] (std::uint32_t v) { for (int i = 0; i < 4; ++i) data.push_back ((unsigned char) (v >> (8 * i))); };
     const std::string name = "Gdk/WindowScalingFactor";
@@ -325,9 +331,8 @@ Window announceWindowScale (Display* display, int scale)
     add32 ((std::uint32_t) scale);
 
     const auto settings = XInternAtom (display, "_XSETTINGS_SETTINGS", False);
-    XChangeProperty (display, owner, settings, settings, 8, PropModeReplace, data.data(), (int) data.size());
+    XChangeProperty (display, settingsManager, settings, settings, 8, PropModeReplace, data.data(), (int) data.size());
     XSync (display, False);
-    return owner;
 }
 
 int ignoreXErrors (Display*, XErrorEvent*)
@@ -537,6 +542,65 @@ juce::Rectangle<int> settledBoundsOf (Display* display, Window window, std::func
     return last;
 }
 
+FirstShownPlaces::FirstShownPlaces (const std::string& displayName) : display (XOpenDisplay (displayName.c_str()))
+{
+    if (display == nullptr)
+        return;
+
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+    XSync (display, False);
+}
+
+FirstShownPlaces::~FirstShownPlaces()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+std::optional<juce::Point<int>> FirstShownPlaces::of (Window window)
+{
+    if (display == nullptr)
+        return std::nullopt;
+
+    // The root's child that holds the window, from this connection's view.
+    const auto root = DefaultRootWindow (display);
+    auto topLevel = window;
+    for (;;)
+    {
+        Window rootOut = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, topLevel, &rootOut, &parent, &children, &count) == 0)
+            return std::nullopt;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root || parent == 0)
+            break;
+        topLevel = parent;
+    }
+
+    // Every event about the root's children so far, in the order the server sent them.
+    XSync (display, False);
+    while (XPending (display) > 0)
+    {
+        XEvent event;
+        XNextEvent (display, &event);
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root)
+            places[event.xcreatewindow.window] = { event.xcreatewindow.x, event.xcreatewindow.y };
+        else if (event.type == ConfigureNotify && event.xconfigure.event == root)
+            places[event.xconfigure.window] = { event.xconfigure.x, event.xconfigure.y };
+        else if (event.type == ReparentNotify && event.xreparent.parent == root)
+            places[event.xreparent.window] = { event.xreparent.x, event.xreparent.y };
+        else if (event.type == MapNotify && event.xmap.event == root && places.count (event.xmap.window) > 0
+                 && shownAt.count (event.xmap.window) == 0)
+            shownAt[event.xmap.window] = places[event.xmap.window];
+    }
+
+    if (const auto found = shownAt.find (topLevel); found != shownAt.end())
+        return found->second;
+    return std::nullopt;
+}
+
 int bannerRows (const juce::Image& image)
 {
     const auto banner = juce::Colour (250, 250, 210);
@@ -569,24 +633,24 @@ std::optional<juce::String> storedValue (const juce::File& settingsFile, const j
     return std::nullopt;
 }
 
-std::optional<juce::Point<int>> storedPosition (const juce::File& settingsFile)
+namespace
 {
-    const auto x = storedValue (settingsFile, "windowX");
-    const auto y = storedValue (settingsFile, "windowY");
+// The keys a position is stored under: the app's, in the X server's pixels, and earlier versions', in its own.
+const std::pair<const char*, const char*> screenPixelKeys { "windowScreenX", "windowScreenY" }, appPixelKeys { "windowX", "windowY" };
 
-    if (! x || ! y)
-        return std::nullopt;
-
-    return juce::Point<int> (x->getIntValue(), y->getIntValue());
-}
-
-void storePosition (const juce::File& settingsFile, juce::Point<int> position)
+// Stores the position under one pair of keys, and takes the other pair out.
+void storePositionAs (const juce::File& settingsFile, juce::Point<int> position, std::pair<const char*, const char*> keys,
+                      std::pair<const char*, const char*> otherKeys)
 {
     auto xml = juce::parseXML (settingsFile);
     if (xml == nullptr)
         xml = std::make_unique<juce::XmlElement> ("PROPERTIES");
 
-    for (const auto& [key, value] : { std::pair { "windowX", position.x }, std::pair { "windowY", position.y } })
+    for (const auto* key : { otherKeys.first, otherKeys.second })
+        if (auto* entry = xml->getChildByAttribute ("name", key))
+            xml->removeChildElement (entry, true);
+
+    for (const auto& [key, value] : { std::pair { keys.first, position.x }, std::pair { keys.second, position.y } })
     {
         auto* entry = xml->getChildByAttribute ("name", key);
         if (entry == nullptr)
@@ -599,5 +663,27 @@ void storePosition (const juce::File& settingsFile, juce::Point<int> position)
 
     settingsFile.getParentDirectory().createDirectory();
     xml->writeTo (settingsFile);
+}
+} // namespace
+
+std::optional<juce::Point<int>> storedPosition (const juce::File& settingsFile)
+{
+    const auto x = storedValue (settingsFile, screenPixelKeys.first);
+    const auto y = storedValue (settingsFile, screenPixelKeys.second);
+
+    if (! x || ! y)
+        return std::nullopt;
+
+    return juce::Point<int> (x->getIntValue(), y->getIntValue());
+}
+
+void storePosition (const juce::File& settingsFile, juce::Point<int> position)
+{
+    storePositionAs (settingsFile, position, screenPixelKeys, appPixelKeys);
+}
+
+void storeEarlierVersionsPosition (const juce::File& settingsFile, juce::Point<int> position)
+{
+    storePositionAs (settingsFile, position, appPixelKeys, screenPixelKeys);
 }
 } // namespace apptest

@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -73,6 +74,10 @@ void createWindowManagerAtoms (Display* display);
 // The announcing window, which must live as long as the app may ask; 0 when it could not be made.
 Window announceWindowScale (Display* display, int scale);
 
+// Announces another scale through that window, as when the user changes it in the desktop's settings; apps
+// started afterwards read it.
+void changeAnnouncedWindowScale (Display* display, Window settingsManager, int scale);
+
 // A window that vanishes between two requests (the app's own, as it closes) is not an error here.
 int ignoreXErrors (Display*, XErrorEvent*);
 
@@ -120,13 +125,34 @@ std::optional<juce::BorderSize<int>> frameOf (Display* display, Window window);
 juce::Rectangle<int> settledBoundsOf (Display* display, Window window,
                                       std::function<bool (juce::Rectangle<int>)> done = {});
 
+// Where windows first show on the screen: a connection of its own hears every window the root holds (a window
+// manager's frames) being made, moved and shown, from its construction on, so it also knows the places a window
+// held only for a moment.
+struct FirstShownPlaces
+{
+    explicit FirstShownPlaces (const std::string& displayName);
+    ~FirstShownPlaces();
+
+    // Where the window's frame (the root's child holding it) was when it was first shown; nothing when it is
+    // not known to have been.
+    std::optional<juce::Point<int>> of (Window window);
+
+private:
+    Display* display = nullptr;
+    std::map<Window, juce::Point<int>> places, shownAt;
+};
+
 // Rows (from the top) whose pixels are mostly the banner's colour.
 int bannerRows (const juce::Image& image);
 
 // A value the app stored in its properties file, as text; nothing when it has none.
 std::optional<juce::String> storedValue (const juce::File& settingsFile, const juce::String& key);
 
-// The window position the app stored, from its properties file; nothing when it has none.
+// The window position the app stored (its frame's corner, in the X server's pixels), from its properties file;
+// nothing when it has none.
 std::optional<juce::Point<int>> storedPosition (const juce::File& settingsFile);
 void storePosition (const juce::File& settingsFile, juce::Point<int> position);
+
+// A window position as earlier versions of the app stored it: in the app's own pixels.
+void storeEarlierVersionsPosition (const juce::File& settingsFile, juce::Point<int> position);
 } // namespace apptest

@@ -76,16 +76,24 @@ struct Desktop
         GTEST_SKIP() << why;                                                                                            \
     }
 
-// One run of the app: started, its window found and settled.
+// A frame's place that a run waits for: the app may move the window once it shows (a frame that would hang
+// off the screen, a place between two of its pixels), as late as a busy machine lets it.
+using Placed = std::function<bool (juce::Rectangle<int> frame)>;
+
+// One run of the app: started, its window found and settled (where `placed` accepts its frame, when given).
 struct AppRun
 {
-    AppRun (Desktop& d, const AppHome& h, const std::vector<std::string>& launcher = {})
-        : desktop (d), home (h), pid (startApp (h.home, d.server.display, h.log, true, launcher))
+    AppRun (Desktop& d, const AppHome& h, Placed placed = {}, const std::vector<std::string>& launcher = {})
+        : desktop (d), home (h), shown (d.server.display), pid (startApp (h.home, d.server.display, h.log, true, launcher))
     {
         if (pid > 0)
             window = waitForWindow (desktop.display, pid);
         if (window != 0)
-            bounds = settledBoundsOf (desktop.display, window);
+        {
+            firstShownAt = shown.of (window);
+            bounds = placed ? settledBoundsOf (desktop.display, window, [&] (juce::Rectangle<int>) { return placed (frameBounds()); })
+                            : settledBoundsOf (desktop.display, window);
+        }
     }
 
     ~AppRun()
@@ -109,8 +117,11 @@ struct AppRun
 
     Desktop& desktop;
     const AppHome& home;
+    FirstShownPlaces shown; // listening before the app starts
     pid_t pid = -1;
     Window window = 0;
+    // Where the frame was when the window first showed on the screen.
+    std::optional<juce::Point<int>> firstShownAt;
     juce::Rectangle<int> bounds;
     bool closed = false;
 };
@@ -229,7 +240,7 @@ TEST (StandaloneAppUnderAWindowManager, AWindowStoredOffTheScreenComesBackWhole)
                                juce::Point<int> (100, 1000) })
     {
         storePosition (home.settingsFile(), stored);
-        AppRun run (desktop, home);
+        AppRun run (desktop, home, [&] (juce::Rectangle<int> frame) { return screen.contains (frame); });
         ASSERT_NE (run.window, 0u);
         EXPECT_TRUE (screen.contains (run.frameBounds())) << stored.toString() << " -> " << run.frameBounds().toString();
     }
@@ -282,9 +293,11 @@ TEST (StandaloneAppUnderAWindowManager, AResizeFromOutsideSettlesWithTheBannerAn
 // The same stored position gives the same place at every start, to the pixel: one that fits is kept exactly,
 // the corner (0, 0) included, and one off the screen is brought back to one place. The window came back one
 // pixel (the frame's border) and a title bar's height apart from one start to the next, as the window manager
-// or the app won the race to place it, and (0, 0) came back at (-1, 0). On a display scaled by 2 the position
-// is stored in the app's own pixels, each two of the server's: the frame's offset in the server's pixels was
-// taken from the app's position, and the window crept up by ten of its pixels at every start.
+// or the app won the race to place it, and (0, 0) came back at (-1, 0); on a busy machine openbox's own
+// placement won now and then, and the app stored that place. On a display scaled by 2 the position is stored
+// in the server's pixels: in the app's own, each two of the server's, a frame at an odd server pixel was
+// stored rounded and came back a pixel off, and the frame's offset in the server's pixels was taken from the
+// app's position, so the window crept up by ten of its pixels at every start.
 TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEveryStart)
 {
     int unscaledWidth = 0;
@@ -306,33 +319,100 @@ TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEver
 
         struct Case
         {
-            juce::Point<int> stored;
-            bool fits; // the whole frame fits on the screen there
+            juce::Point<int> at; // in the app's pixels
+            bool oddServerPixel; // one server pixel further right and down: between two of the app's at a scale of 2
+            bool fits;           // the whole frame fits on the screen there
         };
-        const Case cases[] = { { { 0, 0 }, true },      { { 120, 90 }, true },        { { 1, 1 }, true },
-                               { { 100, 1000 }, false }, { { -3000, -200 }, false }, { { 5000, 4000 }, false } };
+        const Case cases[] = { { { 0, 0 }, false, true },        { { 120, 90 }, false, true },      { { 1, 1 }, false, true },
+                               { { 120, 90 }, true, true },       { { 100, 1000 }, false, false }, { { -3000, -200 }, false, false },
+                               { { 5000, 4000 }, false, false } };
 
         for (const auto& c : cases)
         {
+            const auto stored = c.at * scale + (c.oddServerPixel ? juce::Point<int> (1, 1) : juce::Point<int>());
             std::optional<juce::Point<int>> first;
             for (int start = 1; start <= 3; ++start)
             {
-                storePosition (home.settingsFile(), c.stored);
-                AppRun run (desktop, home);
+                storePosition (home.settingsFile(), stored);
+                AppRun run (desktop, home, [&] (juce::Rectangle<int> frame)
+                            { return c.fits ? frame.getPosition() == stored : desktop.screen().contains (frame); });
                 ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
                 const auto frame = run.frameBounds();
-                EXPECT_TRUE (desktop.screen().contains (frame)) << c.stored.toString() << " -> " << frame.toString();
+                EXPECT_TRUE (desktop.screen().contains (frame)) << stored.toString() << " -> " << frame.toString();
                 if (c.fits)
-                    EXPECT_EQ (frame.getPosition(), c.stored * scale) << "start " << start;
+                {
+                    EXPECT_EQ (frame.getPosition(), stored) << "start " << start;
+
+                    // Shown there from the first, not placed elsewhere and moved: at a scale of 2 the app
+                    // can ask for even server pixels only before the window shows.
+                    ASSERT_TRUE (run.firstShownAt.has_value());
+                    const auto slip = *run.firstShownAt - stored;
+                    const auto allowed = c.oddServerPixel && scale == 2 ? 1 : 0;
+                    EXPECT_TRUE (std::abs (slip.x) <= allowed && std::abs (slip.y) <= allowed)
+                        << "start " << start << ": first shown at " << run.firstShownAt->toString();
+                }
                 if (! first)
                     first = frame.getPosition();
-                EXPECT_EQ (frame.getPosition(), *first) << c.stored.toString() << ", start " << start;
+                EXPECT_EQ (frame.getPosition(), *first) << stored.toString() << ", start " << start;
 
                 EXPECT_EQ (run.close(), 0);
-                EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (frame.getPosition() / scale))
-                    << c.stored.toString() << ": the place it closed at is stored";
+                EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (frame.getPosition()))
+                    << stored.toString() << ": the place it closed at is stored";
             }
         }
+    }
+}
+
+// One desktop whose scale changes between starts (the user chose another in its settings): every start finds
+// the window where it was on the screen, at a place in the server's pixels that the app's own at a scale of 2
+// cannot name, and draws at the scale of its start. Where an earlier version stored the place in the app's
+// own pixels, the window comes back there. The place was stored in the app's pixels of the start that closed
+// it, which a start at another scale read as its own: at half or twice the distance from the screen's corner.
+TEST (StandaloneAppUnderAWindowManager, AStartAtAnotherScaleFindsTheWindowWhereItWas)
+{
+    Desktop desktop (2);
+    SKIP_OR_FAIL_WITHOUT (desktop);
+    AppHome home;
+
+    const juce::Point<int> place (241, 183);
+    int widthAtScale2 = 0;
+    {
+        AppRun run (desktop, home);
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+        widthAtScale2 = run.bounds.getWidth();
+        moveResizeThroughWindowManager (desktop.display, run.window, place.x, place.y, run.bounds.getWidth(), run.bounds.getHeight());
+        settledBoundsOf (desktop.display, run.window, [&] (juce::Rectangle<int>) { return run.frameBounds().getPosition() == place; });
+        ASSERT_EQ (run.frameBounds().getPosition(), place) << "the window manager did not move the window";
+        EXPECT_EQ (run.close(), 0);
+    }
+    EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (place));
+
+    for (const int scale : { 1, 2, 1, 2 })
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        changeAnnouncedWindowScale (desktop.display, desktop.settingsManager, scale);
+        AppRun run (desktop, home, [&] (juce::Rectangle<int> frame) { return frame.getPosition() == place; });
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+        EXPECT_EQ (run.bounds.getWidth() * 2, widthAtScale2 * scale) << "not drawn at the desktop's scale";
+        EXPECT_EQ (run.frameBounds().getPosition(), place);
+        const auto picture = waitForPicture (desktop.display, run.window, showsBannerAndEditor);
+        EXPECT_TRUE (showsBannerAndEditor (picture));
+        savePicture (picture, "standalone-openbox-at-scale-" + juce::String (scale));
+        EXPECT_EQ (run.close(), 0);
+        EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (place));
+    }
+
+    for (const int scale : { 1, 2 })
+    {
+        SCOPED_TRACE ("stored by an earlier version, scale " + std::to_string (scale));
+        changeAnnouncedWindowScale (desktop.display, desktop.settingsManager, scale);
+        storeEarlierVersionsPosition (home.settingsFile(), { 120, 90 });
+        AppRun run (desktop, home, [&] (juce::Rectangle<int> frame) { return frame.getPosition() == juce::Point<int> (120, 90) * scale; });
+        ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
+        EXPECT_EQ (run.frameBounds().getPosition(), juce::Point<int> (120, 90) * scale);
+        EXPECT_EQ (run.close(), 0);
+        EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (juce::Point<int> (120, 90) * scale));
+        EXPECT_EQ (storedValue (home.settingsFile(), "windowX"), std::nullopt) << "the earlier version's place stays behind";
     }
 }
 
@@ -352,7 +432,7 @@ TEST (StandaloneAppUnderAWindowManager, TheScaleIsTheSameAtEveryStartHoweverSlow
     for (const bool slowed : { false, true, false, true })
     {
         SCOPED_TRACE (slowed ? "gsettings answers after a second" : "gsettings answers at once");
-        AppRun run (desktop, home, slowed ? slow.launcher : std::vector<std::string>());
+        AppRun run (desktop, home, {}, slowed ? slow.launcher : std::vector<std::string>());
         ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
         if (! firstWidth)
             firstWidth = run.bounds.getWidth();
@@ -450,7 +530,7 @@ TEST (StandaloneAppUnderAWindowManager, QuitMaximisedItComesBackMaximisedOverIts
             EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
         }
         EXPECT_EQ (storedValue (home.settingsFile(), "windowMaximised"), std::optional<juce::String> ("1"));
-        EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition() / scale));
+        EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition()));
 
         for (int start = 1; start <= 2; ++start)
         {
@@ -464,7 +544,7 @@ TEST (StandaloneAppUnderAWindowManager, QuitMaximisedItComesBackMaximisedOverIts
             {
                 // Quit maximised straight away: its place is the one it restores to.
                 EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
-                EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition() / scale)) << "start " << start;
+                EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition())) << "start " << start;
                 break;
             }
 
@@ -487,7 +567,7 @@ TEST (StandaloneAppUnderAWindowManager, QuitMaximisedItComesBackMaximisedOverIts
             maximiseThroughWindowManager (desktop.display, run.window);
             settledBoundsOf (desktop.display, run.window, isMaximised);
             EXPECT_EQ (run.close(), 0) << home.log.loadFileAsString();
-            EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition() / scale)) << "start " << start;
+            EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (normalFrame.getPosition())) << "start " << start;
         }
 
         // Quit restored: the next start is not maximised, and where it was.

@@ -312,8 +312,8 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
     // What the player would lose with the whole file: the sound, the window's place and the mute choice.
     const std::vector<StoredValue> playersValues = {
         { "filterState", juce::MemoryBlock ("a sound of the player's", 23).toBase64Encoding() },
-        { "windowX", "40" },
-        { "windowY", "30" },
+        { "windowScreenX", "40" },
+        { "windowScreenY", "30" },
         { "shouldMuteInput", "0" },
     };
 

@@ -71,8 +71,9 @@ TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
         window->setTopLeftPosition (123, 77);
     }
 
-    EXPECT_EQ (props.properties->getIntValue ("windowX"), 123);
-    EXPECT_EQ (props.properties->getIntValue ("windowY"), 77);
+    // In the X server's pixels, which are the app's at this scale.
+    EXPECT_EQ (props.properties->getIntValue ("windowScreenX"), 123);
+    EXPECT_EQ (props.properties->getIntValue ("windowScreenY"), 77);
 
     props.reopen();
     auto window = makeWindow (props.properties.get());
@@ -83,15 +84,15 @@ TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
     for (const auto& stored : { juce::Point<int> (100000, -100000), juce::Point<int> (-5000, 300), juce::Point<int> (300, 99999) })
     {
         window = nullptr;
-        props.properties->setValue ("windowX", stored.x);
-        props.properties->setValue ("windowY", stored.y);
+        props.properties->setValue ("windowScreenX", stored.x);
+        props.properties->setValue ("windowScreenY", stored.y);
         window = makeWindow (props.properties.get());
         EXPECT_TRUE (screen.contains (window->getScreenBounds())) << stored.toString() << " -> " << window->getScreenBounds().toString();
     }
 
-    // One unset coordinate is as good as none.
+    // One coordinate alone is as good as none.
     window = nullptr;
-    props.properties->setValue ("windowY", Window::unsetPosition);
+    props.properties->removeValue ("windowScreenY");
     window = makeWindow (props.properties.get(), expectCentred);
 }
 

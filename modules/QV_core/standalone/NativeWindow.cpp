@@ -242,8 +242,14 @@ bool findNativeFrame (void* nativeHandle, NativeFrame& frame)
         {
             ::Window geometryRoot = 0, child = 0;
             unsigned int width = 0, height = 0, border = 0, depthBits = 0;
+            XWindowAttributes attributes {};
             found = x11.getGeometry (display, window, &geometryRoot, &frame.frameX, &frame.frameY, &width, &height, &border, &depthBits) != 0
-                    && x11.translateCoordinates (display, windowOf (nativeHandle), geometryRoot, 0, 0, &frame.windowX, &frame.windowY, &child) != 0;
+                    && x11.translateCoordinates (display, windowOf (nativeHandle), geometryRoot, 0, 0, &frame.windowX, &frame.windowY, &child) != 0
+                    && x11.getAttributes (display, windowOf (nativeHandle), &attributes) != 0;
+            // The place X gives is the outer corner of the frame's own border.
+            frame.frameWidth = (int) (width + 2 * border);
+            frame.frameHeight = (int) (height + 2 * border);
+            frame.viewable = attributes.map_state == IsViewable;
             break;
         }
         window = parent;

@@ -16,12 +16,15 @@ bool setNativeWindowBackground (void* nativeHandle, std::uint8_t red, std::uint8
 bool isNativeWindowMaximised (void* nativeHandle);
 
 /** Where the native top-level window and the window manager's frame around it (their top-left corners) lie
-    on the screen, as the X server has them now, in the server's own pixels: the frame's extents that JUCE keeps
-    are announced after a change and may be the old frame's for a while, and on a scaled display they are
-    rounded to JUCE's pixels. Without a frame both are the window's own place. */
+    on the screen and the frame's size, as the X server has them now, in the server's own pixels: the frame's
+    extents that JUCE keeps are announced after a change and may be the old frame's for a while, and on a scaled
+    display they are rounded to JUCE's pixels. Without a frame the frame is the window itself. */
 struct NativeFrame
 {
-    int windowX = 0, windowY = 0, frameX = 0, frameY = 0;
+    int windowX = 0, windowY = 0, frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;
+    // Shown on the screen, its frame too: a window manager shows the frame once it has placed it, and moves it
+    // afterwards only when asked.
+    bool viewable = false;
 };
 
 /** False where there is no X11 display or no such window. */

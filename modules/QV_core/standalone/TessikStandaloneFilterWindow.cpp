@@ -6,8 +6,13 @@ namespace juce
 {
 namespace
 {
-const char* const windowXKey = "windowX";
-const char* const windowYKey = "windowY";
+// The frame's top-left corner in the X server's own pixels.
+const char* const windowScreenXKey = "windowScreenX";
+const char* const windowScreenYKey = "windowScreenY";
+// Where earlier versions kept it: in the app's own pixels at the scale of that session, which a start at
+// another scale read as its own (a place stored at a scale of 2 came back at half its distance from the corner).
+const char* const legacyWindowXKey = "windowX";
+const char* const legacyWindowYKey = "windowY";
 // Written at quit: whether the window was maximised and, when it was, the editor's width before that.
 const char* const windowMaximisedKey = "windowMaximised";
 const char* const windowNormalWidthKey = "windowNormalWidth";
@@ -32,6 +37,31 @@ Array<Rectangle<int>> userAreas()
         areas.add (display.userArea);
     return areas;
 }
+
+// The same in the X server's pixels.
+Array<Rectangle<int>> physicalUserAreas()
+{
+    const auto& displays = Desktop::getInstance().getDisplays();
+    Array<Rectangle<int>> areas;
+    for (const auto& display : displays.displays)
+        areas.add (displays.logicalToPhysical (display.userArea, &display));
+    return areas;
+}
+
+// The frame's place stored, in the X server's pixels; nothing where none is.
+std::optional<Point<int>> storedFramePosition (const PropertySet& props)
+{
+    // Far beyond any screen, and far from overflowing when a frame's size is added.
+    const auto read = [&] (const char* key) { return jlimit (-1000000, 1000000, props.getIntValue (key)); };
+
+    if (props.containsKey (windowScreenXKey) && props.containsKey (windowScreenYKey))
+        return Point<int> (read (windowScreenXKey), read (windowScreenYKey));
+
+    if (props.containsKey (legacyWindowXKey) && props.containsKey (legacyWindowYKey))
+        return Desktop::getInstance().getDisplays().logicalToPhysical (Point<int> (read (legacyWindowXKey), read (legacyWindowYKey)));
+
+    return {};
+}
 } // namespace
 
 TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
@@ -54,12 +84,11 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
                                                              preferredSetupOptions, allowedLayouts, autoOpenMidiInputs);
     showNewContent();
 
-    auto x = unsetPosition, y = unsetPosition;
+    std::optional<Point<int>> stored;
 
     if (auto* props = holder->settings.get())
     {
-        x = props->getIntValue (windowXKey, unsetPosition);
-        y = props->getIntValue (windowYKey, unsetPosition);
+        stored = storedFramePosition (*props);
 
         // Quit maximised: the editor comes back at the width it had before, the window manager's restore
         // size, and the window is maximised as it shows.
@@ -73,20 +102,22 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
         }
     }
 
-    const auto border = frameOf (getPeer());
+    const auto& displays = Desktop::getInstance().getDisplays();
 
-    if (x == unsetPosition || y == unsetPosition)
+    if (! stored)
     {
         centreWithSize (getWidth(), getHeight());
-        requestedFramePosition = getPosition() - Point<int> (border.getLeft(), border.getTop());
+        requestedFramePosition = displays.logicalToPhysical (getPosition());
     }
     else
     {
         // The stored position is the frame's. Until the window manager has framed the window its frame size is
-        // unknown: JUCE then asks for the position as it is, which the window manager takes as the frame's
-        // (so the window lands where it was), and the frame is counted in once it is known.
-        requestedFramePosition = positionOnScreen ({ x, y, getWidth(), getHeight() }, userAreas());
-        setTopLeftPosition (requestedFramePosition + Point<int> (border.getLeft(), border.getTop()));
+        // unknown: JUCE then asks for the position as it is (the window's size hints say it is the program's
+        // choice), which the window manager takes as the frame's, so the window shows where it was. The frame
+        // is counted in once the window shows.
+        requestedFramePosition = *stored;
+        const auto position = displays.physicalToLogical (stored->toFloat()).roundToInt();
+        setTopLeftPosition (positionOnScreen ({ position.x, position.y, getWidth(), getHeight() }, userAreas()));
     }
 
     if (holder->processor != nullptr)
@@ -95,17 +126,12 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
 
     rememberNormalBounds();
 
-    // A window manager frames the window within moments of its showing; without one there is no frame to wait
-    // for, so the watch gives up after a few seconds.
     frameWatch.onTick = [this] { keepFrameOnScreen(); };
-    frameWatch.ticksLeft = 100;
     frameWatch.startTimer (50);
 }
 
 void TessikStandaloneFilterWindow::FrameWatch::timerCallback()
 {
-    if (--ticksLeft <= 0)
-        stopTimer();
     onTick();
 }
 
@@ -127,8 +153,10 @@ void TessikStandaloneFilterWindow::storeWindowState (PropertySet& props)
     if (! maximised)
         rememberNormalBounds();
 
-    props.setValue (windowXKey, normalFramePosition.x);
-    props.setValue (windowYKey, normalFramePosition.y);
+    props.setValue (windowScreenXKey, normalFramePosition.x);
+    props.setValue (windowScreenYKey, normalFramePosition.y);
+    props.removeValue (legacyWindowXKey);
+    props.removeValue (legacyWindowYKey);
     props.setValue (windowMaximisedKey, maximised);
 
     if (maximised && normalEditorWidth > 0)
@@ -156,7 +184,7 @@ void TessikStandaloneFilterWindow::rememberNormalBounds()
         if (frame.getWidth() >= display->userArea.getWidth() && frame.getHeight() >= display->userArea.getHeight())
             return;
 
-    normalFramePosition = getFramePosition();
+    normalFramePosition = getPhysicalFramePosition();
     if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()); content != nullptr && content->editor != nullptr)
         normalEditorWidth = content->editor->getWidth();
 }
@@ -211,23 +239,22 @@ void TessikStandaloneFilterWindow::parentHierarchyChanged()
     }
 }
 
-Point<int> TessikStandaloneFilterWindow::getFramePosition() const
+Point<int> TessikStandaloneFilterWindow::getPhysicalFramePosition() const
 {
     // Read from the X server itself: the frame's extents JUCE knows are announced after a change (right after
     // the window manager gives back the restored size they may still be the maximised frame's), and on a scaled
-    // display JUCE knows them rounded to its own pixels. The frame's corner, in the server's pixels, is taken to
-    // JUCE's as a whole: a place the app puts a frame at (an even server pixel at a scale of 2) comes back
-    // exactly.
+    // display JUCE knows them rounded to its own pixels, as it knows the window's place: a frame at an odd
+    // server pixel at a scale of 2 lies between two of JUCE's.
     // While a window manager takes the window on (or the native title bar replaces JUCE's own), the server may
     // have the window somewhere else for a moment, at the origin: that is no place to remember.
     const auto& displays = Desktop::getInstance().getDisplays();
     qv::NativeFrame native;
     if (const auto* peer = getPeer(); peer != nullptr && qv::findNativeFrame (peer->getNativeHandle(), native))
         if (displays.physicalToLogical (Point<float> ((float) native.windowX, (float) native.windowY)).roundToInt() == getScreenPosition())
-            return displays.physicalToLogical (Point<float> ((float) native.frameX, (float) native.frameY)).roundToInt();
+            return { native.frameX, native.frameY };
 
     const auto border = frameOf (getPeer());
-    return getPosition() - Point<int> (border.getLeft(), border.getTop());
+    return displays.logicalToPhysical (getPosition() - Point<int> (border.getLeft(), border.getTop()));
 }
 
 Point<int> TessikStandaloneFilterWindow::positionOnScreen (Rectangle<int> frame, const Array<Rectangle<int>>& areas)
@@ -278,46 +305,39 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     if (! isOnDesktop() || ! isShowing())
         return;
 
-    // A maximised frame is where the window manager wants it; the stored place is the one it restores to.
-    if (isMaximised())
+    const auto checked = [this]
     {
         frameCheckPending = false;
         frameWatch.stopTimer();
-        return;
-    }
+    };
 
+    // A maximised frame is where the window manager wants it; the stored place is the one it restores to.
+    if (isMaximised())
+        return checked();
+
+    // Until the window shows, the window manager may still be placing it by rules of its own (openbox takes the
+    // window on, announces its frame and only then places it), and a check made meanwhile is overtaken; once it
+    // shows, the window manager moves it only when asked. Without a window manager it shows as soon as JUCE
+    // maps it, unframed.
     const auto* peer = getPeer();
-    const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
+    qv::NativeFrame native;
+    if (peer == nullptr || ! qv::findNativeFrame (peer->getNativeHandle(), native))
+        return checked();
 
-    if (! known || (known->getTopAndBottom() == 0 && known->getLeftAndRight() == 0))
+    if (! native.viewable)
         return;
 
-    frameCheckPending = false;
-    frameWatch.stopTimer();
+    checked();
 
-    // Where the frame belongs follows from the position asked for alone, never from the bounds seen meanwhile
-    // (while the window manager reparents the window those are briefly the origin). Where the frame is, the
-    // window manager decides, and it places a new window by rules of its own (openbox lets the frame's border
-    // hang off the screen, and takes a position asked for before the frame was known as the window's rather
-    // than the frame's): whatever it chose, the frame is moved to where it belongs, so the same stored
-    // position gives the same place at every start.
-    const auto offset = Point<int> (known->getLeft(), known->getTop());
-    const auto frame = known->addedTo (getBounds().withPosition (requestedFramePosition + offset));
-    const auto wanted = positionOnScreen (frame, userAreas());
+    // Where the frame belongs follows from the position asked for alone, never from the bounds seen meanwhile.
+    // Where the frame is, the window manager decides; whatever it chose, the frame is moved to where it belongs,
+    // so the same stored position gives the same place at every start. All in the X server's pixels, which name
+    // places JUCE's do not on a scaled display (JUCE would not move a window to where it believes it is already).
+    const Rectangle<int> frame (requestedFramePosition.x, requestedFramePosition.y, native.frameWidth, native.frameHeight);
+    const auto wanted = positionOnScreen (frame, physicalUserAreas());
 
-    // Compared and moved in the X server's pixels where it tells them: on a scaled display a frame that lies
-    // between two of JUCE's pixels reads as the nearer one, and JUCE would not move a window to where it
-    // believes it is already.
-    if (qv::NativeFrame native; peer != nullptr && qv::findNativeFrame (peer->getNativeHandle(), native))
-    {
-        const auto target = Desktop::getInstance().getDisplays().logicalToPhysical (wanted);
-        if (target != Point<int> (native.frameX, native.frameY))
-            qv::moveNativeFrameTo (peer->getNativeHandle(), target.x, target.y);
-        return;
-    }
-
-    if (wanted != getFramePosition())
-        setTopLeftPosition (wanted + offset);
+    if (wanted != Point<int> (native.frameX, native.frameY))
+        qv::moveNativeFrameTo (peer->getNativeHandle(), wanted.x, wanted.y);
 }
 
 void TessikStandaloneFilterWindow::closeButtonPressed()

@@ -13,9 +13,6 @@ class TessikStandaloneFilterWindow : public DocumentWindow,
 public:
     using PluginInOuts = TessikStandalonePluginHolder::PluginInOuts;
 
-    /** Position stored when none is: the window is then centred. */
-    static constexpr int unsetPosition = -100;
-
     TessikStandaloneFilterWindow (const String& title,
                                   Colour backgroundColour,
                                   PropertySet* settingsToUse,
@@ -34,15 +31,18 @@ public:
     void buttonClicked (Button*) override;
 
     /** Where the window's frame (the window manager's title bar and borders, when it has them) starts on the
-        screen: what "windowX" and "windowY" hold. */
-    Point<int> getFramePosition() const;
+        screen, in the X server's own pixels: what "windowScreenX" and "windowScreenY" hold. They name every
+        place on the screen whatever the app's scale, so a start at another scale finds the window where it
+        was. */
+    Point<int> getPhysicalFramePosition() const;
 
     /** Whether the window manager holds the window maximised. */
     bool isMaximised() const;
 
     /** The frame position that puts a frame of this size wholly inside the user area of the display it
         overlaps most, or of the nearest one when it overlaps none; unchanged when it fits already. A frame
-        larger than the area keeps its top-left corner (and with it the title bar) inside. */
+        larger than the area keeps its top-left corner (and with it the title bar) inside. All in one kind of
+        pixels, the app's or the X server's. */
     static Point<int> positionOnScreen (Rectangle<int> frame, const Array<Rectangle<int>>& userAreas);
 
     virtual TessikStandalonePluginHolder* getPluginHolder() { return holder.get(); }
@@ -114,25 +114,25 @@ private:
     void rememberNormalBounds();
     void storeWindowState (PropertySet& props);
 
-    // The frame's position and the editor's width the last time the window was not maximised: what restoring
-    // it gives back. Quitting maximised stores them, so the next start comes back maximised over them.
+    // The frame's position (in the X server's pixels) and the editor's width the last time the window was not
+    // maximised: what restoring it gives back. Quitting maximised stores them, so the next start comes back
+    // maximised over them.
     Point<int> normalFramePosition;
     int normalEditorWidth = 0;
     // Set when the last session ended maximised: each new native window is made maximised until one shows.
     bool maximiseWhenShown = false;
 
     // The frame's size is known only once the window manager has framed the window: the position is checked
-    // once more then.
+    // once more when the window shows.
     bool frameCheckPending = true;
-    // Where the frame was asked to go at construction.
+    // Where the frame was asked to go at construction, in the X server's pixels.
     Point<int> requestedFramePosition;
 
-    // The window manager may announce the frame's size after its last move of the window (JUCE then learns it
-    // without being told that anything moved): the check is also made on a short watch until it is done.
+    // The window shows when the window manager has placed it, which JUCE is not told of as such (nothing need
+    // move then): the check is made on a watch until it is done.
     struct FrameWatch : public Timer
     {
         std::function<void()> onTick;
-        int ticksLeft = 0;
         void timerCallback() override;
     };
     FrameWatch frameWatch;
