@@ -476,6 +476,7 @@ foreach(_tonedial_part call method prepare)
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3Editor.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3RunLoop.cmake)
 
 # Timestamps are kept, so unchanged files are not copied again; the patched file is written only when its
 # patched text changes.

@@ -30,6 +30,11 @@ EditorHost::EditorHost (RunLoop runLoopToOffer, const std::string& displayName) 
     display = XOpenDisplay (displayName.empty() ? nullptr : displayName.c_str());
 }
 
+EditorHost::EditorHost (EditorHost& runLoopOf) : runLoop (runLoopOf.runLoop), loop (&runLoopOf)
+{
+    display = XOpenDisplay (nullptr);
+}
+
 EditorHost::~EditorHost()
 {
     close();
@@ -228,7 +233,7 @@ tresult PLUGIN_API EditorHost::unregisterTimer (Linux::ITimerHandler* handler)
 tresult PLUGIN_API EditorHost::queryInterface (const TUID iid, void** object)
 {
     if (runLoop == RunLoop::provided && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-        *object = static_cast<Linux::IRunLoop*> (this);
+        *object = static_cast<Linux::IRunLoop*> (loop);
     else if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
         *object = static_cast<IPlugFrame*> (this);
     else
@@ -241,6 +246,12 @@ tresult PLUGIN_API EditorHost::queryInterface (const TUID iid, void** object)
 
 void EditorHost::pumpOnce (int timeoutMs)
 {
+    if (loop != this)
+    {
+        loop->pumpOnce (timeoutMs);
+        return;
+    }
+
     if (runLoop == RunLoop::none)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (timeoutMs));

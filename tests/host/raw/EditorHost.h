@@ -34,6 +34,9 @@ public:
 
     // On the X server DISPLAY names, or on the one named.
     explicit EditorHost (RunLoop runLoop = RunLoop::provided, const std::string& displayName = {});
+    // A second window of the same host, whose frame offers the run loop of the first (which must outlive it), as
+    // hosts turn one run loop for all their plug-in windows.
+    explicit EditorHost (EditorHost& runLoopOf);
     ~EditorHost();
 
     bool hasDisplay() const { return display != nullptr; }
@@ -53,6 +56,9 @@ public:
     Steinberg::tresult attachAgain();
 
     Steinberg::IPlugView* view() const { return plugView; }
+
+    // How many descriptors the plug-in has this host's run loop watch.
+    size_t descriptorsWatched() const { return loop->handlers.size(); }
 
     // Runs what the plug-in registered until `done` holds (or the patience ends); whether it held.
     bool pumpUntil (const std::function<bool()>& done);
@@ -100,6 +106,7 @@ private:
     void pumpOnce (int timeoutMs);
 
     const RunLoop runLoop;
+    EditorHost* const loop = this; // whose handlers and timers the frame's run loop holds
     _XDisplay* display = nullptr;
     XWindow window = 0;
     Steinberg::IPlugView* plugView = nullptr;

@@ -1,0 +1,241 @@
+// Linux hosts give the plug-in's view a run loop, and their thread that turns it runs the plug-in's messages while
+// the view is attached. A host removes the view when the user closes the editor, but may keep holding it until it
+// drops the window; meanwhile its other threads activate, deactivate and restore the plug-in, which waits for its
+// message thread, and may tear the plug-in down while its own thread waits for them and turns nothing. Whatever
+// the host does with its views and its run loop, each such call returns.
+#include "EditorHost.h"
+#include "RawVst3Host.h"
+#include "common/HangWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+using namespace std::chrono_literals;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+// A call that never returns ends the test process; a call that returns takes far less, also under the thread
+// sanitizer on a busy machine.
+constexpr auto hangBound = std::chrono::seconds (120);
+
+// The product with its controller, set up on a mono input and started.
+std::unique_ptr<rawhost::Plugin> startedProduct (rawhost::ComponentHandler& handler)
+{
+    auto plugin = std::make_unique<rawhost::Plugin> (rawhost::productBundle().createComponent());
+    if (! plugin->isValid() || ! plugin->openController (rawhost::productBundle(), handler) || ! plugin->setArrangement (1, 2)
+        || ! plugin->start (sampleRate, blockSize))
+        return nullptr;
+    return plugin;
+}
+
+// Opens the plug-in's editor in the host's window, until the plug-in's window shows there.
+bool showEditor (rawhost::EditorHost& editor, rawhost::Plugin& plugin)
+{
+    return editor.open (*plugin.controller) && editor.pumpUntil ([&] { return editor.pluginWindow() != 0; });
+}
+
+// `call` on a thread of the host's while this (the host's UI) thread goes on turning its run loop, until the call
+// has returned.
+void callFromHostThread (rawhost::EditorHost& editor, const std::string& what, const std::function<void()>& call)
+{
+    const tessiktest::HangWatch watch (what + " on a host thread, the host's run loop turning", hangBound);
+    std::atomic<bool> returned { false };
+    std::thread host ([&] {
+        call();
+        returned.store (true);
+    });
+    while (! editor.pumpUntil ([&] { return returned.load(); }))
+    {
+    }
+    host.join();
+}
+
+// `call` on a thread of the host's while this (the host's UI) thread waits for that thread to end, turning nothing.
+void callFromHostThreadWhileWaitingForIt (const std::string& what, const std::function<void()>& call)
+{
+    const tessiktest::HangWatch watch (what + " on a host thread, the host's run loop waiting for it", hangBound);
+    std::thread host (call);
+    host.join();
+}
+
+enum class Call
+{
+    deactivate,
+    activate,
+    restore
+};
+
+enum class ViewAfter
+{
+    releasedBeforeThePluginGoes,
+    heldUntilThePluginHasGone
+};
+
+struct Case
+{
+    Call call;
+    ViewAfter view;
+};
+
+std::string nameOf (Call call)
+{
+    return call == Call::deactivate ? "Deactivate" : call == Call::activate ? "Activate" : "Restore";
+}
+
+std::string nameOf (const Case& c)
+{
+    return nameOf (c.call) + (c.view == ViewAfter::releasedBeforeThePluginGoes ? "ViewReleasedLater" : "ViewNeverReleased");
+}
+
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << nameOf (c);
+}
+
+class HostThreadAfterViewRemoved : public testing::TestWithParam<Case>
+{
+};
+} // namespace
+
+//==============================================================================
+// The view is attached, then removed and held; a host thread deactivates, activates (the plug-in having been
+// deactivated before) or restores the plug-in while the host's thread turns its run loop, which no longer holds
+// anything of the plug-in's. Then the host releases the view while the plug-in lives, or holds it until the
+// plug-in has gone.
+TEST_P (HostThreadAfterViewRemoved, CallReturnsWhileTheHostTurnsItsRunLoop)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+    const auto c = GetParam();
+    rawhost::EditorHost editor;
+    if (! editor.hasDisplay())
+        GTEST_SKIP() << "no X display to open the editor on";
+
+    rawhost::ComponentHandler handler;
+    auto plugin = startedProduct (handler);
+    ASSERT_NE (plugin, nullptr);
+    const auto project = plugin->state();
+    ASSERT_FALSE (project.empty());
+    if (c.call == Call::activate)
+        plugin->stop();
+
+    ASSERT_TRUE (showEditor (editor, *plugin)) << "the editor never showed";
+    editor.removeView();
+    ASSERT_NE (editor.view(), nullptr);
+    EXPECT_EQ (editor.descriptorsWatched(), 0u) << "the host's run loop still watches the plug-in without a view in it";
+
+    tresult result = kInternalError;
+    callFromHostThread (editor, nameOf (c.call), [&] {
+        if (c.call == Call::deactivate)
+        {
+            plugin->processor->setProcessing (false);
+            result = plugin->component->setActive (false);
+        }
+        else if (c.call == Call::activate)
+        {
+            result = plugin->activate() ? kResultOk : kResultFalse;
+        }
+        else
+        {
+            result = plugin->setState (project);
+        }
+    });
+    EXPECT_TRUE (result == kResultOk || result == kResultTrue) << nameOf (c.call) << " answered " << result;
+
+    if (c.view == ViewAfter::releasedBeforeThePluginGoes)
+        editor.releaseView();
+    plugin.reset();
+    editor.releaseView();
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, HostThreadAfterViewRemoved, testing::ValuesIn ([] {
+                              std::vector<Case> cases;
+                              for (const auto call : { Call::deactivate, Call::activate, Call::restore })
+                                  for (const auto view : { ViewAfter::releasedBeforeThePluginGoes, ViewAfter::heldUntilThePluginHasGone })
+                                      cases.push_back ({ call, view });
+                              return cases;
+                          }()),
+                          [] (const auto& info) { return nameOf (info.param); });
+
+//==============================================================================
+// Two editors of two instances in windows of one host that turns one run loop for both: removing one leaves the
+// other's messages with the host's thread, and calls into the instance whose view was removed return meanwhile.
+// Once the second is removed too, the host's run loop holds nothing of the plug-in's, and calls still return.
+TEST (HostThreadAfterViewRemoved, OtherEditorOnTheSameRunLoopKeepsIt)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+    rawhost::EditorHost first;
+    if (! first.hasDisplay())
+        GTEST_SKIP() << "no X display to open the editor on";
+    rawhost::EditorHost second (first);
+
+    rawhost::ComponentHandler handler;
+    auto one = startedProduct (handler);
+    auto other = startedProduct (handler);
+    ASSERT_NE (one, nullptr);
+    ASSERT_NE (other, nullptr);
+    ASSERT_TRUE (showEditor (first, *one)) << "the first editor never showed";
+    ASSERT_TRUE (showEditor (second, *other)) << "the second editor never showed";
+
+    first.removeView();
+    EXPECT_GT (first.descriptorsWatched(), 0u) << "removing one editor took the other's out of the host's run loop";
+    callFromHostThread (first, "deactivating the instance whose editor was removed", [&] { one->stop(); });
+
+    second.removeView();
+    EXPECT_EQ (first.descriptorsWatched(), 0u) << "the host's run loop still watches the plug-in without a view in it";
+    callFromHostThread (first, "deactivating the other", [&] { other->stop(); });
+}
+
+//==============================================================================
+// The host's thread waits for a thread of its own that tears the plug-in down (deactivates it, terminates and
+// releases the controller and the component), turning nothing meanwhile. The view was removed and is held; or, of
+// two editors on the host's one run loop, the first was dropped without being removed and the second removed and
+// held. Either way no view of the plug-in is in the host's run loop, and the teardown returns.
+TEST (HostThreadAfterViewRemoved, TeardownReturnsWhileTheHostsThreadWaitsForIt)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+
+    for (const bool twoEditors : { false, true })
+    {
+        SCOPED_TRACE (twoEditors ? "two editors, the first dropped without being removed" : "one editor, removed");
+        rawhost::EditorHost first;
+        if (! first.hasDisplay())
+            GTEST_SKIP() << "no X display to open the editor on";
+        rawhost::EditorHost second (first);
+
+        rawhost::ComponentHandler handler;
+        auto one = startedProduct (handler);
+        auto other = twoEditors ? startedProduct (handler) : nullptr;
+        ASSERT_NE (one, nullptr);
+        ASSERT_TRUE (showEditor (first, *one)) << "the editor never showed";
+
+        if (twoEditors)
+        {
+            ASSERT_NE (other, nullptr);
+            ASSERT_TRUE (showEditor (second, *other)) << "the second editor never showed";
+            first.releaseView();
+            second.removeView();
+        }
+        else
+        {
+            first.removeView();
+        }
+        EXPECT_EQ (first.descriptorsWatched(), 0u) << "the host's run loop still watches the plug-in without a view in it";
+
+        callFromHostThreadWhileWaitingForIt ("tearing the plug-in down", [&] {
+            one.reset();
+            other.reset();
+        });
+    }
+}
