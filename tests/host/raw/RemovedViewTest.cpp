@@ -169,6 +169,40 @@ INSTANTIATE_TEST_SUITE_P (RawHost, HostThreadAfterViewRemoved, testing::ValuesIn
                           [] (const auto& info) { return nameOf (info.param); });
 
 //==============================================================================
+// The user closes the editor and opens it again: the host removes the view, attaches the same view again and
+// removes it once more, while its threads deactivate, activate and restore the plug-in in between. Attached
+// again, the view's messages are back with the host's thread and the editor shows; removed, they are with the
+// plug-in's own thread; each call returns either way.
+TEST (HostThreadAfterViewRemoved, ViewAttachedAgainTakesTheMessagesBack)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+    rawhost::EditorHost editor;
+    if (! editor.hasDisplay())
+        GTEST_SKIP() << "no X display to open the editor on";
+
+    rawhost::ComponentHandler handler;
+    auto plugin = startedProduct (handler);
+    ASSERT_NE (plugin, nullptr);
+    const auto project = plugin->state();
+    ASSERT_TRUE (showEditor (editor, *plugin)) << "the editor never showed";
+
+    editor.removeView();
+    callFromHostThread (editor, "deactivating", [&] { plugin->stop(); });
+
+    ASSERT_EQ (editor.attachAgain(), kResultOk);
+    EXPECT_GT (editor.descriptorsWatched(), 0u) << "the view attached again left the plug-in out of the host's run loop";
+    EXPECT_TRUE (editor.pumpUntil ([&] { return editor.pluginWindow() != 0; })) << "the editor attached again never showed";
+    bool activated = false;
+    callFromHostThread (editor, "activating", [&] { activated = plugin->activate(); });
+    EXPECT_TRUE (activated);
+
+    editor.removeView();
+    tresult restored = kInternalError;
+    callFromHostThread (editor, "restoring", [&] { restored = plugin->setState (project); });
+    EXPECT_EQ (restored, kResultTrue);
+}
+
+//==============================================================================
 // Two editors of two instances in windows of one host that turns one run loop for both: removing one leaves the
 // other's messages with the host's thread, and calls into the instance whose view was removed return meanwhile.
 // Once the second is removed too, the host's run loop holds nothing of the plug-in's, and calls still return.
