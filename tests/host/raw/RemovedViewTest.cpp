@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -30,15 +31,22 @@ constexpr int blockSize = 256;
 // sanitizer on a busy machine.
 constexpr auto hangBound = std::chrono::seconds (120);
 
-// The product with its controller, set up on a mono input and started.
-std::unique_ptr<rawhost::Plugin> startedProduct (rawhost::ComponentHandler& handler)
+// An instance of the product with its controller, set up on a mono input and started, and its project as the
+// host saved it then; no plug-in where that failed.
+struct Instance
 {
-    auto plugin = std::make_unique<rawhost::Plugin> (rawhost::productBundle().createComponent());
-    if (! plugin->isValid() || ! plugin->openController (rawhost::productBundle(), handler) || ! plugin->setArrangement (1, 2)
-        || ! plugin->start (sampleRate, blockSize))
-        return nullptr;
-    return plugin;
-}
+    Instance()
+    {
+        plugin = std::make_unique<rawhost::Plugin> (rawhost::productBundle().createComponent());
+        if (! plugin->isValid() || ! plugin->openController (rawhost::productBundle(), handler)
+            || ! plugin->setArrangement (1, 2) || ! plugin->start (sampleRate, blockSize) || (project = plugin->state()).empty())
+            plugin = nullptr;
+    }
+
+    rawhost::ComponentHandler handler;
+    std::unique_ptr<rawhost::Plugin> plugin;
+    std::string project;
+};
 
 // Opens the plug-in's editor in the host's window, until the plug-in's window shows there.
 bool showEditor (rawhost::EditorHost& editor, rawhost::Plugin& plugin)
@@ -77,6 +85,34 @@ enum class Call
     restore
 };
 
+std::string nameOf (Call call)
+{
+    return call == Call::deactivate ? "Deactivate" : call == Call::activate ? "Activate" : "Restore";
+}
+
+// The call on a thread of the host's, as a host makes it, while this thread turns the host's run loop: the
+// deactivation stops processing first, and the restore hands over `project`. Expects it to succeed.
+void expectCallReturns (rawhost::EditorHost& editor, Call call, rawhost::Plugin& plugin, const std::string& project)
+{
+    tresult result = kInternalError;
+    callFromHostThread (editor, nameOf (call), [&] {
+        if (call == Call::deactivate)
+        {
+            plugin.processor->setProcessing (false);
+            result = plugin.component->setActive (false);
+        }
+        else if (call == Call::activate)
+        {
+            result = plugin.activate() ? kResultOk : kResultFalse;
+        }
+        else
+        {
+            result = plugin.setState (project);
+        }
+    });
+    EXPECT_TRUE (result == kResultOk || result == kResultTrue) << nameOf (call) << " answered " << result;
+}
+
 enum class ViewAfter
 {
     releasedBeforeThePluginGoes,
@@ -88,11 +124,6 @@ struct Case
     Call call;
     ViewAfter view;
 };
-
-std::string nameOf (Call call)
-{
-    return call == Call::deactivate ? "Deactivate" : call == Call::activate ? "Activate" : "Restore";
-}
 
 std::string nameOf (const Case& c)
 {
@@ -122,40 +153,21 @@ TEST_P (HostThreadAfterViewRemoved, CallReturnsWhileTheHostTurnsItsRunLoop)
     if (! editor.hasDisplay())
         GTEST_SKIP() << "no X display to open the editor on";
 
-    rawhost::ComponentHandler handler;
-    auto plugin = startedProduct (handler);
-    ASSERT_NE (plugin, nullptr);
-    const auto project = plugin->state();
-    ASSERT_FALSE (project.empty());
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
     if (c.call == Call::activate)
-        plugin->stop();
+        instance.plugin->stop();
 
-    ASSERT_TRUE (showEditor (editor, *plugin)) << "the editor never showed";
+    ASSERT_TRUE (showEditor (editor, *instance.plugin)) << "the editor never showed";
     editor.removeView();
     ASSERT_NE (editor.view(), nullptr);
     EXPECT_EQ (editor.descriptorsWatched(), 0u) << "the host's run loop still watches the plug-in without a view in it";
 
-    tresult result = kInternalError;
-    callFromHostThread (editor, nameOf (c.call), [&] {
-        if (c.call == Call::deactivate)
-        {
-            plugin->processor->setProcessing (false);
-            result = plugin->component->setActive (false);
-        }
-        else if (c.call == Call::activate)
-        {
-            result = plugin->activate() ? kResultOk : kResultFalse;
-        }
-        else
-        {
-            result = plugin->setState (project);
-        }
-    });
-    EXPECT_TRUE (result == kResultOk || result == kResultTrue) << nameOf (c.call) << " answered " << result;
+    expectCallReturns (editor, c.call, *instance.plugin, instance.project);
 
     if (c.view == ViewAfter::releasedBeforeThePluginGoes)
         editor.releaseView();
-    plugin.reset();
+    instance.plugin.reset();
     editor.releaseView();
 }
 
@@ -180,26 +192,20 @@ TEST (HostThreadAfterViewRemoved, ViewAttachedAgainTakesTheMessagesBack)
     if (! editor.hasDisplay())
         GTEST_SKIP() << "no X display to open the editor on";
 
-    rawhost::ComponentHandler handler;
-    auto plugin = startedProduct (handler);
-    ASSERT_NE (plugin, nullptr);
-    const auto project = plugin->state();
-    ASSERT_TRUE (showEditor (editor, *plugin)) << "the editor never showed";
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    ASSERT_TRUE (showEditor (editor, *instance.plugin)) << "the editor never showed";
 
     editor.removeView();
-    callFromHostThread (editor, "deactivating", [&] { plugin->stop(); });
+    expectCallReturns (editor, Call::deactivate, *instance.plugin, instance.project);
 
     ASSERT_EQ (editor.attachAgain(), kResultOk);
     EXPECT_GT (editor.descriptorsWatched(), 0u) << "the view attached again left the plug-in out of the host's run loop";
     EXPECT_TRUE (editor.pumpUntil ([&] { return editor.pluginWindow() != 0; })) << "the editor attached again never showed";
-    bool activated = false;
-    callFromHostThread (editor, "activating", [&] { activated = plugin->activate(); });
-    EXPECT_TRUE (activated);
+    expectCallReturns (editor, Call::activate, *instance.plugin, instance.project);
 
     editor.removeView();
-    tresult restored = kInternalError;
-    callFromHostThread (editor, "restoring", [&] { restored = plugin->setState (project); });
-    EXPECT_EQ (restored, kResultTrue);
+    expectCallReturns (editor, Call::restore, *instance.plugin, instance.project);
 }
 
 //==============================================================================
@@ -214,21 +220,19 @@ TEST (HostThreadAfterViewRemoved, OtherEditorOnTheSameRunLoopKeepsIt)
         GTEST_SKIP() << "no X display to open the editor on";
     rawhost::EditorHost second (first);
 
-    rawhost::ComponentHandler handler;
-    auto one = startedProduct (handler);
-    auto other = startedProduct (handler);
-    ASSERT_NE (one, nullptr);
-    ASSERT_NE (other, nullptr);
-    ASSERT_TRUE (showEditor (first, *one)) << "the first editor never showed";
-    ASSERT_TRUE (showEditor (second, *other)) << "the second editor never showed";
+    Instance one, other;
+    ASSERT_NE (one.plugin, nullptr);
+    ASSERT_NE (other.plugin, nullptr);
+    ASSERT_TRUE (showEditor (first, *one.plugin)) << "the first editor never showed";
+    ASSERT_TRUE (showEditor (second, *other.plugin)) << "the second editor never showed";
 
     first.removeView();
     EXPECT_GT (first.descriptorsWatched(), 0u) << "removing one editor took the other's out of the host's run loop";
-    callFromHostThread (first, "deactivating the instance whose editor was removed", [&] { one->stop(); });
+    expectCallReturns (first, Call::deactivate, *one.plugin, one.project);
 
     second.removeView();
     EXPECT_EQ (first.descriptorsWatched(), 0u) << "the host's run loop still watches the plug-in without a view in it";
-    callFromHostThread (first, "deactivating the other", [&] { other->stop(); });
+    expectCallReturns (first, Call::deactivate, *other.plugin, other.project);
 }
 
 //==============================================================================
@@ -248,16 +252,15 @@ TEST (HostThreadAfterViewRemoved, TeardownReturnsWhileTheHostsThreadWaitsForIt)
             GTEST_SKIP() << "no X display to open the editor on";
         rawhost::EditorHost second (first);
 
-        rawhost::ComponentHandler handler;
-        auto one = startedProduct (handler);
-        auto other = twoEditors ? startedProduct (handler) : nullptr;
-        ASSERT_NE (one, nullptr);
-        ASSERT_TRUE (showEditor (first, *one)) << "the editor never showed";
+        Instance one;
+        std::optional<Instance> other;
+        ASSERT_NE (one.plugin, nullptr);
+        ASSERT_TRUE (showEditor (first, *one.plugin)) << "the editor never showed";
 
         if (twoEditors)
         {
-            ASSERT_NE (other, nullptr);
-            ASSERT_TRUE (showEditor (second, *other)) << "the second editor never showed";
+            ASSERT_NE (other.emplace().plugin, nullptr);
+            ASSERT_TRUE (showEditor (second, *other->plugin)) << "the second editor never showed";
             first.releaseView();
             second.removeView();
         }
@@ -268,7 +271,7 @@ TEST (HostThreadAfterViewRemoved, TeardownReturnsWhileTheHostsThreadWaitsForIt)
         EXPECT_EQ (first.descriptorsWatched(), 0u) << "the host's run loop still watches the plug-in without a view in it";
 
         callFromHostThreadWhileWaitingForIt ("tearing the plug-in down", [&] {
-            one.reset();
+            one.plugin.reset();
             other.reset();
         });
     }
