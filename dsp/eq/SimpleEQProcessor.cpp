@@ -1,8 +1,10 @@
 #include "dsp/eq/SimpleEQProcessor.h"
 
 #include "dsp/eq/SimpleEQComponent.h"
+#include "modules/QV_core/processor/DocumentValues.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qv
 {
@@ -43,29 +45,13 @@ constexpr float silenceDb = -100.0f;
 // peak filter's denominator. -120 dB is silence for every practical purpose.
 constexpr float minimumFilterGain = 1.0e-6f;
 
-/** Reads a property as a finite number; false for anything else (missing, text that is no number,
-    infinities, NaN). */
+/** Reads a property as a finite number, as every number of a document is read; false for anything else
+    (missing, text that is no number, infinities, NaN). */
 bool readNumber (const juce::var& value, double& result)
 {
-    if (value.isString())
-    {
-        const auto text = value.toString().trim();
-
-        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
-            return false;
-
-        result = text.getDoubleValue();
-    }
-    else if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-    {
-        result = (double) value;
-    }
-    else
-    {
-        return false;
-    }
-
-    return std::isfinite (result);
+    const auto number = documentNumber (value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+    result = number.value_or (result);
+    return number.has_value();
 }
 } // namespace
 
@@ -198,9 +184,9 @@ void SimpleEQProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const j
 
         if (property == *ids.on)
         {
-            // A removed flag leaves the band as it was; "0" and "1" read as false and true.
-            if (! value.isVoid())
-                filter.on.store ((bool) value);
+            // A removed flag, or one that is none, leaves the band as it was; "0" and "1" read as false and true.
+            if (const auto on = documentFlag (value))
+                filter.on.store (*on);
             return;
         }
 

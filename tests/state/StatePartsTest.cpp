@@ -286,12 +286,14 @@ TEST (StateIntegers, AreReadAsWrittenOrNotAtAll)
         int cabinet, width; // what the restored processor holds
     };
 
+    // A whole number however it is written ("3.0", "12e2"); nothing with a fraction, nothing JUCE would wrap round.
     const Case cases[] = {
         { "cabIrValue", "3", 3, 1000 },          { "cabIrValue", "4294967298", 0, 1000 }, { "cabIrValue", "2.9", 0, 1000 },
-        { "cabIrValue", "3abc", 0, 1000 },       { "cabIrValue", " 3", 0, 1000 },         { "cabIrValue", "+3", 0, 1000 },
+        { "cabIrValue", "3abc", 0, 1000 },       { "cabIrValue", " 3", 3, 1000 },         { "cabIrValue", "+3", 3, 1000 },
         { "cabIrValue", "0x3", 0, 1000 },        { "cabIrValue", "", 0, 1000 },           { "cabIrValue", "-0", 0, 1000 },
+        { "cabIrValue", "3.0", 3, 1000 },        { "cabIrValue", "--3", 0, 1000 },        { "cabIrValue", "3e4294967296", 0, 1000 },
         { "uiWidth", "1296", 0, 1296 },          { "uiWidth", "1296.7", 0, 1000 },        { "uiWidth", "4294968296", 0, 1000 },
-        { "uiWidth", "12e2", 0, 1000 },          { "uiWidth", "99999999999", 0, 1000 },
+        { "uiWidth", "12e2", 0, 1200 },          { "uiWidth", "99999999999", 0, 1000 },   { "uiWidth", "1296.0", 0, 1296 },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 #include "DocumentValues.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -8,19 +9,84 @@ namespace qv
 {
 namespace
 {
-// JUCE gathers an exponent's digits in an int, which ten of them overflow: "1e4294967297" would read as 10.
-// A finite double needs three; five leave room for a long mantissa's own part of the exponent.
-bool hasReadableExponent (const juce::String& text)
+// A number as a document writes one, after white space at either end: an optional sign, decimal digits with at
+// most one point among them (at least one digit), and an optional exponent of its own sign and digits. Nothing
+// else counts: JUCE's readers take "--45", "1-2", "." and "+-3" for 0, "3abc" for 3, and gather an exponent or a
+// whole number in an int that long ones overflow ("4.8e4294967300" read as 48000, "4294967298" as 2).
+// The value is read in full, however many digits it has: a magnitude beyond a double is no number, one too small
+// for a double reads as zero.
+std::optional<double> numberFromText (const juce::String& text)
 {
-    const auto exponentStart = text.indexOfAnyOf ("eE");
-    if (exponentStart < 0)
-        return true;
+    const auto trimmed = text.trim();
+    const auto* const begin = trimmed.toRawUTF8();
+    const auto* const end = begin + trimmed.getNumBytesAsUTF8();
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
 
-    auto digits = text.substring (exponentStart + 1);
-    if (digits.startsWithChar ('+') || digits.startsWithChar ('-'))
-        digits = digits.substring (1);
+    const auto* c = begin;
+    const bool negative = c != end && *c == '-';
+    if (c != end && (*c == '-' || *c == '+'))
+        ++c;
 
-    return digits.initialSectionContainingOnly ("0123456789").trimCharactersAtStart ("0").length() <= 5;
+    const auto* const mantissa = c;
+    juce::int64 numDigits = 0, leadingDigitPower = 0;
+    bool pointFound = false, significantFound = false;
+
+    for (; c != end && (isDigit (*c) || (*c == '.' && ! pointFound)); ++c)
+    {
+        if (*c == '.')
+        {
+            pointFound = true;
+            continue;
+        }
+
+        ++numDigits;
+
+        // The power of ten of the first digit that is not zero, to tell an overflow from an underflow.
+        if (pointFound ? ! significantFound : significantFound)
+            leadingDigitPower += pointFound ? -1 : 1;
+
+        significantFound = significantFound || *c != '0';
+    }
+
+    if (numDigits == 0)
+        return std::nullopt;
+
+    juce::int64 exponent = 0;
+
+    if (c != end && (*c == 'e' || *c == 'E'))
+    {
+        ++c;
+        const bool negativeExponent = c != end && *c == '-';
+        if (c != end && (*c == '-' || *c == '+'))
+            ++c;
+
+        const auto* const exponentDigits = c;
+
+        // Past a million the exponent's size no longer matters: the number is out of reach either way.
+        for (; c != end && isDigit (*c); ++c)
+            exponent = juce::jmin ((juce::int64) 1000000, exponent * 10 + (*c - '0'));
+
+        if (c == exponentDigits)
+            return std::nullopt;
+
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+
+    if (c != end)
+        return std::nullopt;
+
+    // The standard reader takes no '+' and no white space, and reads in the "C" locale whatever the program's.
+    double value = 0.0;
+    const auto [last, error] = std::from_chars (negative ? mantissa - 1 : mantissa, end, value);
+
+    if (error == std::errc::result_out_of_range && significantFound && leadingDigitPower + exponent < 0)
+        return negative ? -0.0 : 0.0;
+
+    if (error != std::errc() || last != end)
+        return std::nullopt;
+
+    return value;
 }
 } // namespace
 
@@ -30,13 +96,10 @@ std::optional<double> documentNumber (const juce::var& value, double minimum, do
 
     if (value.isString())
     {
-        // JUCE would read "fast" as 0 and "1e999" as an infinity: only plain numbers count.
-        const auto text = value.toString().trim();
-
-        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE") || ! hasReadableExponent (text))
+        if (const auto read = numberFromText (value.toString()))
+            number = *read;
+        else
             return std::nullopt;
-
-        number = text.getDoubleValue();
     }
     else if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
     {
@@ -53,59 +116,46 @@ std::optional<double> documentNumber (const juce::var& value, double minimum, do
     return juce::jlimit (minimum, maximum, number);
 }
 
-std::optional<int> documentInteger (const juce::String& text)
+std::optional<int> documentInteger (const juce::var& value)
 {
-    const auto* c = text.toRawUTF8();
-    const bool negative = *c == '-';
-    if (negative)
-        ++c;
+    constexpr auto lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
 
-    // Ten digits hold every int; more cannot be one.
-    juce::int64 magnitude = 0;
-    int numDigits = 0;
+    if (value.isInt())
+        return (int) value;
 
-    for (; *c >= '0' && *c <= '9'; ++c)
+    // Checked before it becomes a double, which would round a large one.
+    if (value.isInt64())
     {
-        if (++numDigits > 10)
-            return std::nullopt;
-
-        magnitude = magnitude * 10 + (*c - '0');
+        const auto number = (juce::int64) value;
+        return number >= lowest && number <= highest ? std::optional<int> ((int) number) : std::nullopt;
     }
 
-    if (numDigits == 0 || *c != 0)
+    // Anything else is read as a number first; a whole one within int's range is taken, however it is written.
+    const auto number = documentNumber (value, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+
+    if (! number || *number != std::trunc (*number) || *number < (double) lowest || *number > (double) highest)
         return std::nullopt;
 
-    const auto value = negative ? -magnitude : magnitude;
-
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-
-    return (int) value;
+    return (int) *number;
 }
 
 std::optional<bool> documentFlag (const juce::var& value)
 {
-    if (value.isBool() || value.isInt() || value.isInt64())
+    if (value.isBool())
         return (bool) value;
 
-    if (value.isDouble())
+    if (value.isString())
     {
-        const auto number = (double) value;
-        return std::isfinite (number) ? std::optional<bool> (number != 0.0) : std::nullopt;
+        const auto text = value.toString().trim();
+
+        if (text.equalsIgnoreCase ("true"))
+            return true;
+
+        if (text.equalsIgnoreCase ("false"))
+            return false;
     }
 
-    if (! value.isString())
-        return std::nullopt;
-
-    const auto text = value.toString().trim();
-
-    if (text.equalsIgnoreCase ("true"))
-        return true;
-
-    if (text.equalsIgnoreCase ("false"))
-        return false;
-
-    if (const auto number = documentInteger (text))
+    if (const auto number = documentInteger (value))
         return *number != 0;
 
     return std::nullopt;
