@@ -1,5 +1,6 @@
 #include "processorgraph/ProcessorGraph.h"
 #include "modules/QV_core/processor/Base64Text.h"
+#include "modules/QV_core/processor/DocumentValues.h"
 
 #include <limits>
 
@@ -67,12 +68,14 @@ void readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout,
     {
         for (const auto* bus : buses->getChildWithTagNameIterator (ProcessorGraph::busAttrName))
         {
-            const auto busIdx = bus->getIntAttribute (ProcessorGraph::indexAttrName);
-
             // The document comes from a host's project: a bus number no module can have is ignored
             // rather than used as an index.
-            if (busIdx < 0 || busIdx >= ProcessorGraph::maxBusesPerDirection)
+            const auto index = qv::documentInteger (bus->getStringAttribute (ProcessorGraph::indexAttrName));
+
+            if (! index || *index < 0 || *index >= ProcessorGraph::maxBusesPerDirection)
                 continue;
+
+            const auto busIdx = *index;
 
             maxBuses = juce::jmax (maxBuses, busIdx + 1);
 
@@ -105,23 +108,42 @@ void readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout,
     }
 }
 
-juce::var readPropertyValue (const juce::XmlElement& property)
+// A property's value as its type says; nothing for a number that is none, so that the property is not set.
+std::optional<juce::var> readPropertyValue (const juce::XmlElement& property)
 {
     const auto type = property.getStringAttribute (ProcessorGraph::typeTag);
+    const auto text = property.getStringAttribute (ProcessorGraph::valueTag);
+    const auto asVar = [] (const auto& number) { return number ? std::optional<juce::var> (*number) : std::nullopt; };
 
     if (type == ProcessorGraph::intValue)
-        return property.getIntAttribute (ProcessorGraph::valueTag, 0);
+        return asVar (qv::documentInteger (text));
 
     if (type == ProcessorGraph::floatValue)
-        return property.getDoubleAttribute (ProcessorGraph::valueTag, 0.0);
+        return asVar (qv::documentNumber (text, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()));
 
     if (type == ProcessorGraph::stringValue)
-        return property.getStringAttribute (ProcessorGraph::valueTag);
+        return text;
 
     if (type == ProcessorGraph::boolValue)
         return property.getBoolAttribute (ProcessorGraph::valueTag, false);
 
-    return {};
+    return juce::var();
+}
+
+// A connection's end as the document names it; nothing when a node id or channel is no whole number (JUCE's
+// reader would wrap "4294967297" round to node 1).
+std::optional<juce::AudioProcessorGraph::NodeAndChannel> readConnectionEnd (const juce::XmlElement& connection,
+                                                                            const juce::String& nodeKey,
+                                                                            const juce::String& channelKey)
+{
+    const auto node = qv::documentInteger (connection.getStringAttribute (nodeKey));
+    const auto channel = qv::documentInteger (connection.getStringAttribute (channelKey));
+
+    if (! node || ! channel)
+        return std::nullopt;
+
+    // The document holds a node id as the int of the same bits.
+    return juce::AudioProcessorGraph::NodeAndChannel { ProcessorGraph::NodeID { (juce::uint32) *node }, *channel };
 }
 } // namespace
 
@@ -347,8 +369,11 @@ bool ProcessorGraph::restoreFromXml (const juce::XmlElement& xml)
 
     for (const auto* c : xml.getChildWithTagNameIterator (connectionAttrName))
     {
-        savedConnections.push_back ({ { NodeID { (juce::uint32) c->getIntAttribute (srcFilterAttrName) }, c->getIntAttribute (srcChannelAttrName) },
-                                      { NodeID { (juce::uint32) c->getIntAttribute (dstFilterAttrName) }, c->getIntAttribute (dstChannelAttrName) } });
+        const auto source = readConnectionEnd (*c, srcFilterAttrName, srcChannelAttrName);
+        const auto destination = readConnectionEnd (*c, dstFilterAttrName, dstChannelAttrName);
+
+        if (source && destination)
+            savedConnections.push_back ({ *source, *destination });
     }
 
     callListeners ([] (Listener& l) { l.graphIsAboutToBeCleared(); });
@@ -384,11 +409,10 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
     for (const auto* property : filter.getChildWithTagNameIterator (propertyAttrName))
     {
         const auto name = property->getStringAttribute (nameTag);
+        auto* target = name == nodeId ? &uid : name == factoryId ? &moduleType : nullptr;
 
-        if (name == nodeId)
-            uid = property->getIntAttribute (valueTag);
-        else if (name == factoryId)
-            moduleType = property->getIntAttribute (valueTag);
+        if (target != nullptr)
+            *target = qv::documentInteger (property->getStringAttribute (valueTag)).value_or (*target);
     }
 
     // Node id 0 would make the juce graph pick another id, and negative ids are no ids at all.
@@ -428,7 +452,8 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
         const auto name = property->getStringAttribute (nameTag);
 
         if (name.isNotEmpty())
-            node->properties.set (name, readPropertyValue (*property));
+            if (const auto value = readPropertyValue (*property))
+                node->properties.set (name, *value);
     }
 
     for (auto type : ModuleWindow::allTypes)
@@ -439,7 +464,8 @@ ProcessorGraph::NodePtr ProcessorGraph::createNodeFromXml (const juce::XmlElemen
             continue;
 
         for (const auto& key : { ModuleWindow::getLastXProp (type), ModuleWindow::getLastYProp (type), openKey })
-            node->properties.set (key, filter.getIntAttribute (key));
+            if (const auto value = qv::documentInteger (filter.getStringAttribute (key)))
+                node->properties.set (key, *value);
 
         if ((bool) node->properties[openKey] && openModuleWindow)
             if (auto* window = openModuleWindow (node, type))

@@ -1,6 +1,7 @@
 #include "product/ToneDialEditor.h"
 
 #include "dsp/utility/PannerProcessor.h"
+#include "modules/QV_core/processor/DocumentValues.h"
 #include "modules/QV_core/ui/MappedImage.h"
 
 namespace
@@ -236,7 +237,8 @@ void ToneDialEditor::showFrontOrBack (bool back)
 
 void ToneDialEditor::showEasterEggState()
 {
-    easterEggLamp.isLampOn = (bool) toneDialProcessor.additionalState.getProperty (easterEggId, false);
+    // The child state comes from the host's project: what is no flag there leaves the lamp off.
+    easterEggLamp.isLampOn = qv::documentFlag (toneDialProcessor.additionalState.getProperty (easterEggId)).value_or (false);
     easterEggLamp.repaint();
 }
 

@@ -144,6 +144,12 @@ int integerSetting (const juce::XmlElement& root, const char* name, int defaultV
     return defaultValue;
 }
 
+// Any finite number of the document; what it must be is checked where it is used.
+std::optional<double> anyNumber (const juce::String& text)
+{
+    return qv::documentNumber (text, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max());
+}
+
 // Only an absolute path to a regular file (not a directory, device, pipe or socket, which could block or
 // never end) of a sane size is opened as an impulse response; the reader checks again on what it opens.
 bool isRegularFileOfAcceptableSize (const juce::String& path)
@@ -322,7 +328,7 @@ void ToneDialProcessorBase::setStateExclusively (const void* data, int sizeInByt
     setUltraQualityOn (xml->getBoolAttribute (ultraQualityOnAttr, true));
     customIrPath = xml->getStringAttribute (customIrPathAttr);
     const auto embeddedIr = xml->getStringAttribute (customIrWavDataAttr);
-    restoreEmbeddedImpulseResponse (embeddedIr, xml->getDoubleAttribute (customIrSampleRateAttr, 0.0));
+    restoreEmbeddedImpulseResponse (embeddedIr, anyNumber (xml->getStringAttribute (customIrSampleRateAttr)).value_or (0.0));
 
     if (embeddedIr.isNotEmpty() && customIrBuffer.getNumSamples() == 0 && customIrPath.isNotEmpty())
     {
@@ -441,15 +447,17 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
     }
 
     // Only the parameters this processor has are taken, the last entry of each as a restore would apply
-    // it, in the order of the live parameters; anything else would only be saved again for ever.
-    std::unordered_map<juce::String, double> oldValues;
+    // it, in the order of the live parameters; anything else would only be saved again for ever. The old
+    // form wrote a PARAM without a value for 0; one whose value is no number is left out, so that the
+    // parameter keeps the value in use.
+    std::unordered_map<juce::String, std::optional<double>> oldValues;
 
     for (auto* child : old->getChildWithTagNameIterator ("PARAM"))
     {
         const auto id = child->getStringAttribute ("id");
 
         if (parameters.getParameter (id) != nullptr)
-            oldValues[id] = child->getDoubleAttribute ("value", 0.0);
+            oldValues[id] = child->hasAttribute ("value") ? anyNumber (child->getStringAttribute ("value")) : 0.0;
     }
 
     auto parametersXml = std::make_unique<juce::XmlElement> (parameters.state.getType().toString());
@@ -459,11 +467,11 @@ std::unique_ptr<juce::XmlElement> ToneDialProcessorBase::setLegacyStateInformati
     {
         const auto id = live["id"].toString();
 
-        if (const auto found = oldValues.find (id); found != oldValues.end())
+        if (const auto found = oldValues.find (id); found != oldValues.end() && found->second.has_value())
         {
             auto* param = parametersXml->createNewChildElement ("PARAM");
             param->setAttribute ("id", id);
-            param->setAttribute ("value", found->second);
+            param->setAttribute ("value", *found->second);
         }
     }
 
@@ -554,7 +562,8 @@ void ToneDialProcessorBase::loadGraphState (juce::XmlElement& graphXml)
     for (const auto* filter : graphXml.getChildWithTagNameIterator (Graph::filterAttrName))
         for (const auto* property : filter->getChildWithTagNameIterator (Graph::propertyAttrName))
             if (property->getStringAttribute (Graph::nameTag) == Graph::nodeId)
-                savedStates.emplace ((juce::uint32) property->getIntAttribute (Graph::valueTag), filter->getChildByName (Graph::stateAttrName));
+                if (const auto uid = qv::documentInteger (property->getStringAttribute (Graph::valueTag)))
+                    savedStates.emplace ((juce::uint32) *uid, filter->getChildByName (Graph::stateAttrName));
 
     for (auto* savedNode : savedGraph.graph.getNodes())
     {

@@ -258,6 +258,51 @@ TEST (GraphDocument, AnOpenWindowIsReopenedOnlyWhenAWindowFunctionIsSet)
     EXPECT_EQ (again->getChildElement (0)->getStringAttribute ("uiLastY_Normal"), "80");
 }
 
+// Every number of a graph document is read as the number it writes or not at all. JUCE's readers wrapped uid
+// "4294967300" round to node 4, a connection's "4294967299" to node 3 and channel "4294967296" to 0, read
+// "4.8e4294967300" as 48000 and "--0.5" as 0. A whole number may be written with a fraction of nothing.
+TEST (GraphDocument, NumbersAreReadAsWrittenOrNotAtAll)
+{
+    ModuleFactory factory (makeTestMap());
+    const auto doc = parse (R"(<FILTERGRAPH>
+        <FILTER uiLastX_Normal="4294967416" uiLastY_Normal="80.0" uiopen_Normal="0">
+          <PROPERTY name="uid" type="int" value="3"/><PROPERTY name="factoryId" type="int" value="2.0"/>
+          <PROPERTY name="level" type="int" value="4294967298"/><PROPERTY name="count" type="int" value="7.0"/>
+          <PROPERTY name="share" type="int" value="7.5"/><PROPERTY name="gain" type="float" value="4.8e4294967300"/>
+          <PROPERTY name="x" type="float" value="--0.5"/><PROPERTY name="y" type="float" value="0.25"/>
+          <LAYOUT><INPUTS><BUS index="4294967296" LAYOUT="M"/></INPUTS></LAYOUT>
+        </FILTER>
+        <FILTER><PROPERTY name="uid" type="int" value="4294967300"/><PROPERTY name="factoryId" type="int" value="5"/></FILTER>
+        <FILTER><PROPERTY name="uid" type="int" value="5"/><PROPERTY name="factoryId" type="int" value="5"/></FILTER>
+        <CONNECTION srcFilter="4294967299" srcChannel="0" dstFilter="5" dstChannel="0"/>
+        <CONNECTION srcFilter="3" srcChannel="4294967296" dstFilter="5" dstChannel="1"/>
+        <CONNECTION srcFilter="3" srcChannel="--1" dstFilter="5" dstChannel="0"/>
+        <CONNECTION srcFilter="3.0" srcChannel="1" dstFilter="5" dstChannel="1.0"/>
+        </FILTERGRAPH>)");
+
+    ProcessorGraph graph (factory, {});
+    ASSERT_TRUE (graph.restoreFromXml (*doc));
+
+    EXPECT_EQ (graph.graph.getNumNodes(), 2);
+    EXPECT_EQ (graph.graph.getNodeForId (NodeID { 4 }), nullptr);
+    const auto alpha = graph.graph.getNodeForId (NodeID { 3 });
+    ASSERT_NE (alpha, nullptr);
+    ASSERT_NE (graph.graph.getNodeForId (NodeID { 5 }), nullptr);
+
+    const auto& properties = alpha->properties;
+    EXPECT_TRUE (properties["factoryId"].isInt());
+    EXPECT_EQ ((int) properties["factoryId"], 2);
+    EXPECT_TRUE (properties["count"].isInt());
+    EXPECT_EQ ((int) properties["count"], 7);
+    EXPECT_DOUBLE_EQ ((double) properties["y"], 0.25);
+    for (const auto* name : { "level", "share", "gain", "x", "uiLastX_Normal" })
+        EXPECT_FALSE (properties.contains (name)) << name;
+    EXPECT_EQ ((int) properties["uiLastY_Normal"], 80);
+
+    EXPECT_EQ (alpha->getProcessor()->getChannelCountOfBus (true, 0), 2) << "the bus index is no index";
+    EXPECT_EQ (graph.graph.getConnections(), (std::vector<Connection> { { { NodeID { 3 }, 1 }, { NodeID { 5 }, 1 } } }));
+}
+
 //==============================================================================
 struct BadDocumentCase
 {

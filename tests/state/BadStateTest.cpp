@@ -133,20 +133,23 @@ TEST (BadState, UnusableCustomResponsesAreRefusedAndTheRestIsRestored)
     {
         const char* name;
         juce::String data;
-        double rate;
+        const char* rate;
     };
     const Case cases[] = {
-        { "negative rate", goodData, -48000.0 },
-        { "zero rate", goodData, 0.0 },
-        { "absurd rate", goodData, 1.0e12 },
-        { "not a number rate", goodData, std::numeric_limits<double>::quiet_NaN() },
-        { "huge declared payload", "2000000000." + goodData.fromFirstOccurrenceOf (".", false, false), 48000.0 },
-        { "negative declared payload", "-5." + goodData.fromFirstOccurrenceOf (".", false, false), 48000.0 },
-        { "payload over the cap", wavText (2, 1100000, 768000.0), 768000.0 },
-        { "three channels", wavText (3, 4800, 48000.0), 48000.0 },
-        { "twenty seconds", wavText (1, 20 * 8000, 8000.0), 8000.0 },
-        { "not a WAV", juce::MemoryBlock ("RIFFnonsense", 12).toBase64Encoding(), 48000.0 },
-        { "not Base64", "garbage", 48000.0 },
+        { "negative rate", goodData, "-48000.0" },
+        { "zero rate", goodData, "0.0" },
+        { "absurd rate", goodData, "1e12" },
+        { "not a number rate", goodData, "nan" },
+        // JUCE's reader wraps the exponent round and reads 48000, or reads number characters as 0.
+        { "rate with an exponent past int", goodData, "4.8e4294967300" },
+        { "rate of number characters that is no number", goodData, "--48000" },
+        { "huge declared payload", "2000000000." + goodData.fromFirstOccurrenceOf (".", false, false), "48000.0" },
+        { "negative declared payload", "-5." + goodData.fromFirstOccurrenceOf (".", false, false), "48000.0" },
+        { "payload over the cap", wavText (2, 1100000, 768000.0), "768000.0" },
+        { "three channels", wavText (3, 4800, 48000.0), "48000.0" },
+        { "twenty seconds", wavText (1, 20 * 8000, 8000.0), "8000.0" },
+        { "not a WAV", juce::MemoryBlock ("RIFFnonsense", 12).toBase64Encoding(), "48000.0" },
+        { "not Base64", "garbage", "48000.0" },
     };
 
     for (const auto& c : cases)

@@ -341,6 +341,56 @@ TEST (DamagedPluginDocuments, AParameterThatIsNoNumberKeepsAndSavesTheValueInUse
     EXPECT_FLOAT_EQ (plainValue (*reopened, "Gate-Threshold"), thresholdBefore);
 }
 
+// Text of number characters that is no number: JUCE's reader took a threshold of "--45" for 0 dB, which gated the
+// guitar away (a pluck's peak fell from 0.354 to 0.051), and "-4.5e4294967297" for -45, its exponent wrapped round.
+// Such a threshold, in a state or in an old one, keeps the gate where it was and the guitar as loud as it was.
+TEST (DamagedPluginDocuments, AGateThresholdThatIsNoNumberKeepsTheGateAndTheGuitar)
+{
+    constexpr float inUse = -70.0f;
+    const auto prepared = []
+    {
+        auto processor = makePrepared();
+        producttest::setParameter (*processor, "Gate-Enable", 1.0f);
+        producttest::setParameter (*processor, "Gate-Threshold", inUse);
+        return processor;
+    };
+
+    const auto current = documentOf (saveState (*prepared()));
+    ASSERT_NE (current, nullptr);
+
+    // The threshold as a state writes it, or as the old form without a version number did.
+    const auto stateWith = [&current] (const juce::String& threshold, bool old)
+    {
+        if (old)
+            return tessiktest::binaryXmlOf ("<TonedialLegacy uiWidth=\"1000\" cabIrValue=\"0\"><PARAM id=\"Gate-Enable\" value=\"1\"/>"
+                                            "<PARAM id=\"Gate-Threshold\" value=\"" + threshold.toStdString() + "\"/></TonedialLegacy>");
+
+        juce::XmlElement document (*current);
+        for (auto* param : document.getChildByName ("PARAMETERS")->getChildIterator())
+            if (param->getStringAttribute ("id") == "Gate-Threshold")
+                param->setAttribute ("value", threshold);
+        return wrap (document);
+    };
+
+    for (const auto old : { false, true })
+    {
+        auto reference = prepared();
+        restore (*reference, stateWith (juce::String (inUse), old));
+        ASSERT_FLOAT_EQ (plainValue (*reference, "Gate-Threshold"), inUse);
+        const auto heard = processSome (*reference);
+        ASSERT_GT (heard, 0.1f);
+
+        for (const auto* text : { "--45", "-4.5e4294967297", "1-2", "+-3", "." })
+        {
+            SCOPED_TRACE (juce::String (old ? "old state, " : "state, ") + "threshold \"" + text + "\"");
+            auto processor = prepared();
+            restore (*processor, stateWith (text, old));
+            EXPECT_FLOAT_EQ (plainValue (*processor, "Gate-Threshold"), inUse);
+            EXPECT_NEAR (processSome (*processor), heard, heard * 0.01f);
+        }
+    }
+}
+
 TEST (DamagedPluginDocuments, HostileXmlIsRefusedAtEveryEntryPoint)
 {
     // Each of these overflowed the stack of JUCE's XML reader, kept it (and the check before it) going round for
