@@ -1,6 +1,9 @@
 #include "product/StateAndPresetManagerWithExternalIR.h"
 
 #include "dsp/cab/ImpulseResponseData.h"
+#include "modules/QV_core/processor/DocumentValues.h"
+
+#include <limits>
 
 void ExternalIRProcessorManager::setAllIRData (int slot, double sampleRate, juce::StringRef name, juce::StringRef directory)
 {
@@ -88,7 +91,11 @@ void StateAndPresetManagerWithExternalIR::loadIRFromXmlWithIRManager (std::uniqu
     if (state == nullptr)
         return;
 
-    const auto storedSampleRate = state->getDoubleAttribute (sampleRateKey, 0.0);
+    // A rate that is no number ("4.8e4294967300", which JUCE's reader wraps round to 48000) is none: the WAV's
+    // own rate is used.
+    const auto storedSampleRate = qv::documentNumber (state->getStringAttribute (sampleRateKey), 0.0,
+                                                      std::numeric_limits<double>::max())
+                                      .value_or (0.0);
 
     if (buffer != nullptr)
         readSlotBuffer (state->getStringAttribute (bufferKey), storedSampleRate, buffer->buffer);

@@ -223,23 +223,25 @@ TEST_F (ImpulseResponseSlot, ASlotWithoutARateStoresNoWavAndAWavWithoutOneIsRead
     EXPECT_EQ (document->getDoubleAttribute ("irSampleRateID1", -1.0), 0.0);
     EXPECT_EQ (document->getStringAttribute ("irBufferID1"), "0.");
 
-    // A document written elsewhere: WAV data with a zero or no stored rate.
+    // A document written elsewhere: WAV data with a zero rate, none, or a rate that is no number (JUCE's reader
+    // wraps the exponent of "4.8e4294967300" round and reads 48000).
     juce::MemoryBlock wavData;
     juce::WavAudioFormat wav;
     const auto original = response (700);
     ASSERT_TRUE (saveBufferToMemoryBlock<16> (original, wavData, 32000.0, wav));
 
-    for (const bool withZeroRate : { true, false })
+    for (const auto* rate : { "0", "", "4.8e4294967300", "--48000", "nan" })
     {
+        SCOPED_TRACE (juce::String ("stored rate \"") + rate + "\"");
         document = std::make_unique<juce::XmlElement> ("STATE");
         document->setAttribute ("irBufferID0", wavData.toBase64Encoding());
-        if (withZeroRate)
-            document->setAttribute ("irSampleRateID0", 0.0);
+        if (*rate != 0)
+            document->setAttribute ("irSampleRateID0", rate);
 
         HalcyraBuffer readBack;
         load (0, readBack);
 
-        EXPECT_TRUE (sameSamples (readBack.buffer, original)) << withZeroRate;
+        EXPECT_TRUE (sameSamples (readBack.buffer, original));
         EXPECT_EQ (irs.irSampleRates[0], 0.0);
     }
 }

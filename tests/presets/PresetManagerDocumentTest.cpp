@@ -225,6 +225,60 @@ TEST_F (StateDocument, HostRestoreDoesNotReadTheModifiedFlagOfTheDocument)
     EXPECT_EQ (manager().getDisplayPresetName(), "Mine*");
 }
 
+// The numbers of the host's document, its parameters and its inactive snapshot are read as numbers or as missing.
+// JUCE's readers wrapped a width of "4294968286" round to 990 and preset "4294967307" to 11, and took a threshold of
+// "--45" for 0 dB and "-4.5e4294967297" for -45. A width or preset written as no whole number reads as a missing one,
+// a threshold that is no number keeps the one in use; whole numbers may be written with a fraction of nothing.
+TEST_F (StateDocument, HostNumbersAreReadAsWrittenOrAsMissing)
+{
+    constexpr float inUse = -70.0f;
+
+    struct Case
+    {
+        const char* width;
+        const char* presetId;
+        const char* threshold;
+        int expectedWidth, expectedPresetId;
+        float expectedThreshold;
+    };
+
+    const Case cases[] = {
+        { "1200", "7", "-45", 1200, 7, -45.0f },
+        { "1200.0", "7.0", "-45.0", 1200, 7, -45.0f },
+        { "4294968286", "4294967307", "--45", 1350, 0, inUse },
+        { "1200.5", "7.5", "-4.5e4294967297", 1350, 0, inUse },
+        { "--990", "2147483647", "1-2", 1350, 0, inUse },
+        { "", "-1", ".", 1350, -1, inUse },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("width \"") + c.width + "\", preset \"" + c.presetId + "\", threshold \"" + c.threshold + "\"");
+        processor.edit (gateThresholdId, inUse);
+
+        juce::XmlElement document ("STATE");
+        document.setAttribute ("lastUIWidth", c.width);
+        document.setAttribute ("PresetID", c.presetId);
+        document.setAttribute ("currentSnapshotIsA", 1);
+
+        for (const auto* tag : { "PARAMETERS", "bSnapshot" })
+        {
+            auto* param = document.createNewChildElement (tag)->createNewChildElement ("PARAM");
+            param->setAttribute ("id", gateThresholdId);
+            param->setAttribute ("value", c.threshold);
+        }
+
+        restore (toBinary (document), true);
+        EXPECT_EQ (manager().lastUIWidth, c.expectedWidth);
+        EXPECT_EQ (manager().currentPresetId, c.expectedPresetId);
+        EXPECT_FLOAT_EQ (processor.get (gateThresholdId), c.expectedThreshold);
+
+        manager().switchToSnapshot (StateAndPresetManager::snapshotB);
+        EXPECT_FLOAT_EQ (processor.get (gateThresholdId), c.expectedThreshold) << "in the inactive snapshot";
+        manager().switchToSnapshot (StateAndPresetManager::snapshotA);
+    }
+}
+
 TEST_F (StateDocument, DocumentWithoutParametersOnlyChoosesTheSnapshot)
 {
     juce::XmlElement document ("STATE");

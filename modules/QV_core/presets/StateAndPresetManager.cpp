@@ -2,9 +2,9 @@
 
 #include "modules/QV_core/platform/CheckedFileOutput.h"
 #include "modules/QV_core/presets/PresetManagerComponent.h"
+#include "modules/QV_core/processor/DocumentValues.h"
 #include "modules/QV_core/processor/UntrustedXml.h"
 
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -232,11 +232,16 @@ void StateAndPresetManager::getStateInformation (juce::MemoryBlock& dest, bool i
 juce::ValueTree StateAndPresetManager::snapshotFromXml (const juce::XmlElement& element) const
 {
     // The stored tag names the snapshot; the tree keeps the parameter state's own type so that switching to
-    // it does not rename the live state.
+    // it does not rename the live state. Switching hands the tree to the parameters as it is, so its values
+    // are checked now: one that is no number takes the value in use.
     juce::ValueTree snapshot (parameterTree.state.getType());
     juce::String whyRefused;
     if (const auto saved = qv::untrustedValueTreeFromXml (element, whyRefused); saved.isValid())
-        snapshot.copyPropertiesAndChildrenFrom (saved, nullptr);
+    {
+        auto checked = qv::checkedParameterState (saved, parameterTree);
+        checked.copyPropertiesFrom (saved, nullptr);
+        snapshot.copyPropertiesAndChildrenFrom (checked, nullptr);
+    }
     return snapshot;
 }
 
@@ -266,14 +271,17 @@ void StateAndPresetManager::applyParameters (const juce::XmlElement& savedParame
             continue;
 
         auto* parameter = parameterTree.getParameter (id);
-        const auto value = (float) savedChild.getProperty (valueProperty);
+        if (parameter == nullptr)
+            continue;
 
-        // A damaged document can hold text that reads as infinity or NaN; such a value would reach the DSP.
-        if (parameter == nullptr || ! std::isfinite (value))
+        // A value that is no number ("--45", "nan", "1e999") leaves the parameter as it is.
+        const auto& range = parameter->getNormalisableRange();
+        const auto value = qv::documentNumber (savedChild.getProperty (valueProperty), (double) range.start, (double) range.end);
+        if (! value)
             continue;
 
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *value));
         parameter->endChangeGesture();
     }
 }
@@ -323,7 +331,9 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
 
             if (isHostState)
             {
-                lastUIWidth = document->getIntAttribute ("lastUIWidth", 1350);
+                // A whole number JUCE's reader would wrap round ("4294968286" to 990) or a width written as no
+                // number reads as a missing one.
+                lastUIWidth = qv::documentInteger (document->getStringAttribute ("lastUIWidth")).value_or (defaultLastUIWidth);
 
                 if (document->hasAttribute (aSnapshotPresetNameID))
                     aSnapshotPresetName = document->getStringAttribute (aSnapshotPresetNameID);
@@ -333,7 +343,9 @@ void StateAndPresetManager::setStateInformation (const void* data, int size, boo
                     bSnapshotPresetName = document->getStringAttribute (bSnapshotPresetNameID);
                 bSnapshotWasModified = document->getBoolAttribute (bSnapshotWasModifiedID, false);
 
-                currentPresetId = document->getIntAttribute (currentPresetIdID, 0);
+                // The bar steps from this id to the next and the one before: one it cannot step from is no id.
+                const auto presetId = qv::documentInteger (document->getStringAttribute (currentPresetIdID));
+                currentPresetId = presetId && *presetId >= -1 && *presetId < std::numeric_limits<int>::max() ? *presetId : 0;
                 snapshotButtonsNeedEnabling = true;
             }
             else

@@ -126,7 +126,8 @@ public:
     bool isLoadingPreset = false;
     bool isSwitchingSnapshot = false;
     juce::StringArray stockPresetNames;
-    int lastUIWidth = 1350;
+    static constexpr int defaultLastUIWidth = 1350;
+    int lastUIWidth = defaultLastUIWidth;
     juce::CriticalSection presetLock;
     juce::ValueTree statusTree;
     int currentPresetId = 0;
