@@ -5,6 +5,7 @@
 #include "FuzzHarness.h"
 
 #include "modules/QV_core/processor/Base64Text.h"
+#include "modules/QV_core/processor/DocumentValues.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterApp.h"
 
 TESSIK_FUZZ_TARGET (properties_file)
@@ -22,13 +23,18 @@ TESSIK_FUZZ_TARGET (properties_file)
 
     // What the holder and the window read.
     if (auto setup = properties.getXmlValue ("audioSetup"))
+    {
         TESSIK_FUZZ_REQUIRE (juce::TessikStandalonePluginHolder::whyDeviceSetupIsUnusable (*setup).isEmpty());
+        // The device manager reads the checked numbers with JUCE's own readers.
+        juce::TessikStandalonePluginHolder::checkDeviceSetupNumbers (*setup);
+        juce::ignoreUnused (setup->getIntAttribute ("audioDeviceBufferSize"), setup->getDoubleAttribute ("audioDeviceRate"));
+    }
 
     juce::MemoryBlock state;
     qv::decodeBase64Text (properties.getValue ("filterState"), juce::TessikStandalonePluginHolder::maxStateBytes, state);
-    properties.getBoolValue ("shouldMuteInput", true);
+    qv::documentFlag (properties.getValue ("shouldMuteInput"));
     for (const auto* key : { "windowScreenX", "windowScreenY", "windowX", "windowY" })
-        properties.getIntValue (key);
+        qv::documentInteger (properties.getValue (key));
 
     // JUCE parses every value again as it saves.
     properties.setNeedsToBeSaved (true);

@@ -223,6 +223,59 @@ TEST (StandaloneHolder, AStoredDeviceSetupTooLargeToUseIsLeftAlone)
     }
 }
 
+// A stored setup's rate and buffer size reach the device manager as the numbers they are or not at all: JUCE's
+// readers wrapped a rate of "4.8e4294967300" round to 48000 and a buffer size of "4294967808" to 512, and took
+// "--48000" for 0. Such a number is left out, so the device starts at its own; one written with a fraction of
+// nothing is used.
+TEST (StandaloneHolder, StoredDeviceNumbersAreUsedAsWrittenOrLeftOut)
+{
+    ScopedFakeAudioDevices devices;
+
+    std::unique_ptr<juce::XmlElement> stored;
+    juce::AudioDeviceManager::AudioDeviceSetup own;
+    {
+        TempProperties props;
+        auto holder = makeHolder (props.properties.get());
+        own = holder->deviceManager.getAudioDeviceSetup();
+        auto chosen = own;
+        chosen.bufferSize = 512;
+        ASSERT_TRUE (holder->deviceManager.setAudioDeviceSetup (chosen, true).isEmpty());
+        stored = holder->deviceManager.createStateXml();
+        ASSERT_NE (stored, nullptr);
+    }
+    ASSERT_NE (own.sampleRate, 48000.0);
+    ASSERT_NE (own.bufferSize, 512);
+
+    struct Case
+    {
+        const char* rate;
+        const char* bufferSize;
+        double expectedRate;
+        int expectedBufferSize;
+    };
+
+    const Case cases[] = {
+        { "48000.0", "512.0", 48000.0, 512 },
+        { "4.8e4294967300", "4294967808", own.sampleRate, own.bufferSize },
+        { "--48000", "--512", own.sampleRate, own.bufferSize },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("rate \"") + c.rate + "\", buffer size \"" + c.bufferSize + "\"");
+        juce::XmlElement setup (*stored);
+        setup.setAttribute ("audioDeviceRate", c.rate);
+        setup.setAttribute ("audioDeviceBufferSize", c.bufferSize);
+        TempProperties props;
+        props.properties->setValue ("audioSetup", &setup);
+        auto holder = makeHolder (props.properties.get());
+
+        auto& device = FakeDevice::current (holder->deviceManager);
+        EXPECT_EQ (device.getCurrentSampleRate(), c.expectedRate);
+        EXPECT_EQ (device.getCurrentBufferSizeSamples(), c.expectedBufferSize);
+    }
+}
+
 TEST (StandaloneHolder, AudioCallbackAllocatesNothingMutedOrNot)
 {
     if (! allocations::available)

@@ -94,6 +94,23 @@ TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
     window = nullptr;
     props.properties->removeValue ("windowScreenY");
     window = makeWindow (props.properties.get(), expectCentred);
+
+    // So is one that is no whole number, where JUCE's reader wrapped "4294967419" round to 123 or read "--123" as 0;
+    // a whole one written with a fraction of nothing is a coordinate.
+    for (const auto* text : { "4294967419", "--123", "123.5" })
+    {
+        SCOPED_TRACE (text);
+        window = nullptr;
+        props.properties->setValue ("windowX", text);
+        props.properties->setValue ("windowY", 77);
+        window = makeWindow (props.properties.get(), expectCentred);
+    }
+
+    window = nullptr;
+    props.properties->setValue ("windowX", "123.0");
+    props.properties->setValue ("windowY", 77);
+    window = makeWindow (props.properties.get());
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (123, 77));
 }
 
 TEST (StandaloneWindow, BannerWhileMutedGrowsTheWindow)

@@ -2,6 +2,8 @@
 
 #include "NativeWindow.h"
 
+#include "modules/QV_core/processor/DocumentValues.h"
+
 namespace juce
 {
 namespace
@@ -20,6 +22,18 @@ constexpr float bannerShareOfEditorHeight = 0.04f;
 // What shows round the editor in a window larger than the editor's largest size: the face's own black, not
 // the window's grey.
 const Colour surroundColour { 0xff000000 };
+
+// A stored coordinate further off than this is taken as this far: the window's frame is worked out in ints from
+// it, and a million pixels is beyond any screen.
+constexpr int farthestStoredCoordinate = 1 << 20;
+
+// A whole number of the properties file, read as every number from outside is read (JUCE's reader wraps
+// "4294967396" round to 100, by an overflow at that); the fallback when it is missing or is none.
+int storedInteger (const PropertySet& props, const char* key, int fallback)
+{
+    return qv::documentInteger (props.getValue (key)).value_or (fallback);
+}
+
 
 // The window manager's frame around a native window: nothing while none is known.
 BorderSize<int> frameOf (const ComponentPeer* peer)
@@ -51,14 +65,24 @@ Array<Rectangle<int>> physicalUserAreas()
 // The frame's place stored, in the X server's pixels; nothing where none is.
 std::optional<Point<int>> storedFramePosition (const PropertySet& props)
 {
-    // Far beyond any screen, and far from overflowing when a frame's size is added.
-    const auto read = [&] (const char* key) { return jlimit (-1000000, 1000000, props.getIntValue (key)); };
+    // A pair only where both are whole numbers, as every number from outside is read.
+    const auto read = [&] (const char* xKey, const char* yKey) -> std::optional<Point<int>>
+    {
+        const auto x = qv::documentInteger (props.getValue (xKey));
+        const auto y = qv::documentInteger (props.getValue (yKey));
 
-    if (props.containsKey (windowScreenXKey) && props.containsKey (windowScreenYKey))
-        return Point<int> (read (windowScreenXKey), read (windowScreenYKey));
+        if (! x.has_value() || ! y.has_value())
+            return {};
 
-    if (props.containsKey (legacyWindowXKey) && props.containsKey (legacyWindowYKey))
-        return Desktop::getInstance().getDisplays().logicalToPhysical (Point<int> (read (legacyWindowXKey), read (legacyWindowYKey)));
+        return Point<int> (jlimit (-farthestStoredCoordinate, farthestStoredCoordinate, *x),
+                           jlimit (-farthestStoredCoordinate, farthestStoredCoordinate, *y));
+    };
+
+    if (const auto screen = read (windowScreenXKey, windowScreenYKey))
+        return screen;
+
+    if (const auto legacy = read (legacyWindowXKey, legacyWindowYKey))
+        return Desktop::getInstance().getDisplays().logicalToPhysical (*legacy);
 
     return {};
 }
@@ -92,8 +116,8 @@ TessikStandaloneFilterWindow::TessikStandaloneFilterWindow (const String& title,
 
         // Quit maximised: the editor comes back at the width it had before, the window manager's restore
         // size, and the window is maximised as it shows.
-        maximiseWhenShown = props->getBoolValue (windowMaximisedKey, false);
-        const auto width = props->getIntValue (windowNormalWidthKey, 0);
+        maximiseWhenShown = qv::documentFlag (props->getValue (windowMaximisedKey)).value_or (false);
+        const auto width = jmin (storedInteger (*props, windowNormalWidthKey, 0), farthestStoredCoordinate);
         auto* content = dynamic_cast<MainContentComponent*> (getContentComponent());
         if (maximiseWhenShown && width > 0 && content != nullptr && content->editor != nullptr && content->editor->getWidth() > 0)
         {

@@ -2,6 +2,9 @@
 
 #include "modules/QV_core/platform/RegularFile.h"
 #include "modules/QV_core/processor/Base64Text.h"
+#include "modules/QV_core/processor/DocumentValues.h"
+
+#include <limits>
 
 namespace juce
 {
@@ -13,6 +16,9 @@ const char* const filterStateKey = "filterState";
 const char* const audioSetupKey = "audioSetup";
 const char* const shouldMuteInputKey = "shouldMuteInput";
 const char* const lastStateFileKey = "lastStateFile";
+// The numbers of a stored device setup, as AudioDeviceManager::createStateXml writes them.
+const char* const deviceRateKey = "audioDeviceRate";
+const char* const deviceBufferSizeKey = "audioDeviceBufferSize";
 
 struct DeviceSearchResult
 {
@@ -215,6 +221,27 @@ void TessikStandalonePluginHolder::saveAudioDeviceState()
     settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());
 }
 
+void TessikStandalonePluginHolder::checkDeviceSetupNumbers (XmlElement& setup)
+{
+    constexpr auto lowest = std::numeric_limits<double>::lowest(), highest = std::numeric_limits<double>::max();
+
+    if (setup.hasAttribute (deviceRateKey))
+    {
+        if (const auto rate = qv::documentNumber (setup.getStringAttribute (deviceRateKey), lowest, highest))
+            setup.setAttribute (deviceRateKey, *rate);
+        else
+            setup.removeAttribute (deviceRateKey);
+    }
+
+    if (setup.hasAttribute (deviceBufferSizeKey))
+    {
+        if (const auto size = qv::documentInteger (setup.getStringAttribute (deviceBufferSizeKey)))
+            setup.setAttribute (deviceBufferSizeKey, *size);
+        else
+            setup.removeAttribute (deviceBufferSizeKey);
+    }
+}
+
 String TessikStandalonePluginHolder::whyDeviceSetupIsUnusable (const XmlElement& setup)
 {
     for (const auto* mask : { "audioDeviceInChans", "audioDeviceOutChans" })
@@ -243,7 +270,7 @@ void TessikStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput
     if (settings != nullptr)
     {
         savedState = settings->getXmlValue (audioSetupKey);
-        shouldMuteInput.setValue (settings->getBoolValue (shouldMuteInputKey, true));
+        shouldMuteInput.setValue (qv::documentFlag (settings->getValue (shouldMuteInputKey)).value_or (true));
 
         // The app sets such a properties file aside before it gets here; this holds for any other settings.
         if (savedState != nullptr)
@@ -252,6 +279,10 @@ void TessikStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput
             {
                 Logger::writeToLog ("Error: the stored audio device setup is not used, " + whyNot + "; the devices start from defaults");
                 savedState.reset();
+            }
+            else
+            {
+                checkDeviceSetupNumbers (*savedState);
             }
         }
     }

@@ -74,6 +74,11 @@ public:
         it) must not reach the device manager; empty when it may. */
     static String whyDeviceSetupIsUnusable (const XmlElement& setup);
 
+    /** Rewrites the sample rate and buffer size of a stored device setup as the numbers they are, for the device
+        manager, whose own readers wrap them ("4.8e4294967300" reads as 48000, by an overflow at that); one that
+        is no number is left out, so that the device manager chooses as it would without it. */
+    static void checkDeviceSetupNumbers (XmlElement& setup);
+
     /** Called with the holder's device manager before its first initialise, so that tests can add their own
         device types (the manager then creates none of the system's). Empty in the application. */
     static std::function<void (AudioDeviceManager&)> addDeviceTypesBeforeOpening;
