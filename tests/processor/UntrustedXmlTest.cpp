@@ -4,6 +4,7 @@
 #include "common/HangWatch.h"
 #include "common/HostileXml.h"
 #include "common/SavedState.h"
+#include "common/ScratchSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -484,5 +485,40 @@ TEST (UntrustedXml, TextThatIsNotUtf8IsRefusedBeforeAnythingWalksIt)
         const auto xml = qv::parseUntrustedXml (text, "test document");
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getStringAttribute ("v"), juce::String::fromUTF8 (good));
+    }
+}
+
+// A file's bytes are the text JUCE's file reader reads: after a UTF-8 byte-order mark, which editors write (one;
+// a second is text, and no document). The check refused every file with a mark.
+TEST (UntrustedXml, FilesAreReadAsJucesFileReaderReadsThem)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a v=\"\xc3\xa9\"><b>text</b></a>\n";
+    const std::string crlf = juce::String (document).replace ("\n", "\r\n").toStdString();
+
+    const std::pair<const char*, std::string> files[] = {
+        { "no mark", document },
+        { "CRLF line ends", crlf },
+        { "a mark", mark + document },
+        { "a mark and CRLF line ends", mark + crlf },
+        { "a mark, then white space", mark + "\n  " + document },
+        { "two marks", mark + mark + document },
+        { "a mark alone", mark },
+        { "a mark without the header", mark + "<a/>" },
+    };
+
+    const scratch::Folder folder;
+
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE (name);
+        const auto file = folder.folder.getChildFile ("file.xml");
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        const auto juces = juce::XmlDocument::parse (file);
+        const auto checked = qv::parseUntrustedXmlFile (juce::MemoryBlock (bytes.data(), bytes.size()), "test file");
+
+        ASSERT_EQ (checked != nullptr, juces != nullptr);
+        if (juces != nullptr)
+            EXPECT_TRUE (checked->isEquivalentTo (juces.get(), false));
     }
 }

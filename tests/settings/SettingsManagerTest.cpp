@@ -1,6 +1,7 @@
 #include "modules/QV_core/processor/QVIdentifiers.h"
 #include "modules/QV_core/settings/SettingsManager.h"
 
+#include "common/EditedXmlFiles.h"
 #include "common/HangWatch.h"
 #include "common/HostileXml.h"
 
@@ -92,6 +93,33 @@ TEST_F (SettingsStore, ReadsTextTheWayTheFrameworkDoes)
     EXPECT_EQ (settings.getIntSettingFor ("a"), 0);
     EXPECT_TRUE (settings.getBoolSettingFor ("b"));
     EXPECT_TRUE (settings.settingExists ("a"));
+}
+
+// Saved by an editor: a byte-order mark in front (which once got the whole file set aside, and the recording folder
+// with it), either line end, characters of several bytes anywhere. Read as JUCE reads them, and left as they are.
+TEST_F (SettingsStore, FilesAnEditorSavedAreReadWithEveryValue)
+{
+    const std::string folderPath = "/home/player/Riffs \xf0\x9f\x8e\xb8";
+    const auto text = editedxml::settingsDocument (folderPath);
+
+    for (const auto& shape : editedxml::shapes())
+    {
+        SCOPED_TRACE (shape.name);
+        file().getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (file().getParentDirectory().createDirectory());
+        const auto bytes = shape.apply (text);
+        ASSERT_TRUE (file().replaceWithData (bytes.data(), bytes.size()));
+
+        SettingsManager settings (file());
+        EXPECT_EQ (settings.getSetAsideFile(), juce::File());
+        EXPECT_EQ (settings.getStringSettingFor (REC_FOLDER_DIR), juce::String::fromUTF8 (folderPath.c_str()));
+        EXPECT_TRUE (settings.getBoolSettingFor (REC_OGG_FORMAT));
+        EXPECT_EQ (settings.getStringSettingFor ("note"), juce::String::fromUTF8 (shape.fillFor (text).c_str()));
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file().loadFileAsData (after));
+        EXPECT_EQ (after, juce::MemoryBlock (bytes.data(), bytes.size()));
+    }
 }
 
 // JUCE gathers an exponent's digits and a whole number in ints that long ones overflow: "1e4294967297" read as

@@ -579,6 +579,19 @@ void logRefusal (const juce::String& what, const juce::Result& check)
 {
     juce::Logger::writeToLog ("Error: " + what + " is not read: " + check.getErrorMessage());
 }
+
+// The bytes of a UTF-8 byte-order mark at the start of a file's bytes: 3 or none.
+size_t byteOrderMarkBytes (const juce::MemoryBlock& bytes) noexcept
+{
+    return bytes.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes.getData()) ? 3 : 0;
+}
+
+// A file's bytes after its byte-order mark, as text.
+juce::String textAfterByteOrderMark (const juce::MemoryBlock& bytes)
+{
+    const auto mark = byteOrderMarkBytes (bytes);
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + mark, (int) (bytes.getSize() - mark));
+}
 } // namespace
 
 juce::Result checkUntrustedXml (const juce::String& text, int maxDepth)
@@ -601,6 +614,11 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, c
     }
 
     return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock& bytes, const juce::String& what)
+{
+    return parseUntrustedXml (textAfterByteOrderMark (bytes), what);
 }
 
 std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int sizeInBytes, const juce::String& what)

@@ -43,6 +43,10 @@ juce::Result checkUntrustedXml (const juce::String& text, int maxDepth = maxUntr
 /** juce::parseXML for text from outside: null, and a log line naming `what`, for a refused text. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const juce::String& what);
 
+/** parseUntrustedXml for the bytes of a file, taken as juce::XmlDocument takes a file's: a UTF-8 byte-order mark
+    at the start (editors write one) is no part of the text. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock& bytes, const juce::String& what);
+
 /** juce::AudioProcessor::getXmlFromBinary for a blob from outside; the same text is checked before it is read. */
 std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int sizeInBytes, const juce::String& what);
 

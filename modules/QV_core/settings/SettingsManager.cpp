@@ -47,12 +47,13 @@ void SettingsManager::load()
     }
 
     // Read only as a regular file of a settings file's size (a FIFO would block the host's thread, a link
-    // to a device never end), and only what JUCE's reader can take.
+    // to a device never end), and only what JUCE's reader can take. An editor may have put a byte-order mark
+    // in front.
     juce::MemoryBlock data;
     juce::String whyNot;
 
     if (qv::readRegularFile (settingsFile, maxSettingsFileBytes, data, whyNot))
-        rootElement = qv::parseUntrustedXml (data.toString(), "the settings file " + settingsFile.getFullPathName());
+        rootElement = qv::parseUntrustedXmlFile (data, "the settings file " + settingsFile.getFullPathName());
     else
         juce::Logger::writeToLog ("Error: the settings file is not read, " + whyNot);
 

@@ -33,7 +33,7 @@ String whyPropertiesTextIsUnreadable (const MemoryBlock& data, std::unique_ptr<X
         return "its byte " + String ((int) juceTagLookBytes) + " is inside a character, where JUCE's reader takes a first look at the file";
 
     // JUCE's own tag for a properties file in XML form; its binary forms are never written here.
-    xml = qv::parseUntrustedXml (data.toString(), "the properties file " + file.getFullPathName());
+    xml = qv::parseUntrustedXmlFile (data, "the properties file " + file.getFullPathName());
 
     if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         return "it is not a properties file";
