@@ -1,18 +1,20 @@
 // The app's properties file as it lies on disk at start: set aside when JUCE cannot read it safely, its unusable
 // values left out; whatever stays is what JUCE's properties file then reads, what the plug-in holder takes from
 // it, and what JUCE parses again when it saves, each of which must get through. A file that stays is taken as it
-// is at the next start.
+// is at the next start, and one that is not set aside gives JUCE every value it holds.
 #include "FuzzHarness.h"
 
 #include "modules/QV_core/processor/Base64Text.h"
 #include "modules/QV_core/processor/DocumentValues.h"
+#include "modules/QV_core/processor/UntrustedXml.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterApp.h"
 
 TESSIK_FUZZ_TARGET (properties_file)
 {
     const auto file = tessikfuzz::inputAsFile ("properties", "app.settings", data, size);
+    const auto original = qv::parseUntrustedXmlFile (juce::MemoryBlock (data, size), "the input");
 
-    juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file);
+    const auto setAside = juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file);
 
     if (! file.existsAsFile())
         return 0;
@@ -20,6 +22,22 @@ TESSIK_FUZZ_TARGET (properties_file)
     TESSIK_FUZZ_REQUIRE (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file) == juce::File());
 
     juce::PropertiesFile properties (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
+
+    // Kept as it is or written again as JUCE writes it: the values JUCE reads are those the input holds (every
+    // one of them usable, so each can be written as text).
+    if (setAside == juce::File())
+    {
+        TESSIK_FUZZ_REQUIRE (original != nullptr);
+        juce::StringPairArray held (false);
+
+        for (auto* value : original->getChildWithTagNameIterator ("VALUE"))
+            if (const auto name = value->getStringAttribute ("name"); name.isNotEmpty())
+                held.set (name, value->getFirstChildElement() != nullptr
+                                    ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                    : value->getStringAttribute ("val"));
+
+        TESSIK_FUZZ_REQUIRE (properties.getAllProperties() == held);
+    }
 
     // What the holder and the window read.
     if (auto setup = properties.getXmlValue ("audioSetup"))

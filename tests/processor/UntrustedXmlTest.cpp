@@ -522,3 +522,63 @@ TEST (UntrustedXml, FilesAreReadAsJucesFileReaderReadsThem)
             EXPECT_TRUE (checked->isEquivalentTo (juces.get(), false));
     }
 }
+
+// JUCE's properties file first reads only a file's first 8192 bytes, looking for the root; what that look needs
+// is measured in bytes, the mark, header, comments and instructions before the root included.
+TEST (UntrustedXml, TheBytesReadToFindTheRootEndWithItsStartTag)
+{
+    struct Row
+    {
+        const char* name;
+        std::string before, startTag, after;
+    };
+
+    const Row found[] = {
+        { "an element", "", "<a>", "text</a>" },
+        { "an empty element", "", "<a/>", "" },
+        { "as JUCE writes a properties file", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n", "<PROPERTIES>",
+          "\r\n  <VALUE name=\"x\" val=\"1\"/>\r\n</PROPERTIES>\r\n" },
+        { "after a byte-order mark", "\xef\xbb\xbf", "<a>", "</a>" },
+        { "after comments and instructions", "<!-- <b> inside -->\n<?p x?>\n<!---->", "<a>", "</a>" },
+        { "characters and entities in attributes", "",
+          "<a v=\"\xc3\xa9 &amp; &#x1F3B8; > \xf0\x9f\x8e\xb8\" w='2'>", "</a>" },
+        { "a start tag over lines", "  ", "<a\n v=\"1\"\n/>", "" },
+    };
+
+    const scratch::Folder folder;
+
+    for (const auto& row : found)
+    {
+        SCOPED_TRACE (row.name);
+        const auto bytes = row.before + row.startTag + row.after;
+        EXPECT_EQ (qv::bytesReadToFindTheRoot (juce::MemoryBlock (bytes.data(), bytes.size())),
+                   (juce::int64) (row.before.size() + row.startTag.size()));
+
+        // JUCE's first look at a file that holds no more than those bytes finds the root the whole file has.
+        const auto file = folder.folder.getChildFile ("file.xml");
+        const auto look = row.before + row.startTag;
+        ASSERT_TRUE (file.replaceWithData (look.data(), look.size()));
+        const auto root = juce::XmlDocument (file).getDocumentElement (true);
+        const auto whole = juce::parseXML (juce::String::fromUTF8 (bytes.data() + row.before.size(), (int) (bytes.size() - row.before.size())));
+        ASSERT_NE (root, nullptr);
+        ASSERT_NE (whole, nullptr);
+        whole->deleteAllChildElements();
+        EXPECT_TRUE (root->isEquivalentTo (whole.get(), false));
+    }
+
+    const std::pair<const char*, std::string> none[] = {
+        { "nothing", "" },
+        { "text only", "text" },
+        { "a header only", "<?xml version=\"1.0\"?>" },
+        { "a header without its end", "<?xml version=\"1.0\"<a/>" },
+        { "a comment without its end", "<!-- <a/>" },
+        { "a document type", "<!DOCTYPE d><a/>" },
+        { "not UTF-8", "<a v=\"\xff\"/>" },
+    };
+
+    for (const auto& [name, bytes] : none)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (qv::bytesReadToFindTheRoot (juce::MemoryBlock (bytes.data(), bytes.size())), -1);
+    }
+}

@@ -1,6 +1,7 @@
 #include "StandaloneTestHelpers.h"
 #include "StoredProperties.h"
 
+#include "common/EditedXmlFiles.h"
 #include "common/HangWatch.h"
 #include "common/HostileXml.h"
 #include "common/ReadOnlyFolder.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -356,21 +358,31 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
         ASSERT_TRUE (root->writeTo (file));
     };
 
-    // A file as JUCE writes one, with a character of two bytes whose first byte is the last one of the first
-    // 8192 bytes, where JUCE's reader takes its first look (`cut`), or whose bytes are both within them.
-    auto characterAtTheFirstLook = [&] (bool cut)
+    // The player's values and a note, in a file an editor saved in the given shape (EditedXmlFiles.h). The shape
+    // puts its text into the note (`where` "value"), into a comment before the root or into an attribute of the
+    // root; `note` is what the note should read as.
+    std::optional<juce::String> note;
+    auto writeEdited = [&] (const editedxml::Shape& shape, const std::string& where)
     {
-        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"note\" val=\"";
-        text.append (8192 - (cut ? 1 : 2) - text.size(), 'x');
-        text += "\xc3\xa9\"/>\r\n</PROPERTIES>\r\n";
-        writeBytes (text);
+        auto root = playersDocument();
+        auto* value = root->createNewChildElement ("VALUE");
+        value->setAttribute ("name", "note");
+        value->setAttribute ("val", juce::String (where == "value" ? editedxml::filler : std::string()));
+        auto text = root->toString().toStdString();
+        if (where == "comment")
+            text.insert (text.find ("<PROPERTIES"), "<!--" + editedxml::filler + "-->\r\n");
+        if (where == "root")
+            text.insert (text.find ("<PROPERTIES") + std::strlen ("<PROPERTIES"), " note=\"" + editedxml::filler + "\"");
+        note = where == "value" ? juce::String::fromUTF8 (shape.fillFor (text).c_str()) : juce::String();
+        writeBytes (shape.apply (text));
     };
 
     enum class Outcome
     {
-        kept,     // as it is
-        restKept, // aside as it was, and in its place the values that can be used
-        setAside  // aside as it was; the app starts from defaults
+        kept,      // as it is
+        rewritten, // every value, in a file as JUCE writes it
+        restKept,  // aside as it was, and in its place the values that can be used
+        setAside   // aside as it was; the app starts from defaults
     };
 
     struct Case
@@ -459,9 +471,21 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
                                    });
           },
           Outcome::kept },
-        { "a character cut where JUCE takes its first look", [&] { characterAtTheFirstLook (true); }, Outcome::setAside },
-        { "a character just before JUCE's first look ends", [&] { characterAtTheFirstLook (false); }, Outcome::kept },
     };
+
+    // Saved by an editor: a byte-order mark in front, either line end, a character across the end of JUCE's first
+    // look (which once got the whole file set aside). Where that look does not take in the root's start tag
+    // (comments before it, attributes in it), JUCE took the file for none and lost every value; or it read past
+    // the end of the look, in a character cut there. That file is written again as JUCE writes it.
+    for (const auto& shape : editedxml::shapes())
+    {
+        cases.push_back ({ "edited: " + shape.name, [&, shape] { writeEdited (shape, "value"); }, Outcome::kept });
+
+        if (! shape.character.empty())
+            for (const std::string where : { "comment", "root" })
+                cases.push_back ({ "edited, the root's start tag past the first look (" + where + "): " + shape.name,
+                                   [&, shape, where] { writeEdited (shape, where); }, Outcome::rewritten });
+    }
 
     // Markup JUCE's reader went round before for ever (the app hung at every start), in the document or in a
     // value's text, and text that is not UTF-8 cut off at the end (read on past it).
@@ -486,6 +510,7 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
         SCOPED_TRACE (c.name);
         for (const auto& f : props.folder.findChildFiles (juce::File::findFilesAndDirectories, false, "app*"))
             f.deleteRecursively();
+        note.reset();
         c.make();
         struct stat status {};
         const auto regular = ::lstat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
@@ -498,15 +523,27 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
             const tessiktest::HangWatch watch (c.name);
             setAside = juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file);
         }
-        EXPECT_EQ (setAside != juce::File(), c.outcome != Outcome::kept);
+        EXPECT_EQ (setAside != juce::File(), c.outcome == Outcome::restKept || c.outcome == Outcome::setAside);
 
-        if (c.outcome == Outcome::kept)
+        if (c.outcome == Outcome::kept || c.outcome == Outcome::rewritten)
         {
             juce::MemoryBlock after;
             file.loadFileAsData (after);
-            EXPECT_EQ (after, before);
+            EXPECT_EQ (after == before, c.outcome == Outcome::kept);
+            EXPECT_TRUE (props.folder.findChildFiles (juce::File::findFiles, false, "app.unreadable*").isEmpty());
+
+            // JUCE reads every value the player left there.
             juce::PropertiesFile kept (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
-            EXPECT_GT (kept.getAllProperties().size(), 0);
+            for (const auto& [name, val] : playersValues)
+                EXPECT_EQ (kept.getValue (name), val) << name;
+            if (note)
+                EXPECT_EQ (kept.getValue ("note"), *note);
+
+            // As it is from then on.
+            EXPECT_EQ (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file), juce::File());
+            juce::MemoryBlock again;
+            file.loadFileAsData (again);
+            EXPECT_EQ (again, after);
             continue;
         }
 

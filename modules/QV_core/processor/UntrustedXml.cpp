@@ -23,27 +23,7 @@ public:
 
     juce::Result run()
     {
-        if (input.isEmpty())
-            return juce::Result::ok();
-
-        // The header.
-        skipNextWhiteSpace();
-
-        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<?xml"), 5) == 0)
-        {
-            const auto headerEnd = juce::CharacterFunctions::find (input, juce::CharPointer_ASCII ("?>"));
-
-            if (headerEnd.isEmpty())
-                return juce::Result::ok(); // the reader gives up: malformed header
-
-            input = headerEnd + 2;
-            skipNextWhiteSpace();
-        }
-
-        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
-            return juce::Result::fail ("it declares a document type");
-
-        auto start = readElementStart();
+        const auto start = readRootStart();
         if (start != Start::open)
             return result (start);
 
@@ -74,6 +54,16 @@ public:
         return juce::Result::ok();
     }
 
+    // Walks as far as the reader does when it looks only for the root element (the header, whatever comes before
+    // the root and the root's start tag); false when it finds none or the text is refused on the way.
+    bool runToEndOfRootStartTag()
+    {
+        const auto start = readRootStart();
+        return start == Start::open || start == Start::closed;
+    }
+
+    juce::String::CharPointerType position() const noexcept { return input; }
+
 private:
     enum class Start
     {
@@ -82,6 +72,34 @@ private:
         open,   // the reader goes on to read its children
         refuse
     };
+
+    Start readRootStart()
+    {
+        if (input.isEmpty())
+            return Start::none;
+
+        // The header.
+        skipNextWhiteSpace();
+
+        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<?xml"), 5) == 0)
+        {
+            const auto headerEnd = juce::CharacterFunctions::find (input, juce::CharPointer_ASCII ("?>"));
+
+            if (headerEnd.isEmpty())
+                return Start::none; // the reader gives up: malformed header
+
+            input = headerEnd + 2;
+            skipNextWhiteSpace();
+        }
+
+        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
+        {
+            refusal = "it declares a document type";
+            return Start::refuse;
+        }
+
+        return readElementStart();
+    }
 
     enum class Step
     {
@@ -619,6 +637,24 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, c
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock& bytes, const juce::String& what)
 {
     return parseUntrustedXml (textAfterByteOrderMark (bytes), what);
+}
+
+juce::int64 bytesReadToFindTheRoot (const juce::MemoryBlock& bytes)
+{
+    const auto mark = byteOrderMarkBytes (bytes);
+
+    // The walk is only safe on well-formed text.
+    if (findInvalidUtf8 (static_cast<const char*> (bytes.getData()) + mark, bytes.getSize() - mark) != bytes.getSize() - mark)
+        return -1;
+
+    const auto text = textAfterByteOrderMark (bytes);
+    NestingProbe probe (text.getCharPointer(), maxUntrustedXmlDepth);
+
+    if (! probe.runToEndOfRootStartTag())
+        return -1;
+
+    // The text holds the file's bytes as they are.
+    return (juce::int64) mark + (juce::int64) (probe.position().getAddress() - text.getCharPointer().getAddress());
 }
 
 std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int sizeInBytes, const juce::String& what)

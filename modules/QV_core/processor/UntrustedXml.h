@@ -47,6 +47,13 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, c
     at the start (editors write one) is no part of the text. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock& bytes, const juce::String& what);
 
+/** How many bytes of a file juce::XmlDocument reads when it looks for the root element only
+    (getDocumentElement (true), which juce::PropertiesFile does on a file's first 8192 bytes): up to the end of the
+    root's start tag, with the byte-order mark, the header and the comments and instructions before it. -1 when
+    the reader would find no root element, or the bytes are not well-formed UTF-8. Reads no further than that
+    reader, within the limits of checkUntrustedXml. */
+juce::int64 bytesReadToFindTheRoot (const juce::MemoryBlock& bytes);
+
 /** juce::AudioProcessor::getXmlFromBinary for a blob from outside; the same text is checked before it is read. */
 std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int sizeInBytes, const juce::String& what);
 

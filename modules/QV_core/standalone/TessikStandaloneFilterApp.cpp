@@ -22,21 +22,51 @@ TessikStandaloneFilterApp::TessikStandaloneFilterApp()
 namespace
 {
 // JUCE reads a properties file twice: first only its first 8192 bytes, to see the root's tag, then all of it.
-constexpr size_t juceTagLookBytes = 8192;
+constexpr int64 juceFirstLookBytes = 8192;
 
 // Why JUCE's reader cannot be given the text of the file at all; empty when it can.
 String whyPropertiesTextIsUnreadable (const MemoryBlock& data, std::unique_ptr<XmlElement>& xml, const File& file)
 {
-    // The first look ends after exactly so many bytes, and a character cut there is stepped past the end of
-    // that piece, whatever the whole text holds. JUCE itself writes nothing but ASCII there.
-    if (data.getSize() > juceTagLookBytes && ((unsigned char) data[juceTagLookBytes] & 0xc0) == 0x80)
-        return "its byte " + String ((int) juceTagLookBytes) + " is inside a character, where JUCE's reader takes a first look at the file";
-
     // JUCE's own tag for a properties file in XML form; its binary forms are never written here.
     xml = qv::parseUntrustedXmlFile (data, "the properties file " + file.getFullPathName());
 
     if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         return "it is not a properties file";
+
+    return {};
+}
+
+// Whether JUCE's first look at the file takes in the root's start tag whole, with a character to spare. The look
+// reads nothing after that tag, so a character its limit cuts further on is never walked. One the look ends
+// inside of is stepped past the end of the look, and a root the look does not reach (behind long comments, or
+// with long attributes) is taken for no properties file at all: every value lost, and the file overwritten at
+// quit. JUCE itself writes the root right after its header, without attributes.
+bool juceFirstLookTakesInTheRoot (const MemoryBlock& data)
+{
+    const auto bytes = qv::bytesReadToFindTheRoot (data);
+    return bytes >= 0 && bytes + 4 <= juceFirstLookBytes;
+}
+
+// Writes the document as JUCE writes a properties file, the root without attributes (JUCE reads none and writes
+// none), once the text JUCE will read back passes the checks the file did. Why not, when it does not.
+String writeAsJuceWrites (XmlElement& xml, const File& file)
+{
+    xml.removeAllAttributes();
+
+    // JUCE writes some characters of a value as character references, so the text it will read back is looked
+    // at again.
+    const auto text = xml.toString();
+    const MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    std::unique_ptr<XmlElement> reread;
+
+    if (const auto why = whyPropertiesTextIsUnreadable (bytes, reread, file); why.isNotEmpty())
+        return why;
+
+    if (! juceFirstLookTakesInTheRoot (bytes))
+        return "JUCE's first look would not take in its root";
+
+    if (! xml.writeTo (file, {}))
+        return "it could not be written to " + file.getFullPathName();
 
     return {};
 }
@@ -138,7 +168,24 @@ File TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (const File& file
         }
 
         if (dropped.isEmpty())
-            return {};
+        {
+            if (juceFirstLookTakesInTheRoot (data))
+                return {};
+
+            // Every value can be used, but JUCE would not find them: it is handed the same values in a file of
+            // its own form. Should that not do, the file is set aside whole, as one JUCE cannot read.
+            const auto why = writeAsJuceWrites (*xml, file);
+
+            if (why.isEmpty())
+            {
+                Logger::writeToLog ("The properties file " + file.getFullPathName() + " is written again as JUCE writes it: its root "
+                                    "lay beyond the first " + String (juceFirstLookBytes) + " bytes, where JUCE looks for it");
+                return {};
+            }
+
+            whyNot = "its root lies beyond the first " + String (juceFirstLookBytes) + " bytes, where JUCE looks for it, and the "
+                     "file could not be written as JUCE writes it (" + why + ")";
+        }
     }
 
     // The file as it was stays beside the new one for the player.
@@ -158,20 +205,10 @@ File TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (const File& file
         return {};
     }
 
+    // Should the usable values not do, or not be written, the app starts from defaults, with the old file kept.
     if (whyNot.isEmpty())
-    {
-        // Written as JUCE writes the file. JUCE writes some characters of a value as character references, so the
-        // text it will read back is looked at again; should it not do, or not be written, the app starts from
-        // defaults, with the old file kept.
-        const auto rest = xml->toString();
-        std::unique_ptr<XmlElement> reread;
-
-        if (const auto why = whyPropertiesTextIsUnreadable (MemoryBlock (rest.toRawUTF8(), rest.getNumBytesAsUTF8()), reread, file);
-            why.isNotEmpty())
+        if (const auto why = writeAsJuceWrites (*xml, file); why.isNotEmpty())
             Logger::writeToLog ("Error: the usable values are not written back either, " + why);
-        else if (! xml->writeTo (file, {}))
-            Logger::writeToLog ("Error: the usable values could not be written back to " + file.getFullPathName());
-    }
 
     return setAside;
 }

@@ -31,7 +31,9 @@ public:
         does when "Settings.xml" is unreadable. A readable file with values that cannot be used (JUCE parses
         every value that looks like XML when it saves; a device setup may be too large to open) is moved aside
         too, and what can be used (the plug-in state, the window's place, the mute choice) is written back in
-        its place. Returns where the file went, or File() when it was kept as it is or absent. */
+        its place. A file whose values can all be used but whose root JUCE would not find in the first bytes it
+        looks at is written again as JUCE writes it, with the same values. Returns where the file went, or File()
+        when it was kept (as it is or written again) or absent. */
     static File setAsideUnusablePropertiesFile (const File& file);
 
     /** The largest properties file read: the plug-in state in Base64 with room for the rest. */
