@@ -5,6 +5,7 @@
 #include "AppTestHelpers.h"
 #include "StoredProperties.h"
 
+#include "common/EditedXmlFiles.h"
 #include "common/ReadOnlyFolder.h"
 #include "modules/QV_core/standalone/TessikStandalonePluginHolder.h"
 
@@ -18,6 +19,52 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 using namespace apptest;
+
+namespace
+{
+// The player's own state: the drive knob at 7.5.
+juce::MemoryBlock playersState()
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    juce::MemoryBlock state;
+    for (auto* parameter : processor->getParameters())
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter); withId != nullptr && withId->getParameterID() == "Amp-Gain")
+            withId->setValueNotifyingHost (withId->convertTo0to1 (7.5f));
+    processor->getStateInformation (state);
+    return state;
+}
+
+// What the player leaves in the properties file: that sound, the window at (40, 30), unmuted.
+std::vector<standalonetest::StoredValue> playersValues (const juce::MemoryBlock& state)
+{
+    return { { "filterState", state.toBase64Encoding() }, { "windowScreenX", "40" }, { "windowScreenY", "30" }, { "shouldMuteInput", "0" } };
+}
+
+// The app, started from the player's values, shows them: the window where it was left, unmuted (the banner goes
+// once the choice arrives).
+void expectPlayersWindow (Display* display, Window window)
+{
+    const auto image = waitForPicture (display, window, [] (const juce::Image& i) { return i.isValid() && bannerRows (i) == 0; });
+    EXPECT_EQ (bannerRows (image), 0);
+    XWindowAttributes attributes;
+    XGetWindowAttributes (display, window, &attributes);
+    EXPECT_EQ (attributes.x, 40);
+    EXPECT_EQ (attributes.y, 30);
+}
+
+// What the app saved at quit holds the player's sound and choices, not the defaults.
+void expectPlayersValuesSaved (const juce::File& properties)
+{
+    EXPECT_EQ (storedValue (properties, "shouldMuteInput"), juce::String ("0"));
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (saved.fromBase64Encoding (storedValue (properties, "filterState").value_or ("")));
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    const auto* gain = state->getChildByName ("PARAMETERS")->getChildByAttribute ("id", "Amp-Gain");
+    ASSERT_NE (gain, nullptr);
+    EXPECT_FLOAT_EQ ((float) gain->getDoubleAttribute ("value"), 7.5f);
+}
+} // namespace
 
 TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
 {
@@ -157,18 +204,7 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
         juce::AudioProcessor::copyXmlToBinary (*document, poisonedState);
     }
 
-    // The player's own state: the drive knob at 7.5.
-    juce::MemoryBlock playersState;
-    {
-        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-        juce::RangedAudioParameter* gain = nullptr;
-        for (auto* parameter : processor->getParameters())
-            if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter); withId != nullptr && withId->getParameterID() == "Amp-Gain")
-                gain = withId;
-        ASSERT_NE (gain, nullptr);
-        gain->setValueNotifyingHost (gain->convertTo0to1 (7.5f));
-        processor->getStateInformation (playersState);
-    }
+    const auto players = playersValues (playersState());
 
     struct Case
     {
@@ -201,8 +237,7 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
         { "a device setup too large beside the player's values",
           [&] (const juce::File& f)
           {
-              auto root = standalonetest::propertiesDocument (
-                  { { "filterState", playersState.toBase64Encoding() }, { "windowScreenX", "40" }, { "windowScreenY", "30" }, { "shouldMuteInput", "0" } });
+              auto root = standalonetest::propertiesDocument (players);
               standalonetest::addOversizedDeviceSetup (*root);
               ASSERT_TRUE (root->writeTo (f));
           },
@@ -229,34 +264,14 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
         if (window != 0)
         {
             if (c.playersValuesBack)
-            {
-                // Unmuted, as the player left it: the banner goes once the choice arrives.
-                const auto image = waitForPicture (display, window, [] (const juce::Image& i) { return i.isValid() && bannerRows (i) == 0; });
-                EXPECT_EQ (bannerRows (image), 0);
-                XWindowAttributes attributes;
-                XGetWindowAttributes (display, window, &attributes);
-                EXPECT_EQ (attributes.x, 40);
-                EXPECT_EQ (attributes.y, 30);
-            }
+                expectPlayersWindow (display, window);
             else
-            {
                 waitForPicture (display, window, showsBannerAndEditor); // first paint, as a user sees it before closing
-            }
 
             EXPECT_EQ (closeAndWait (display, window, pid), 0) << log.loadFileAsString();
 
             if (c.playersValuesBack)
-            {
-                // What the app saved at quit holds the player's sound and choices, not the defaults.
-                EXPECT_EQ (storedValue (properties, "shouldMuteInput"), juce::String ("0"));
-                juce::MemoryBlock saved;
-                ASSERT_TRUE (saved.fromBase64Encoding (storedValue (properties, "filterState").value_or ("")));
-                const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-                ASSERT_NE (state, nullptr);
-                const auto* gain = state->getChildByName ("PARAMETERS")->getChildByAttribute ("id", "Amp-Gain");
-                ASSERT_NE (gain, nullptr);
-                EXPECT_FLOAT_EQ ((float) gain->getDoubleAttribute ("value"), 7.5f);
-            }
+                expectPlayersValuesSaved (properties);
 
             const auto setAside = folder.getChildFile ("Tonedial - RZT 450 Gnarler.unreadable.settings");
             EXPECT_EQ (setAside.exists() || setAside.isSymbolicLink(), c.setAside);
@@ -268,6 +283,76 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
         log.deleteFile();
     }
 
+    XCloseDisplay (display);
+}
+
+// Files an editor saved (EditedXmlFiles.h): a byte-order mark in front, with CRLF line ends too, a character across
+// the end of the 8192 bytes JUCE first reads of the properties file, a 4-byte character at their very end. Each
+// got the whole file set aside at start, and with it the player's sound, window place and mute choice (the
+// properties file) or recording folder ("Settings.xml"). The app now starts with every one of them.
+TEST (StandaloneApp, StartsWithEveryValueFromFilesAnEditorSaved)
+{
+    OwnXServer server;
+    if (server.display.empty())
+        GTEST_SKIP() << "needs Xvfb";
+
+    auto* display = XOpenDisplay (server.display.c_str());
+    ASSERT_NE (display, nullptr);
+    XSetErrorHandler (ignoreXErrors);
+    createWindowManagerAtoms (display);
+
+    const auto players = playersValues (playersState());
+    const juce::StringArray shown { "a byte-order mark", "a byte-order mark and CRLF line ends",
+                                    "a 4-byte character across byte 8192, 2 bytes before it",
+                                    "a 4-byte character at the very end of the first 8192 bytes" };
+    int started = 0;
+
+    for (const auto& shape : editedxml::shapes())
+    {
+        if (! shown.contains (shape.name))
+            continue;
+
+        SCOPED_TRACE (shape.name);
+        ++started;
+        const AppHome home;
+        const auto properties = home.settingsFile();
+        const auto folder = properties.getParentDirectory();
+        const auto settings = folder.getChildFile ("Settings.xml");
+        ASSERT_TRUE (folder.createDirectory());
+
+        // The takes' folder, named with a 4-byte character at its end.
+        const auto recordings = home.home.getChildFile (juce::String::fromUTF8 ("Riffs \xf0\x9f\x8e\xb8"));
+        ASSERT_TRUE (recordings.createDirectory());
+
+        // A note first, where the shape puts its text: the plug-in state after it is longer than 8192 bytes.
+        auto values = players;
+        values.insert (values.begin(), { "note", juce::String (editedxml::filler) });
+        const auto document = standalonetest::propertiesDocument (values);
+
+        for (const auto& [file, text] : { std::pair { properties, document->toString().toStdString() },
+                                          std::pair { settings, editedxml::settingsDocument (recordings.getFullPathName().toStdString()) } })
+        {
+            const auto bytes = shape.apply (text);
+            ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        }
+
+        const auto pid = startApp (home.home, server.display, home.log);
+        ASSERT_GT (pid, 0);
+        const auto window = waitForWindow (display, pid);
+        ASSERT_NE (window, 0u) << "the app ended or showed nothing; output:\n" << home.log.loadFileAsString();
+
+        expectPlayersWindow (display, window);
+        EXPECT_EQ (closeAndWait (display, window, pid), 0) << home.log.loadFileAsString();
+        expectPlayersValuesSaved (properties);
+
+        const auto saved = juce::parseXML (settings);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute (REC_FOLDER_DIR), recordings.getFullPathName());
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*.unreadable*").isEmpty())
+            << "nothing was set aside";
+    }
+
+    EXPECT_EQ (started, shown.size());
     XCloseDisplay (display);
 }
 
