@@ -64,19 +64,35 @@ void expectPlayersValuesSaved (const juce::File& properties)
     ASSERT_NE (gain, nullptr);
     EXPECT_FLOAT_EQ ((float) gain->getDoubleAttribute ("value"), 7.5f);
 }
+
+// Each test on an X server of its own, with the atoms a window manager would have made.
+class StandaloneApp : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (server.display.empty())
+            GTEST_SKIP() << "needs Xvfb";
+
+        display = XOpenDisplay (server.display.c_str());
+        ASSERT_NE (display, nullptr);
+        XSetErrorHandler (ignoreXErrors);
+        createWindowManagerAtoms (display);
+    }
+
+    void TearDown() override
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    OwnXServer server;
+    Display* display = nullptr;
+};
 } // namespace
 
-TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
+TEST_F (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
 {
-    OwnXServer server;
-    if (server.display.empty())
-        GTEST_SKIP() << "needs Xvfb";
-
-    auto* display = XOpenDisplay (server.display.c_str());
-    ASSERT_NE (display, nullptr);
-    XSetErrorHandler (ignoreXErrors);
-    createWindowManagerAtoms (display);
-
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("app-home-" + juce::String ((int) ::getpid()) + "-"
                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
@@ -159,7 +175,6 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
     EXPECT_EQ (attributes.x, 40);
     EXPECT_EQ (attributes.y, 30);
     EXPECT_EQ (closeAndWait (display, reopened, again), 0) << log.loadFileAsString();
-    XCloseDisplay (display);
 
     home.deleteRecursively();
     log.deleteFile();
@@ -169,17 +184,8 @@ TEST (StandaloneApp, StartsWithoutASoundCardShowsTheEditorAndQuitsWhenClosed)
 // file by hand: a module value that is no number inside the stored plug-in state, a document nested deeper
 // than JUCE's XML reader can take, and a FIFO in the file's place. The app now starts, shows its window and
 // quits cleanly; a file it cannot use is kept aside beside the new one.
-TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
+TEST_F (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
 {
-    OwnXServer server;
-    if (server.display.empty())
-        GTEST_SKIP() << "needs Xvfb";
-
-    auto* display = XOpenDisplay (server.display.c_str());
-    ASSERT_NE (display, nullptr);
-    XSetErrorHandler (ignoreXErrors);
-    createWindowManagerAtoms (display);
-
     // A plug-in state whose cabinet module holds a trim that is not a number.
     juce::MemoryBlock poisonedState;
     {
@@ -282,25 +288,14 @@ TEST (StandaloneApp, StartsFromAPropertiesFileThatOnceCrashedOrHungIt)
         home.deleteRecursively();
         log.deleteFile();
     }
-
-    XCloseDisplay (display);
 }
 
 // Files an editor saved (EditedXmlFiles.h): a byte-order mark in front, with CRLF line ends too, a character across
 // the end of the 8192 bytes JUCE first reads of the properties file, a 4-byte character at their very end. Each
 // got the whole file set aside at start, and with it the player's sound, window place and mute choice (the
 // properties file) or recording folder ("Settings.xml"). The app now starts with every one of them.
-TEST (StandaloneApp, StartsWithEveryValueFromFilesAnEditorSaved)
+TEST_F (StandaloneApp, StartsWithEveryValueFromFilesAnEditorSaved)
 {
-    OwnXServer server;
-    if (server.display.empty())
-        GTEST_SKIP() << "needs Xvfb";
-
-    auto* display = XOpenDisplay (server.display.c_str());
-    ASSERT_NE (display, nullptr);
-    XSetErrorHandler (ignoreXErrors);
-    createWindowManagerAtoms (display);
-
     const auto players = playersValues (playersState());
     const juce::StringArray shown { "a byte-order mark", "a byte-order mark and CRLF line ends",
                                     "a 4-byte character across byte 8192, 2 bytes before it",
@@ -353,24 +348,14 @@ TEST (StandaloneApp, StartsWithEveryValueFromFilesAnEditorSaved)
     }
 
     EXPECT_EQ (started, shown.size());
-    XCloseDisplay (display);
 }
 
 // A settings folder the app cannot write (a file in its place, a read-only mount): the window position, device
 // setup and plug-in state would be lost at quit without a word. The app says so at start, in a box of its own
 // over the window (its text, the folder and the system's reason, is in the pictures; the reasons themselves are
 // checked in StandaloneSettingsFile), and still starts and quits as usual; a read-only folder is still read.
-TEST (StandaloneApp, SaysAtStartWhenItsSettingsCannotBeWritten)
+TEST_F (StandaloneApp, SaysAtStartWhenItsSettingsCannotBeWritten)
 {
-    OwnXServer server;
-    if (server.display.empty())
-        GTEST_SKIP() << "needs Xvfb";
-
-    auto* display = XOpenDisplay (server.display.c_str());
-    ASSERT_NE (display, nullptr);
-    XSetErrorHandler (ignoreXErrors);
-    createWindowManagerAtoms (display);
-
     struct Case
     {
         const char* name;
@@ -431,8 +416,6 @@ TEST (StandaloneApp, SaysAtStartWhenItsSettingsCannotBeWritten)
 
         EXPECT_EQ (closeAndWait (display, window, pid), 0) << home.log.loadFileAsString();
     }
-
-    XCloseDisplay (display);
 
     if (skipped.isNotEmpty())
         GTEST_SKIP() << skipped.toStdString();
