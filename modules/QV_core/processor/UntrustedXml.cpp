@@ -11,15 +11,18 @@ namespace qv
 {
 namespace
 {
-// A walk over the text that takes every turn juce::XmlDocument (JUCE 7) takes while reading it, but keeps
-// only a count of the elements whose children are being read, where the reader keeps a stack frame each.
-// Errors do not stop that reader (it reads on and only drops the result at the end), so they do not stop
-// the walk either; only running out of text does. It also counts the attributes the reader would make and the
-// different names it would enter into the string pool (tags and attribute names alike).
-class NestingProbe
+// A walk over the text that takes every turn juce::XmlDocument (JUCE 7) takes while reading it, without
+// building anything: it refuses what that reader could not get through safely (nesting deeper than the
+// limit, where the reader keeps a stack frame per open element; a turn that makes no progress; more pieces
+// or more distinct names than any of our documents) and can tell how far the reader's first look at a file
+// reaches. Errors do not stop that reader (it reads on and only drops the result at the end), so they do not
+// stop the walk either; only running out of text does. It counts the elements, text runs, attributes and
+// entities the reader would make and the different names it would enter into the string pool (tags and
+// attribute names alike).
+class XmlReaderWalk
 {
 public:
-    NestingProbe (juce::String::CharPointerType text, int maxDepthIn) : input (text), maxDepth (maxDepthIn) {}
+    XmlReaderWalk (juce::String::CharPointerType text, int maxDepthIn) : input (text), maxDepth (maxDepthIn) {}
 
     juce::Result run()
     {
@@ -614,11 +617,11 @@ juce::String textAfterByteOrderMark (const juce::MemoryBlock& bytes)
 
 juce::Result checkUntrustedXml (const juce::String& text, int maxDepth)
 {
-    // Before anything walks it as characters, the probe included.
+    // Before anything walks it as characters, the walk included.
     if (const auto whyNot = whyTextIsNotUtf8 (text); whyNot.isNotEmpty())
         return juce::Result::fail (whyNot);
 
-    return NestingProbe (text.getCharPointer(), maxDepth).run();
+    return XmlReaderWalk (text.getCharPointer(), maxDepth).run();
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const juce::String& what)
@@ -648,13 +651,13 @@ juce::int64 bytesReadToFindTheRoot (const juce::MemoryBlock& bytes)
         return -1;
 
     const auto text = textAfterByteOrderMark (bytes);
-    NestingProbe probe (text.getCharPointer(), maxUntrustedXmlDepth);
+    XmlReaderWalk walk (text.getCharPointer(), maxUntrustedXmlDepth);
 
-    if (! probe.runToEndOfRootStartTag())
+    if (! walk.runToEndOfRootStartTag())
         return -1;
 
     // The text holds the file's bytes as they are.
-    return (juce::int64) mark + (juce::int64) (probe.position().getAddress() - text.getCharPointer().getAddress());
+    return (juce::int64) mark + (juce::int64) (walk.position().getAddress() - text.getCharPointer().getAddress());
 }
 
 std::unique_ptr<juce::XmlElement> untrustedXmlFromBinary (const void* data, int sizeInBytes, const juce::String& what)
