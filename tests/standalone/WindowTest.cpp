@@ -97,18 +97,22 @@ TEST (StandaloneWindow, CentredFirstThenAtTheStoredPosition)
 
     // So is one that is no whole number, where JUCE's reader wrapped "4294967419" round to 123 or read "--123" as 0;
     // a whole one written with a fraction of nothing is a coordinate.
+    // Each window stores its place as it goes, so each case writes its own over it.
+    const auto storeScreenPlace = [&] (const char* x)
+    {
+        window = nullptr;
+        props.properties->setValue ("windowScreenX", x);
+        props.properties->setValue ("windowScreenY", 77);
+    };
+
     for (const auto* text : { "4294967419", "--123", "123.5" })
     {
         SCOPED_TRACE (text);
-        window = nullptr;
-        props.properties->setValue ("windowX", text);
-        props.properties->setValue ("windowY", 77);
+        storeScreenPlace (text);
         window = makeWindow (props.properties.get(), expectCentred);
     }
 
-    window = nullptr;
-    props.properties->setValue ("windowX", "123.0");
-    props.properties->setValue ("windowY", 77);
+    storeScreenPlace ("123.0");
     window = makeWindow (props.properties.get());
     EXPECT_EQ (window->getPosition(), juce::Point<int> (123, 77));
 }
