@@ -351,8 +351,6 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     if (! native.viewable)
         return;
 
-    checked();
-
     // Where the frame belongs follows from the position asked for alone, never from the bounds seen meanwhile.
     // Where the frame is, the window manager decides; whatever it chose, the frame is moved to where it belongs,
     // so the same stored position gives the same place at every start. All in the X server's pixels, which name
@@ -360,8 +358,37 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     const Rectangle<int> frame (requestedFramePosition.x, requestedFramePosition.y, native.frameWidth, native.frameHeight);
     const auto wanted = positionOnScreen (frame, physicalUserAreas());
 
-    if (wanted != Point<int> (native.frameX, native.frameY))
-        qv::moveNativeFrameTo (peer->getNativeHandle(), wanted.x, wanted.y);
+    // Done once the frame is there and JUCE knows the window's new place (or would have had time to hear of it):
+    // until JUCE has heard of the move, a change of the window's size sends the window back to where JUCE
+    // believes it is.
+    const auto& displays = Desktop::getInstance().getDisplays();
+    const auto known = displays.physicalToLogical (Point<float> ((float) native.windowX, (float) native.windowY)).roundToInt() == getScreenPosition();
+    const Point<int> current (native.frameX, native.frameY);
+
+    if (wanted == current)
+    {
+        if (known || ++checksSinceMoveRequest >= checksToAwaitAMove)
+            checked();
+        return;
+    }
+
+    // Asked for already and not moved since: the window manager may not have got to it yet.
+    if (frameMoveRequests > 0 && current == frameBeforeMoveRequest && ++checksSinceMoveRequest < checksToAwaitAMove)
+        return;
+
+    // Asked again when the frame was sent elsewhere meanwhile; a window manager that keeps it elsewhere has the
+    // last word.
+    if (frameMoveRequests == maxFrameMoveRequests)
+        return checked();
+
+    ++frameMoveRequests;
+    checksSinceMoveRequest = 0;
+    frameBeforeMoveRequest = current;
+
+    // Requests JUCE has made and not yet sent (its connection sends them when a call waits for the server's
+    // answer, as this one does) reach the window manager before the move, and cannot undo it.
+    peer->isMinimised();
+    qv::moveNativeFrameTo (peer->getNativeHandle(), wanted.x, wanted.y);
 }
 
 void TessikStandaloneFilterWindow::closeButtonPressed()

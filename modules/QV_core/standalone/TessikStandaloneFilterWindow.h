@@ -127,6 +127,11 @@ private:
     bool frameCheckPending = true;
     // Where the frame was asked to go at construction, in the X server's pixels.
     Point<int> requestedFramePosition;
+    // The moves asked for since the window showed, where the frame was at the last one, and how often the
+    // place was checked since.
+    int frameMoveRequests = 0, checksSinceMoveRequest = 0;
+    Point<int> frameBeforeMoveRequest;
+    static constexpr int maxFrameMoveRequests = 3, checksToAwaitAMove = 20;
 
     // The window shows when the window manager has placed it, which JUCE is not told of as such (nothing need
     // move then): the check is made on a watch until it is done.
