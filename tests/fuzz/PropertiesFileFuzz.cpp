@@ -8,6 +8,7 @@
 #include "modules/QV_core/processor/DocumentValues.h"
 #include "modules/QV_core/processor/UntrustedXml.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterApp.h"
+#include "standalone/StoredProperties.h"
 
 TESSIK_FUZZ_TARGET (properties_file)
 {
@@ -28,15 +29,7 @@ TESSIK_FUZZ_TARGET (properties_file)
     if (setAside == juce::File())
     {
         TESSIK_FUZZ_REQUIRE (original != nullptr);
-        juce::StringPairArray held (false);
-
-        for (auto* value : original->getChildWithTagNameIterator ("VALUE"))
-            if (const auto name = value->getStringAttribute ("name"); name.isNotEmpty())
-                held.set (name, value->getFirstChildElement() != nullptr
-                                    ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                    : value->getStringAttribute ("val"));
-
-        TESSIK_FUZZ_REQUIRE (properties.getAllProperties() == held);
+        TESSIK_FUZZ_REQUIRE (properties.getAllProperties() == standalonetest::valuesJuceReads (*original));
     }
 
     // What the holder and the window read.

@@ -7,6 +7,7 @@
 #include "common/ReadOnlyFolder.h"
 #include "common/SavedState.h"
 
+#include "modules/QV_core/processor/UntrustedXml.h"
 #include "modules/QV_core/standalone/TessikStandaloneFilterApp.h"
 
 #include <cerrno>
@@ -473,6 +474,22 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
           Outcome::kept },
     };
 
+    // A carriage return in a value's text, as a character reference, in a file JUCE would not find the root of.
+    // (JUCE's writer writes it as it is, and its reader reads it back as a line feed.)
+    cases.push_back ({ "a carriage return in a value's text, the root past the first look",
+                       [&]
+                       {
+                           auto root = playersDocument();
+                           auto* value = root->createNewChildElement ("VALUE");
+                           value->setAttribute ("name", "notes");
+                           value->createNewChildElement ("NOTES")->addTextElement ("riff");
+                           auto text = root->toString().toStdString();
+                           text.replace (text.find ("riff"), 4, "riff&#13;\nagain");
+                           text.insert (text.find ("<PROPERTIES"), "<!--" + std::string (editedxml::firstLookBytes, 'x') + "-->\r\n");
+                           writeBytes (text);
+                       },
+                       Outcome::rewritten });
+
     // Saved by an editor: a byte-order mark in front, either line end, a character across the end of JUCE's first
     // look (which once got the whole file set aside). Where that look does not take in the root's start tag
     // (comments before it, attributes in it), JUCE took the file for none and lost every value; or it read past
@@ -532,12 +549,14 @@ TEST (StandaloneSettingsFile, UnusableFilesAreSetAsideAndGoodOnesKept)
             EXPECT_EQ (after == before, c.outcome == Outcome::kept);
             EXPECT_TRUE (props.folder.findChildFiles (juce::File::findFiles, false, "app.unreadable*").isEmpty());
 
-            // JUCE reads every value the player left there.
+            // JUCE reads every value the player left there, as the file held it.
             juce::PropertiesFile kept (file, juce::TessikStandaloneFilterApp::propertiesFileOptions());
             for (const auto& [name, val] : playersValues)
                 EXPECT_EQ (kept.getValue (name), val) << name;
             if (note)
                 EXPECT_EQ (kept.getValue ("note"), *note);
+            const auto held = valuesJuceReads (*qv::parseUntrustedXmlFile (before, "the file as it was"));
+            EXPECT_TRUE (kept.getAllProperties() == held) << kept.getAllProperties().getDescription() << "\n" << held.getDescription();
 
             // As it is from then on.
             EXPECT_EQ (juce::TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (file), juce::File());

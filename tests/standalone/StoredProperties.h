@@ -24,6 +24,20 @@ inline std::unique_ptr<juce::XmlElement> propertiesDocument (const std::vector<S
     return root;
 }
 
+// The values JUCE's properties file reads from a document: each VALUE's element as one line of text, or its text.
+inline juce::StringPairArray valuesJuceReads (const juce::XmlElement& document)
+{
+    juce::StringPairArray values (false);
+
+    for (auto* value : document.getChildWithTagNameIterator ("VALUE"))
+        if (const auto name = value->getStringAttribute ("name"); name.isNotEmpty())
+            values.set (name, value->getFirstChildElement() != nullptr
+                                  ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                  : value->getStringAttribute ("val"));
+
+    return values;
+}
+
 // The audio device setup the app stores, with one MIDI input more than the holder takes from the file.
 inline void addOversizedDeviceSetup (juce::XmlElement& document)
 {

@@ -645,12 +645,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock
 juce::int64 bytesReadToFindTheRoot (const juce::MemoryBlock& bytes)
 {
     const auto mark = byteOrderMarkBytes (bytes);
+    const auto text = textAfterByteOrderMark (bytes);
 
-    // The walk is only safe on well-formed text.
-    if (findInvalidUtf8 (static_cast<const char*> (bytes.getData()) + mark, bytes.getSize() - mark) != bytes.getSize() - mark)
+    // The walk is only safe on well-formed text, which ends where the reader stops: at a zero byte, if any.
+    if (whyTextIsNotUtf8 (text).isNotEmpty())
         return -1;
 
-    const auto text = textAfterByteOrderMark (bytes);
     XmlReaderWalk walk (text.getCharPointer(), maxUntrustedXmlDepth);
 
     if (! walk.runToEndOfRootStartTag())

@@ -50,8 +50,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::MemoryBlock
 /** How many bytes of a file juce::XmlDocument reads when it looks for the root element only
     (getDocumentElement (true), which juce::PropertiesFile does on a file's first 8192 bytes): up to the end of the
     root's start tag, with the byte-order mark, the header and the comments and instructions before it. -1 when
-    the reader would find no root element, or the bytes are not well-formed UTF-8. Reads no further than that
-    reader, within the limits of checkUntrustedXml. */
+    the reader would find no root element, or the text it reads (up to a zero byte, if any) is not well-formed
+    UTF-8. Reads no further than that reader, within the limits of checkUntrustedXml. */
 juce::int64 bytesReadToFindTheRoot (const juce::MemoryBlock& bytes);
 
 /** juce::AudioProcessor::getXmlFromBinary for a blob from outside; the same text is checked before it is read. */

@@ -47,16 +47,11 @@ bool juceFirstLookTakesInTheRoot (const MemoryBlock& data)
     return bytes >= 0 && bytes + 4 <= juceFirstLookBytes;
 }
 
-// Writes the document as JUCE writes a properties file, the root without attributes (JUCE reads none and writes
-// none), once the text JUCE will read back passes the checks the file did. Why not, when it does not.
-String writeAsJuceWrites (XmlElement& xml, const File& file)
+// Puts the text in the file's place once it passes the checks the file did and JUCE's first look takes in its
+// root; why not, when it does not or cannot be written. Written beside the file and moved into place, as JUCE
+// writes it: a failed write leaves the file as it was.
+String writeIfJuceReadsIt (const MemoryBlock& bytes, const File& file)
 {
-    xml.removeAllAttributes();
-
-    // JUCE writes some characters of a value as character references, so the text it will read back is looked
-    // at again.
-    const auto text = xml.toString();
-    const MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
     std::unique_ptr<XmlElement> reread;
 
     if (const auto why = whyPropertiesTextIsUnreadable (bytes, reread, file); why.isNotEmpty())
@@ -65,10 +60,50 @@ String writeAsJuceWrites (XmlElement& xml, const File& file)
     if (! juceFirstLookTakesInTheRoot (bytes))
         return "JUCE's first look would not take in its root";
 
-    if (! xml.writeTo (file, {}))
+    TemporaryFile temporary (file);
+
+    if (! temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()) || ! temporary.overwriteTargetFileWithTemporary())
         return "it could not be written to " + file.getFullPathName();
 
     return {};
+}
+
+// The document written as JUCE writes a properties file, the root without attributes (JUCE reads none and writes
+// none). JUCE writes some characters of a value as character references, so the text it will read back is
+// looked at again.
+String writeAsJuceWrites (XmlElement& xml, const File& file)
+{
+    xml.removeAllAttributes();
+    const auto text = xml.toString();
+    return writeIfJuceReadsIt (MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), file);
+}
+
+// The file with all that comes before its root's children (a mark, the header, comments, the root's attributes)
+// replaced by JUCE's header and a bare root: every value stays byte for byte as it was, where JUCE's first look
+// finds the root. (Written by JUCE's writer instead, a carriage return in a value's text would come back as a
+// line feed.)
+String writeWithTheRootFirst (const MemoryBlock& data, const XmlElement& xml, const File& file)
+{
+    MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+
+    // A root the reader finds no children in (an empty one, or one whose start tag it gives up on) stays so.
+    if (xml.getFirstChildElement() == nullptr)
+    {
+        text << "<PROPERTIES/>\r\n";
+    }
+    else
+    {
+        const auto rootStartTagEnd = qv::bytesReadToFindTheRoot (data);
+
+        if (rootStartTagEnd < 0)
+            return "its root's start tag was not found";
+
+        text << "<PROPERTIES>";
+        text.write (static_cast<const char*> (data.getData()) + rootStartTagEnd, data.getSize() - (size_t) rootStartTagEnd);
+    }
+
+    return writeIfJuceReadsIt (text.getMemoryBlock(), file);
 }
 
 // JUCE's properties file holds a value's element as a line of text. JUCE writes an element on one line without
@@ -172,19 +207,19 @@ File TessikStandaloneFilterApp::setAsideUnusablePropertiesFile (const File& file
             if (juceFirstLookTakesInTheRoot (data))
                 return {};
 
-            // Every value can be used, but JUCE would not find them: it is handed the same values in a file of
-            // its own form. Should that not do, the file is set aside whole, as one JUCE cannot read.
-            const auto why = writeAsJuceWrites (*xml, file);
+            // Every value can be used, but JUCE would not find them: it is handed the same values with the root
+            // first. Should that not do, the file is set aside whole, as one JUCE cannot read.
+            const auto why = writeWithTheRootFirst (data, *xml, file);
 
             if (why.isEmpty())
             {
-                Logger::writeToLog ("The properties file " + file.getFullPathName() + " is written again as JUCE writes it: its root "
+                Logger::writeToLog ("The properties file " + file.getFullPathName() + " is written again with its root first: the root "
                                     "lay beyond the first " + String (juceFirstLookBytes) + " bytes, where JUCE looks for it");
                 return {};
             }
 
             whyNot = "its root lies beyond the first " + String (juceFirstLookBytes) + " bytes, where JUCE looks for it, and the "
-                     "file could not be written as JUCE writes it (" + why + ")";
+                     "file could not be written again with its root first (" + why + ")";
         }
     }
 

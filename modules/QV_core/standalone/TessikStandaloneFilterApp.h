@@ -32,8 +32,8 @@ public:
         every value that looks like XML when it saves; a device setup may be too large to open) is moved aside
         too, and what can be used (the plug-in state, the window's place, the mute choice) is written back in
         its place. A file whose values can all be used but whose root JUCE would not find in the first bytes it
-        looks at is written again as JUCE writes it, with the same values. Returns where the file went, or File()
-        when it was kept (as it is or written again) or absent. */
+        looks at is written again with JUCE's header and a bare root first, its values byte for byte as they were.
+        Returns where the file went, or File() when it was kept (as it is or written again) or absent. */
     static File setAsideUnusablePropertiesFile (const File& file);
 
     /** The largest properties file read: the plug-in state in Base64 with room for the rest. */
