@@ -28,8 +28,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 // A call that never returns ends the test process; a call that returns takes far less, also under the thread
-// sanitizer on a busy machine.
-constexpr auto hangBound = std::chrono::seconds (120);
+// sanitizer on a busy machine (where a whole test has taken over five minutes).
+constexpr auto hangBound = std::chrono::seconds (300);
 
 // An instance of the product with its controller, set up on a mono input and started, and its project as the
 // host saved it then; no plug-in where that failed.
