@@ -3,6 +3,15 @@ include(GoogleTest)
 
 set(TESSIK_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/tests/data")
 
+# Under the thread sanitizer a report must fail the test that caused it, also when its assertions hold: the
+# process stops at the first report with the sanitizer's exit code. The suppressions name only races outside our
+# code, each with its reason. Every test's properties carry this, also those discovered outside tessik_add_test.
+set(TESSIK_TEST_SANITIZER_PROPERTIES)
+if(TONEDIAL_SANITIZER STREQUAL "thread")
+    set(TESSIK_TEST_SANITIZER_PROPERTIES ENVIRONMENT
+        "TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/ThreadSanitizer.supp")
+endif()
+
 # tessik_add_test(<name> SOURCES ... [LIBS ...] [JUCE [REAL_ART]] [SERIAL] [RESOURCE_LOCK <name>])
 # Without JUCE the test links gtest_main and the listed libraries; with JUCE it links the plug-in's
 # shared code (drawing with the flat-colour test art, or the product's with REAL_ART) and a main that
@@ -37,16 +46,8 @@ function(tessik_add_test name)
     if(ARG_RESOURCE_LOCK)
         set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
-    # Under the thread sanitizer a report must fail the test that caused it, also when its assertions hold:
-    # the process stops at the first report with the sanitizer's exit code. The suppressions name only races
-    # outside our code, each with its reason.
-    set(environment_property)
-    if(TONEDIAL_SANITIZER STREQUAL "thread")
-        set(environment_property ENVIRONMENT
-            "TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/ThreadSanitizer.supp")
-    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
         DISCOVERY_TIMEOUT 120
-        PROPERTIES TIMEOUT 600 RUN_SERIAL ${run_serial} ${lock_property} ${environment_property})
+        PROPERTIES TIMEOUT 600 RUN_SERIAL ${run_serial} ${lock_property} ${TESSIK_TEST_SANITIZER_PROPERTIES})
 endfunction()
