@@ -8,9 +8,12 @@
 #include "dsp/amp/AmpProcessor.h"
 #include "dsp/utility/GainerProcessor.h"
 #include "dsp/utility/PannerProcessor.h"
+#include "modules/QV_core/processor/MessageThreadCall.h"
 #include "modules/QV_core/processor/UntrustedXml.h"
 
 #include <BinaryData.h>
+
+#include <thread>
 
 namespace
 {
@@ -371,5 +374,20 @@ void ToneDialProcessor::setChildClassStateInformation (const void* data, int siz
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new ToneDialProcessor();
+    // Made where its timers tick: the level meters start theirs as they are made, and the constructors go on
+    // writing the tree the meters publish into. Linux hosts create the plug-in on a thread of their own while
+    // JUCE's thread runs the messages, where a meter's first tick read the tree under those writes. On another
+    // thread the type of wrapper that asked for the plug-in must be named there too.
+    const auto wrapperType = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    const auto caller = std::this_thread::get_id();
+    ToneDialProcessor* made = nullptr;
+    qv::callOnMessageThread ([&] {
+        const bool elsewhere = std::this_thread::get_id() != caller;
+        if (elsewhere)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (wrapperType);
+        made = new ToneDialProcessor();
+        if (elsewhere)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    });
+    return made;
 }
