@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
 namespace tessiktest
 {
 namespace
 {
 constexpr int initialCapacity = 8192;
-}
+} // namespace
 
 FakeDevice::FakeDevice (const FakeDeviceTypeSpec& specToUse, const juce::String& outName, const juce::String& inName)
     : juce::AudioIODevice (outName.isNotEmpty() ? outName : inName, specToUse.typeName),
@@ -44,8 +48,9 @@ juce::String FakeDevice::open (const juce::BigInteger& inputChannels, const juce
     bufferSize = bufferSizeSamples;
     opened = true;
 
-    input.setSize (activeInputs.countNumberOfSetBits(), initialCapacity);
-    output.setSize (activeOutputs.countNumberOfSetBits(), initialCapacity);
+    const auto capacity = juce::jmax (initialCapacity, bufferSize);
+    input.setSize (activeInputs.countNumberOfSetBits(), capacity);
+    output.setSize (activeOutputs.countNumberOfSetBits(), capacity);
     inputPointers.resize ((size_t) input.getNumChannels());
     outputPointers.resize ((size_t) output.getNumChannels());
 
@@ -70,17 +75,63 @@ void FakeDevice::start (juce::AudioIODeviceCallback* newCallback)
 
     stop();
     newCallback->audioDeviceAboutToStart (this);
+    loudest = 0.0f;
     callback = newCallback;
+
+    if (spec.keepsTime)
+    {
+        clockStops = false;
+        clock = std::thread ([this] { keepTime(); });
+    }
 }
 
 void FakeDevice::stop()
 {
+    stopKeepingTime();
+
     if (auto* stopping = callback.exchange (nullptr))
         stopping->audioDeviceStopped();
 }
 
+void FakeDevice::keepTime()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (bufferSize / rate));
+    auto next = Clock::now();
+
+    while (! clockStops.load())
+    {
+        pump (bufferSize);
+        next += period;
+
+        std::unique_lock<std::mutex> held (clockLock);
+        clockWakes.wait_until (held, next, [this] { return clockStops.load(); });
+    }
+}
+
+void FakeDevice::stopKeepingTime()
+{
+    {
+        const std::lock_guard<std::mutex> held (clockLock);
+        clockStops = true;
+    }
+    clockWakes.notify_all();
+
+    if (clock.joinable())
+        clock.join();
+}
+
+void FakeDevice::fallSilent()
+{
+    jassert (spec.keepsTime);
+    stopKeepingTime();
+}
+
 void FakeDevice::stopOnItsOwn()
 {
+    // The server's process thread, which keeps time, is gone before its shutdown thread runs.
+    stopKeepingTime();
+
     if (ownThread.joinable())
         ownThread.join();
 
@@ -131,6 +182,10 @@ void FakeDevice::pump (int numSamples)
 
     running->audioDeviceIOCallbackWithContext (inputPointers.data(), (int) inputPointers.size(), outputPointers.data(),
                                                 (int) outputPointers.size(), numSamples, {});
+
+    if (output.getNumChannels() > 0)
+        loudest = juce::jmax (loudest.load(), output.getMagnitude (0, 0, numSamples));
+
     ++blocksPumped;
 }
 
@@ -191,15 +246,18 @@ juce::AudioIODevice* FakeDeviceType::createDevice (const juce::String& outputNam
 //==============================================================================
 ScopedFakeAudioDevices::ScopedFakeAudioDevices (std::vector<FakeDeviceTypeSpec> types)
 {
-    juce::TessikStandalonePluginHolder::addDeviceTypesBeforeOpening = [types] (juce::AudioDeviceManager& manager)
+    juce::TessikStandalonePluginHolder::setUpTestDevices = [types] (juce::TessikStandalonePluginHolder& holder)
     {
         for (const auto& spec : types)
-            manager.addAudioDeviceType (std::make_unique<FakeDeviceType> (spec));
+            holder.deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (spec));
+
+        if (! std::all_of (types.begin(), types.end(), [] (const auto& spec) { return spec.keepsTime; }))
+            holder.setLongestPauseMs (0);
     };
 }
 
 ScopedFakeAudioDevices::~ScopedFakeAudioDevices()
 {
-    juce::TessikStandalonePluginHolder::addDeviceTypesBeforeOpening = nullptr;
+    juce::TessikStandalonePluginHolder::setUpTestDevices = nullptr;
 }
 } // namespace tessiktest

@@ -3,13 +3,16 @@
 #include <JuceHeader.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // An audio device that runs only when a test says so: pump (n) hands its callback one device block of n
 // samples on the calling thread, so a test drives device, device manager and everything behind them
-// (the standalone holder, its player and the processor) synchronously and deterministically. Modelled on
+// (the standalone holder, its player and the processor) synchronously and deterministically. Where its type
+// keeps time, it plays by itself instead, as a driver does. Modelled on
 // the mock device of JUCE's own device-manager tests. Input is what the test writes into `input`
 // (a quiet sine by default); output lands in `output`.
 namespace tessiktest
@@ -28,6 +31,10 @@ struct FakeDeviceTypeSpec
     // Whether the sound server behind the devices runs. Without it, as with JACK's, a scan lists no device and
     // opening one fails; the test switches it (shared by the type and every device made from it).
     std::shared_ptr<std::atomic<bool>> serverRuns = std::make_shared<std::atomic<bool>> (true);
+    // Whether the devices keep time as a driver does: from start to stop a thread of the device's own hands the
+    // callback a block once every buffer period. Otherwise a device plays only the blocks the test pumps, and the
+    // holder is told not to take the pauses in between for a device that stopped.
+    bool keepsTime = false;
 };
 
 class FakeDevice : public juce::AudioIODevice
@@ -47,6 +54,12 @@ public:
     // As a driver that fails does: it tells its callback of an error, from a thread of its own, and plays on.
     void failOnItsOwn (const juce::String& message);
     bool hasStoppedOnItsOwn() const { return ownStopDone.load(); }
+    // As JUCE's ALSA device does when a read or write fails (its interface unplugged): the thread that keeps time
+    // ends without a word, and the device still says it plays. Only for a device that keeps time.
+    void fallSilent();
+
+    // The loudest sample the device has played on its first output since it started.
+    float loudestOutput() const { return loudest.load(); }
 
     // The device opened by the manager's current setup; fails the test when there is none or it is not a fake.
     static FakeDevice& current (juce::AudioDeviceManager& manager);
@@ -54,7 +67,7 @@ public:
     const juce::String inputName, outputName;
     juce::AudioBuffer<float> input;  // active input channels x capacity; pump delivers its first n samples
     juce::AudioBuffer<float> output; // active output channels x capacity
-    int blocksPumped = 0;
+    std::atomic<int> blocksPumped { 0 };
 
     //==============================================================================
     juce::StringArray getOutputChannelNames() override { return spec.outputChannels; }
@@ -80,6 +93,8 @@ public:
 
 private:
     void ensureCapacity (int numSamples);
+    void keepTime();
+    void stopKeepingTime();
 
     const FakeDeviceTypeSpec spec;
     juce::BigInteger activeInputs, activeOutputs;
@@ -87,8 +102,11 @@ private:
     int bufferSize = 0;
     std::atomic<bool> opened { false };
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
-    std::thread ownThread;
-    std::atomic<bool> ownStopDone { false };
+    std::thread ownThread, clock;
+    std::atomic<bool> ownStopDone { false }, clockStops { false };
+    std::mutex clockLock;
+    std::condition_variable clockWakes;
+    std::atomic<float> loudest { 0.0f };
     std::vector<const float*> inputPointers;
     std::vector<float*> outputPointers;
 };
@@ -112,7 +130,9 @@ private:
 };
 
 // Adds fake device types to every standalone plug-in holder created while it exists, before the holder
-// first initialises its device manager, so the system's device types (ALSA, JACK) are never created.
+// first initialises its device manager, so the system's device types (ALSA, JACK) are never created. Unless
+// every type keeps time, the holder does not watch its devices for pauses (a test that wants it to sets its
+// longest pause again): a device that the test plays block by block pauses whenever the test does something else.
 class ScopedFakeAudioDevices
 {
 public:

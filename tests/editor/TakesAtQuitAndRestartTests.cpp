@@ -561,12 +561,19 @@ INSTANTIATE_TEST_SUITE_P (
 //==============================================================================
 namespace
 {
+enum class Stop
+{
+    byItself,       // as JACK's device does when the server quits
+    withAnError,    // a driver's error
+    callingBack     // without a word, as JUCE's ALSA device does when its interface is unplugged
+};
+
 struct StopCase
 {
     const char* name;
     double rate;
     int outputs;
-    bool reportsAnError; // else it stops by itself, as JACK's device does when the server quits
+    Stop stop;
 };
 
 struct RecorderWhenTheDeviceStops : testing::TestWithParam<StopCase>
@@ -576,8 +583,8 @@ struct RecorderWhenTheDeviceStops : testing::TestWithParam<StopCase>
 std::string nameOfStop (const testing::TestParamInfo<StopCase>& info) { return info.param.name; }
 } // namespace
 
-// The audio device stops by itself during a take (JACK's, when its server quits) or reports an error, with the
-// settings open: the take ends there at once, whole up to that point, the REC light stops blinking and the save
+// The audio device stops by itself during a take (JACK's, when its server quits), stops calling back (ALSA's,
+// unplugged) or reports an error, with the settings open: the take ends there at once, whole up to that point, the REC light stops blinking and the save
 // popup says that the audio device stopped. The device is closed: the settings show that there is none (no rate,
 // no channels, the input meter at rest), no take starts without one, and choosing the device again brings the
 // guitar back.
@@ -603,14 +610,18 @@ TEST_P (RecorderWhenTheDeviceStops, TheTakeEndsThereWholeAndTheSettingsShowNoDev
     s.play (120);
     ASSERT_TRUE (testwait::pumpUntil ([meter] { return meter->getLevel() > 0.01f; })) << "the guitar shows on the meter";
 
-    if (c.reportsAnError)
+    // The test plays the device block by block: from here on it plays none, and the app watches for the pause.
+    if (c.stop == Stop::withAnError)
         s.device().failOnItsOwn ("the driver failed");
-    else
+    else if (c.stop == Stop::byItself)
         s.device().stopOnItsOwn();
+    else
+        s.holder().setLongestPauseMs (200);
 
     ASSERT_TRUE (testwait::pumpUntil ([&manager] { return manager.getCurrentAudioDevice() == nullptr; }, 5000))
         << "the device that stopped is still the manager's";
     s.capturing = false;
+    s.holder().setLongestPauseMs (0);
 
     // At once: the take has ended, its light is out, and the save popup says why.
     ASSERT_TRUE (s.waitForTheSavePopup());
@@ -621,7 +632,9 @@ TEST_P (RecorderWhenTheDeviceStops, TheTakeEndsThereWholeAndTheSettingsShowNoDev
     pumpMessages();
     EXPECT_EQ (popup.problemLabel.getText(), juce::String ("Recording stopped: the audio device stopped"));
     EXPECT_TRUE (s.log.contains ("Recording stopped where the audio device stopped")) << s.log.lines.joinIntoString ("\n");
-    EXPECT_TRUE (s.log.contains (c.reportsAnError ? "reported an error" : "stopped by itself"));
+    EXPECT_TRUE (s.log.contains (c.stop == Stop::withAnError ? "reported an error"
+                                 : c.stop == Stop::byItself  ? "stopped by itself"
+                                                             : "stopped calling back"));
 
     // The settings show no device: both device boxes on none, no rate, no channels, and a meter at rest.
     EXPECT_TRUE (testwait::pumpUntil ([meter] { return meter->getLevel() == 0.0f; }, 2000)) << "the meter stays at " << meter->getLevel();
@@ -666,7 +679,8 @@ TEST_P (RecorderWhenTheDeviceStops, TheTakeEndsThereWholeAndTheSettingsShowNoDev
 }
 
 INSTANTIATE_TEST_SUITE_P (DeviceStops, RecorderWhenTheDeviceStops,
-                          testing::Values (StopCase { "Stops48kStereo", 48000.0, 2, false },
-                                           StopCase { "Stops44kMono", 44100.0, 1, false },
-                                           StopCase { "ReportsAnError48kStereo", 48000.0, 2, true }),
+                          testing::Values (StopCase { "Stops48kStereo", 48000.0, 2, Stop::byItself },
+                                           StopCase { "Stops44kMono", 44100.0, 1, Stop::byItself },
+                                           StopCase { "ReportsAnError48kStereo", 48000.0, 2, Stop::withAnError },
+                                           StopCase { "StopsCallingBack44kMono", 44100.0, 1, Stop::callingBack }),
                           nameOfStop);

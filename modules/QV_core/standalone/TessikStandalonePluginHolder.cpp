@@ -8,7 +8,7 @@
 
 namespace juce
 {
-std::function<void (AudioDeviceManager&)> TessikStandalonePluginHolder::addDeviceTypesBeforeOpening;
+std::function<void (TessikStandalonePluginHolder&)> TessikStandalonePluginHolder::setUpTestDevices;
 
 namespace
 {
@@ -303,8 +303,8 @@ void TessikStandalonePluginHolder::setupAudioDevices (bool enableAudioInput,
                                                       const String& preferredDefaultDeviceName,
                                                       const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
 {
-    if (addDeviceTypesBeforeOpening != nullptr)
-        addDeviceTypesBeforeOpening (deviceManager);
+    if (setUpTestDevices != nullptr)
+        setUpTestDevices (*this);
 
     deviceManager.addAudioCallback (&blockSizeEnforcer);
     deviceManager.addMidiInputDeviceCallback ({}, &player);
@@ -510,6 +510,7 @@ void TessikStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* devic
     silentInput.clear();
     player.audioDeviceAboutToStart (device);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+    deviceWatch.deviceStarting();
 }
 
 void TessikStandalonePluginHolder::audioDeviceStopped()
@@ -532,40 +533,60 @@ void TessikStandalonePluginHolder::audioDeviceError (const String&)
 TessikStandalonePluginHolder::DeviceWatch::~DeviceWatch()
 {
     cancelPendingUpdate();
-    stopTimer();
+    stopTimer (lookTimer);
+    stopTimer (pauseTimer);
 }
 
 void TessikStandalonePluginHolder::DeviceWatch::handleAsyncUpdate()
 {
     lookPending = true;
-    startTimer (deviceSettleMs);
+    startTimer (lookTimer, deviceSettleMs);
 }
 
-void TessikStandalonePluginHolder::DeviceWatch::timerCallback()
+void TessikStandalonePluginHolder::DeviceWatch::timerCallback (int timerId)
 {
+    if (timerId == pauseTimer)
+    {
+        lookForPause();
+        return;
+    }
+
     if (std::exchange (lookPending, false))
-        lookAtDevice();
+        lookAtDevice (false);
     else if (lost)
         reopenLostDevice();
 
-    if (lost)
-        startTimer (holder.lostDeviceRetryMs);
-    else
-        stopTimer();
+    scheduleNextLook();
 }
 
-void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice()
+void TessikStandalonePluginHolder::DeviceWatch::scheduleNextLook()
+{
+    if (lookPending)
+        return;
+
+    if (lost)
+        startTimer (lookTimer, holder.lostDeviceRetryMs);
+    else
+        stopTimer (lookTimer);
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice (bool fellSilent)
 {
     auto& manager = holder.deviceManager;
     auto* device = manager.getCurrentAudioDevice();
     const auto failedMeanwhile = failed.exchange (false);
 
-    if (device != nullptr && device->isPlaying() && ! failedMeanwhile)
+    if (device != nullptr && device->isPlaying() && ! failedMeanwhile && ! fellSilent)
     {
         if (lost)
             stopReopening ("another device was chosen");
-        return; // a restart
+        watchForPause();
+        return; // a start or a restart
     }
+
+    // A device that stopped by itself is being opened again: the editor has been told.
+    if (lost && device == nullptr)
+        return;
 
     const auto setup = manager.getAudioDeviceSetup();
     const auto name = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName;
@@ -573,11 +594,13 @@ void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice()
     // A device the manager still holds, with channels to play, that does not play: it stopped by itself. One
     // without channels was left so by the player, and without a device the manager closed it or none opened.
     const auto stoppedByItself = device != nullptr
-                                 && (failedMeanwhile || ! setup.inputChannels.isZero() || ! setup.outputChannels.isZero());
+                                 && (failedMeanwhile || fellSilent || ! setup.inputChannels.isZero() || ! setup.outputChannels.isZero());
 
     if (stoppedByItself)
         Logger::writeToLog ("The audio device " + manager.getCurrentAudioDeviceType() + " \"" + name + "\" "
-                            + (failedMeanwhile ? "reported an error" : "stopped by itself")
+                            + (failedMeanwhile ? String ("reported an error")
+                                               : fellSilent ? "stopped calling back (none for " + String (roundToInt (pausedForMs)) + " ms)"
+                                                            : String ("stopped by itself"))
                             + "; it is closed and opened again every " + String (holder.lostDeviceRetryMs) + " ms until it runs");
     else
         Logger::writeToLog ("The audio stopped: " + String (device == nullptr ? "no audio device is open" : "no channel of the audio device is chosen"));
@@ -592,10 +615,21 @@ void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice()
     lostSetup = setup;
     lostType = manager.getCurrentAudioDeviceType();
 
+    closeLostDevice();
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::closeLostDevice()
+{
+    auto& manager = holder.deviceManager;
+
     // Closed, the settings show that there is no device, and choosing it again makes a new one: the dead one
     // would answer as the same device, with no rate and no channels.
     manager.closeAudioDevice();
     manager.sendChangeMessage();
+
+    // Closing a device that still played (one that failed or paused) told us that it stopped: that is no news.
+    cancelPendingUpdate();
+    lookPending = false;
 
     if (auto* type = manager.getCurrentDeviceTypeObject())
         lastSeenNames = type->getDeviceNames (false);
@@ -636,6 +670,7 @@ void TessikStandalonePluginHolder::DeviceWatch::reopenLostDevice()
     {
         lost = false;
         Logger::writeToLog ("The audio device " + lostType + " \"" + device->getName() + "\" runs again");
+        watchForPause();
     }
 }
 
@@ -643,6 +678,71 @@ void TessikStandalonePluginHolder::DeviceWatch::stopReopening (const String& why
 {
     lost = false;
     Logger::writeToLog ("The audio device that stopped by itself is no longer opened again: " + why);
+}
+
+//==============================================================================
+void TessikStandalonePluginHolder::DeviceWatch::setLongestPauseMs (int ms)
+{
+    longestPauseMs = jmax (0, ms);
+    watchForPause();
+}
+
+double TessikStandalonePluginHolder::DeviceWatch::pauseLimitMs (AudioIODevice& device) const
+{
+    // A device's callbacks come a buffer period apart, and a late one may come a period or two later still.
+    constexpr double bufferPeriods = 4.0;
+    const auto rate = device.getCurrentSampleRate();
+    const auto periodMs = rate > 0.0 ? 1000.0 * device.getCurrentBufferSizeSamples() / rate : 0.0;
+    return jmax ((double) longestPauseMs, bufferPeriods * periodMs);
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::watchForPause()
+{
+    callbacksSeen = callbacks.load (std::memory_order_relaxed);
+    pausedForMs = 0.0;
+    lastPauseLook = Time::getMillisecondCounterHiRes();
+    lookForPause();
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::lookForPause()
+{
+    auto* device = holder.deviceManager.getCurrentAudioDevice();
+
+    // Only a device that says it plays is expected to call back: one the app stopped, or that says it stopped,
+    // is not watched (a start watches it again).
+    if (longestPauseMs <= 0 || lost || device == nullptr || ! device->isPlaying())
+    {
+        stopTimer (pauseTimer);
+        return;
+    }
+
+    const auto limit = pauseLimitMs (*device);
+    const auto lookEveryMs = limit / 4.0;
+    const auto now = Time::getMillisecondCounterHiRes();
+
+    if (const auto seen = callbacks.load (std::memory_order_relaxed); seen != callbacksSeen)
+    {
+        callbacksSeen = seen;
+        pausedForMs = 0.0;
+    }
+    else
+    {
+        // A look that comes late (the message thread was busy, perhaps holding a lock the audio thread waits for)
+        // counts for no more than two looks: the pause must be seen by looks that came on time.
+        pausedForMs += jmin (now - lastPauseLook, 2.0 * lookEveryMs);
+    }
+
+    lastPauseLook = now;
+
+    if (pausedForMs >= limit)
+    {
+        stopTimer (pauseTimer);
+        lookAtDevice (true);
+        scheduleNextLook();
+        return;
+    }
+
+    startTimer (pauseTimer, jmax (1, roundToInt (lookEveryMs)));
 }
 
 //==============================================================================
@@ -658,6 +758,8 @@ void TessikStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceIOCallbac
     const float* const* inputChannelData, int numInputChannels, float* const* outputChannelData, int numOutputChannels,
     int numSamples, const AudioIODeviceCallbackContext& context)
 {
+    wrapped.deviceWatch.deviceCalledBack();
+
     // A device that delivers more channels than it announced is given only the announced ones.
     const auto numIns = jmin ((int) inputPointers.size(), numInputChannels);
     const auto numOuts = jmin ((int) outputPointers.size(), numOutputChannels);

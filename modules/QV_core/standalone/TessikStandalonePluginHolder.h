@@ -79,9 +79,10 @@ public:
         is no number is left out, so that the device manager chooses as it would without it. */
     static void checkDeviceSetupNumbers (XmlElement& setup);
 
-    /** Called with the holder's device manager before its first initialise, so that tests can add their own
-        device types (the manager then creates none of the system's). Empty in the application. */
-    static std::function<void (AudioDeviceManager&)> addDeviceTypesBeforeOpening;
+    /** Called with the holder before its device manager first initialises, so that tests can add their own device
+        types (the manager then creates none of the system's) and set the holder up for them. Empty in the
+        application. */
+    static std::function<void (TessikStandalonePluginHolder&)> setUpTestDevices;
 
     /** What a state-file request asks the user for. */
     struct FileRequest
@@ -126,6 +127,14 @@ public:
     /** True while a device that stopped by itself is being opened again. */
     bool isReopeningLostDevice() const noexcept { return deviceWatch.isReopening(); }
 
+    /** How long the callbacks of a playing device may pause, without the app stopping it, before it is taken for a
+        device that stopped by itself: JUCE's ALSA device, when its interface is unplugged, fails a read or write,
+        and its thread ends without a word while the device still says it plays. At least this long, and at least
+        four of the device's buffer periods, so that a device with long buffers is never taken for lost. 0: never,
+        for a device that a test plays block by block. */
+    void setLongestPauseMs (int ms) { deviceWatch.setLongestPauseMs (ms); }
+    static constexpr int defaultLongestPauseMs = 1000;
+
     //==============================================================================
     std::function<void()> audioSettingsClicked;
     OptionalScopedPointer<PropertySet> settings;
@@ -166,36 +175,57 @@ public:
     CallbackMaxSizeEnforcer blockSizeEnforcer { *this };
 
     /** Tells a device that stops or fails by itself (a JACK server that quits, a driver's error) from a restart
-        that the device manager makes, on the message thread once the device has settled. Such a device is closed,
-        so that the settings show that there is none and choosing it opens it anew, and it is opened again with
-        the setup it had until it runs or the player chooses another. */
+        that the device manager makes, on the message thread once the device has settled, and takes a playing
+        device whose callbacks have paused for too long for one that stopped. Such a device is closed, so that the
+        settings show that there is none and choosing it opens it anew, and it is opened again with the setup it
+        had until it runs or the player chooses another. */
     class DeviceWatch : private AsyncUpdater,
-                        private Timer
+                        private MultiTimer
     {
     public:
         explicit DeviceWatch (TessikStandalonePluginHolder& holderToWatch) : holder (holderToWatch) {}
         ~DeviceWatch() override;
 
         /** Any thread. */
+        void deviceStarting() { triggerAsyncUpdate(); }
         void deviceStopped() { triggerAsyncUpdate(); }
         void deviceFailed() { failed.store (true); triggerAsyncUpdate(); }
+        /** The audio thread, for every device block: no lock, no allocation. */
+        void deviceCalledBack() noexcept { callbacks.fetch_add (1, std::memory_order_relaxed); }
 
         bool isReopening() const noexcept { return lost; }
+        void setLongestPauseMs (int ms);
 
     private:
+        enum TimerId
+        {
+            lookTimer,  // the settled look and the attempts to reopen
+            pauseTimer
+        };
+
         void handleAsyncUpdate() override;
-        void timerCallback() override;
-        void lookAtDevice();
+        void timerCallback (int timerId) override;
+        void scheduleNextLook();
+        void lookAtDevice (bool fellSilent);
+        void closeLostDevice();
         void reopenLostDevice();
         void stopReopening (const String& why);
 
+        void watchForPause();
+        void lookForPause();
+        double pauseLimitMs (AudioIODevice& device) const;
+
         TessikStandalonePluginHolder& holder;
         std::atomic<bool> failed { false };
+        std::atomic<uint32> callbacks { 0 };
         bool lookPending = false;                       // message thread from here on
         bool lost = false;
         AudioDeviceManager::AudioDeviceSetup lostSetup;
         String lostType;
         StringArray lastSeenNames;
+        int longestPauseMs = defaultLongestPauseMs;
+        uint32 callbacksSeen = 0;
+        double lastPauseLook = 0.0, pausedForMs = 0.0;
     };
 
 private:
