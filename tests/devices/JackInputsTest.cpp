@@ -5,82 +5,18 @@
 
 #include "modules/QV_core/standalone/TessikStandalonePluginHolder.h"
 
+#include "DummyJackServer.h"
 #include "common/WaitFor.h"
 
 #include <jack/jack.h>
 
 #include <atomic>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace devicetest;
 
 namespace
 {
-// A JACK server with the dummy driver, named for this process, which this process's JACK clients use. It ends with
-// the test, also when the test process is stopped (a sanitizer's report ends it at once).
-struct DummyJackServer
-{
-    DummyJackServer()
-    {
-        const auto jackd = juce::File ("/usr/bin/jackd");
-        if (! jackd.existsAsFile())
-            return;
-
-        // Quiet: the probes below fail until the server runs, and libjack would say so on every try.
-        jack_set_error_function ([] (const char*) {});
-        jack_set_info_function ([] (const char*) {});
-
-        name = "tonedial-inputs-" + juce::String ((int) ::getpid());
-        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-        setenv ("JACK_NO_START_SERVER", "1", 1);
-
-        server = fork();
-        if (server == 0)
-        {
-            prctl (PR_SET_PDEATHSIG, SIGTERM);
-            const auto path = jackd.getFullPathName();
-            execl (path.toRawUTF8(), "jackd", "-n", name.toRawUTF8(), "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2",
-                   "-P", "2", (char*) nullptr);
-            _exit (127);
-        }
-        if (server < 0)
-            return;
-
-        // Running once a client can join it.
-        for (const auto until = juce::Time::getMillisecondCounter() + 20000; juce::Time::getMillisecondCounter() < until;)
-        {
-            jack_status_t status {};
-            if (auto* probe = jack_client_open ("tonedial-probe", JackNoStartServer, &status))
-            {
-                jack_client_close (probe);
-                running = true;
-                return;
-            }
-            juce::Thread::sleep (50);
-        }
-    }
-
-    ~DummyJackServer()
-    {
-        if (server > 0)
-        {
-            kill (server, SIGTERM);
-            waitpid (server, nullptr, 0);
-        }
-        unsetenv ("JACK_DEFAULT_SERVER");
-        unsetenv ("JACK_NO_START_SERVER");
-    }
-
-    juce::String name;
-    pid_t server = -1;
-    bool running = false;
-};
-
 // A JACK client of the test's own: a sine out of "sine:out", and what arrives at "sine:in" measured.
 struct SineAndMeter
 {
@@ -162,7 +98,7 @@ juce::String appPort (jack_client_t* client, const char* ending)
 
 TEST (JackInputs, AnInputPortThatAnotherProgramConnectsIsNotReadUnlessTicked)
 {
-    DummyJackServer server;
+    DummyJackServer server ("inputs");
     if (! server.running)
         GTEST_SKIP() << "needs JACK's server (/usr/bin/jackd, Debian's jackd2)";
 
