@@ -7,6 +7,9 @@
 # connections. Configuring stops unless each patched piece of code is there exactly once (PatchedJuceModules.cmake).
 # The same copy lets JACK's thread read the active channels only under the lock the message thread holds while it
 # changes them: JUCE changed them when ports were connected while JACK's thread read them for every block.
+# And the device's word that it is closed can be read from another thread: when the server quits, JACK's shutdown
+# thread tells the device's callback that it stopped and only then marks the device closed, so the standalone
+# holder deletes the device once it says it is closed, not before (it was a plain bool, written and read unguarded).
 get_target_property(_tonedial_juce_modules juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
 set(_tonedial_devices_src "${_tonedial_juce_modules}/juce_audio_devices")
 set(_tonedial_devices_copy "${CMAKE_BINARY_DIR}/juce_patched/juce_audio_devices")
@@ -82,6 +85,19 @@ foreach(_tonedial_part member open ports process callback assign)
         WHY "the JACK device reads only the inputs it was opened with"
         CHECK "Check whether this JUCE's JACK device still takes every connected input port as active")
 endforeach()
+
+tonedial_patch_juce_text(_tonedial_jack_text
+    [=[
+    bool deviceIsOpen = false;
+]=]
+    [=[
+    // Written last by JACK's shutdown thread when the server quits, after it has told the callback that the device
+    // stopped; the message thread reads it to know when that thread has finished with the device.
+    std::atomic<bool> deviceIsOpen { false };
+]=]
+    FILE "${_tonedial_devices_src}/${_tonedial_jack_file}"
+    WHY "another thread reads whether the JACK device is closed while JACK's shutdown thread closes it"
+    CHECK "Check whether this JUCE's JACK device still keeps its open state in a plain bool")
 
 # Timestamps are kept, so unchanged files are not copied again; the patched file is written only when its patched
 # text changes.

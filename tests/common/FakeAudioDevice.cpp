@@ -7,12 +7,43 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace tessiktest
 {
 namespace
 {
 constexpr int initialCapacity = 8192;
+
+// The threads that stop a device as its sound server's would: not the device's to join, so they are kept here.
+struct ServerThreads
+{
+    std::mutex lock;
+    std::vector<std::thread> threads;
+
+    void add (std::function<void()> run)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        threads.emplace_back (std::move (run));
+    }
+
+    void joinAll()
+    {
+        std::vector<std::thread> all;
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            all.swap (threads);
+        }
+        for (auto& thread : all)
+            thread.join();
+    }
+};
+
+ServerThreads& serverThreads()
+{
+    static ServerThreads threads;
+    return threads;
+}
 } // namespace
 
 FakeDevice::FakeDevice (const FakeDeviceTypeSpec& specToUse, const juce::String& outName, const juce::String& inName)
@@ -23,8 +54,12 @@ FakeDevice::FakeDevice (const FakeDeviceTypeSpec& specToUse, const juce::String&
 
 FakeDevice::~FakeDevice()
 {
-    if (ownThread.joinable())
-        ownThread.join();
+    // The thread that stopped the device marks it closed last; until then it is still in it.
+    if (stoppingOnItsOwn.load() && opened.load())
+        spec.freedUnderTheirThread->fetch_add (1);
+
+    if (failingThread.joinable())
+        failingThread.join();
     close();
 }
 
@@ -127,33 +162,32 @@ void FakeDevice::fallSilent()
     stopKeepingTime();
 }
 
-void FakeDevice::stopOnItsOwn()
+void FakeDevice::stopOnItsOwn (std::shared_ptr<juce::WaitableEvent> hold)
 {
     // The server's process thread, which keeps time, is gone before its shutdown thread runs.
     stopKeepingTime();
+    stoppingOnItsOwn = true;
 
-    if (ownThread.joinable())
-        ownThread.join();
-
-    ownStopDone = false;
-    ownThread = std::thread ([this] {
-        opened = false;
+    serverThreads().add ([this, hold] {
         if (auto* stopping = callback.exchange (nullptr))
             stopping->audioDeviceStopped();
-        ownStopDone = true;
+
+        if (hold != nullptr)
+            hold->wait();
+
+        // Last, as JACK's device marks itself closed after telling its callback: from here on it may be gone.
+        opened = false;
     });
 }
 
 void FakeDevice::failOnItsOwn (const juce::String& message)
 {
-    if (ownThread.joinable())
-        ownThread.join();
+    if (failingThread.joinable())
+        failingThread.join();
 
-    ownStopDone = false;
-    ownThread = std::thread ([this, message] {
+    failingThread = std::thread ([this, message] {
         if (auto* failing = callback.load())
             failing->audioDeviceError (message);
-        ownStopDone = true;
     });
 }
 
@@ -259,5 +293,6 @@ ScopedFakeAudioDevices::ScopedFakeAudioDevices (std::vector<FakeDeviceTypeSpec> 
 ScopedFakeAudioDevices::~ScopedFakeAudioDevices()
 {
     juce::TessikStandalonePluginHolder::setUpTestDevices = nullptr;
+    serverThreads().joinAll();
 }
 } // namespace tessiktest

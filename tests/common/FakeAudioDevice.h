@@ -35,6 +35,8 @@ struct FakeDeviceTypeSpec
     // callback a block once every buffer period. Otherwise a device plays only the blocks the test pumps, and the
     // holder is told not to take the pauses in between for a device that stopped.
     bool keepsTime = false;
+    // How many devices of this type were deleted while a thread that stopped them had not yet finished closing them.
+    std::shared_ptr<std::atomic<int>> freedUnderTheirThread = std::make_shared<std::atomic<int>> (0);
 };
 
 class FakeDevice : public juce::AudioIODevice
@@ -47,13 +49,14 @@ public:
     // drivers do). Nothing happens while the device is not started.
     void pump (int numSamples);
 
-    // As a device whose server quits does (JACK's): it closes itself and tells its callback that it stopped, from
-    // a thread of its own. The callback may wait for the message thread meanwhile, so the test keeps the message
-    // loop running until hasStoppedOnItsOwn().
-    void stopOnItsOwn();
+    // As a device whose server quits does (JACK's): a thread that is not the device's (the server library's)
+    // tells its callback that the device stopped, then goes on closing it and marks it closed, the last thing it
+    // does with the device. Given `hold`, that thread waits on it after telling the callback, until the test
+    // signals it. The callback may wait for the message thread meanwhile, so the test keeps the message loop
+    // running. Such threads are joined when the ScopedFakeAudioDevices goes.
+    void stopOnItsOwn (std::shared_ptr<juce::WaitableEvent> hold = nullptr);
     // As a driver that fails does: it tells its callback of an error, from a thread of its own, and plays on.
     void failOnItsOwn (const juce::String& message);
-    bool hasStoppedOnItsOwn() const { return ownStopDone.load(); }
     // As JUCE's ALSA device does when a read or write fails (its interface unplugged): the thread that keeps time
     // ends without a word, and the device still says it plays. Only for a device that keeps time.
     void fallSilent();
@@ -102,8 +105,8 @@ private:
     int bufferSize = 0;
     std::atomic<bool> opened { false };
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
-    std::thread ownThread, clock;
-    std::atomic<bool> ownStopDone { false }, clockStops { false };
+    std::thread failingThread, clock;
+    std::atomic<bool> clockStops { false }, stoppingOnItsOwn { false };
     std::mutex clockLock;
     std::condition_variable clockWakes;
     std::atomic<float> loudest { 0.0f };

@@ -93,6 +93,41 @@ TEST (DeviceStops, ADeviceThatGoesIsOpenedAgainAsItWasWhenItIsBack)
     }
 }
 
+// JACK's shutdown thread tells the device's callback that it stopped, then goes on closing the device and marks
+// it closed last. Held in between for as long as the test likes, the device is not deleted under it, while the
+// editor is told at once all the same; once that thread has marked the device closed, it is deleted, and opened
+// again when its server is back.
+TEST (DeviceStops, ADeviceIsNotDeletedUnderTheThreadThatIsStillClosingIt)
+{
+    FakeDeviceTypeSpec spec;
+    tessiktest::ScopedFakeAudioDevices fakes ({ spec });
+    juce::TessikStandalonePluginHolder holder (nullptr, false, {}, nullptr, {}, false);
+    auto& manager = holder.deviceManager;
+    holder.lostDeviceRetryMs = 50;
+    int stops = 0;
+    holder.audioStopped = [&stops] { ++stops; };
+    testwait::pumpAndDrain (10);
+
+    const auto hold = std::make_shared<juce::WaitableEvent> (true);
+    auto* stopping = &tessiktest::FakeDevice::current (manager);
+    spec.serverRuns->store (false);
+    stopping->stopOnItsOwn (hold);
+
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return stops > 0; }, 5000)) << "the editor is not told while the thread closes the device";
+    EXPECT_TRUE (holder.isReopeningLostDevice());
+    EXPECT_EQ (manager.getCurrentAudioDevice(), stopping) << "the device is gone while its thread is still in it";
+    EXPECT_EQ (spec.freedUnderTheirThread->load(), 0);
+
+    hold->signal();
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return manager.getCurrentAudioDevice() == nullptr; }, 5000))
+        << "the device is not closed once its thread has finished";
+    EXPECT_EQ (spec.freedUnderTheirThread->load(), 0);
+
+    spec.serverRuns->store (true);
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return isRunning (manager); }, 5000)) << "the device never came back";
+    EXPECT_EQ (stops, 1);
+}
+
 // What is no loss of the device: a restart (the player picks another buffer size) tells nobody anything; channels
 // all unticked, or no device chosen, stop the audio (the editor is told, a take ends) but leave the device as the
 // player left it, with nothing opened again behind the player's back. Nor are the pauses of a device that keeps

@@ -58,13 +58,22 @@ struct DummyJackServer
 
     ~DummyJackServer()
     {
-        if (server > 0)
-        {
-            kill (server, SIGTERM);
-            waitpid (server, nullptr, 0);
-        }
+        end (SIGTERM);
         unsetenv ("JACK_DEFAULT_SERVER");
         unsetenv ("JACK_NO_START_SERVER");
+    }
+
+    // The server dies as a crashed one does, without a word to its clients.
+    void kill() { end (SIGKILL); }
+
+    void end (int signal)
+    {
+        if (server > 0)
+        {
+            ::kill (server, signal);
+            waitpid (server, nullptr, 0);
+            server = -1;
+        }
     }
 
     juce::String name;

@@ -519,8 +519,9 @@ void TessikStandalonePluginHolder::audioDeviceStopped()
     player.audioDeviceStopped();
     silentInput.setSize (0, 0);
 
-    // A restart stops the device too; the watch tells the two apart once the device has settled.
-    deviceWatch.deviceStopped();
+    // A restart stops the device too; the watch tells the two apart once the device has settled. A device that
+    // tells of its stop on a thread of its own may still be closing itself there.
+    deviceWatch.deviceStopped (! MessageManager::existsAndIsCurrentThread());
 }
 
 void TessikStandalonePluginHolder::audioDeviceError (const String&)
@@ -553,6 +554,8 @@ void TessikStandalonePluginHolder::DeviceWatch::timerCallback (int timerId)
 
     if (std::exchange (lookPending, false))
         lookAtDevice (false);
+    else if (closingOnItsOwnThread != nullptr)
+        closeOnceItsThreadIsDone();
     else if (lost)
         reopenLostDevice();
 
@@ -564,7 +567,9 @@ void TessikStandalonePluginHolder::DeviceWatch::scheduleNextLook()
     if (lookPending)
         return;
 
-    if (lost)
+    if (closingOnItsOwnThread != nullptr)
+        startTimer (lookTimer, deviceSettleMs);
+    else if (lost)
         startTimer (lookTimer, holder.lostDeviceRetryMs);
     else
         stopTimer (lookTimer);
@@ -575,6 +580,7 @@ void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice (bool fellSilent)
     auto& manager = holder.deviceManager;
     auto* device = manager.getCurrentAudioDevice();
     const auto failedMeanwhile = failed.exchange (false);
+    const auto stoppedElsewhere = stoppedOnAnotherThread.exchange (false);
 
     if (device != nullptr && device->isPlaying() && ! failedMeanwhile && ! fellSilent)
     {
@@ -584,8 +590,8 @@ void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice (bool fellSilent)
         return; // a start or a restart
     }
 
-    // A device that stopped by itself is being opened again: the editor has been told.
-    if (lost && device == nullptr)
+    // A device that stopped by itself is being closed or opened again: the editor has been told.
+    if (lost && (device == nullptr || device == closingOnItsOwnThread))
         return;
 
     const auto setup = manager.getAudioDeviceSetup();
@@ -615,6 +621,34 @@ void TessikStandalonePluginHolder::DeviceWatch::lookAtDevice (bool fellSilent)
     lostSetup = setup;
     lostType = manager.getCurrentAudioDeviceType();
 
+    // The thread that stopped the device may still be in it (JACK's shutdown thread marks its device closed after
+    // telling us, and nothing times how long that takes): deleted before, the device would be freed under it.
+    if (stoppedElsewhere && ! device->isPlaying() && device->isOpen())
+    {
+        closingOnItsOwnThread = device;
+        Logger::writeToLog ("The audio device is closed once its own thread has finished closing it");
+        return;
+    }
+
+    closeLostDevice();
+}
+
+void TessikStandalonePluginHolder::DeviceWatch::closeOnceItsThreadIsDone()
+{
+    auto& manager = holder.deviceManager;
+    auto* device = manager.getCurrentAudioDevice();
+
+    if (device != closingOnItsOwnThread)
+    {
+        closingOnItsOwnThread = nullptr;
+        stopReopening ("another device was chosen");
+        return;
+    }
+
+    if (device->isOpen())
+        return;
+
+    closingOnItsOwnThread = nullptr;
     closeLostDevice();
 }
 
@@ -630,6 +664,7 @@ void TessikStandalonePluginHolder::DeviceWatch::closeLostDevice()
     // Closing a device that still played (one that failed or paused) told us that it stopped: that is no news.
     cancelPendingUpdate();
     lookPending = false;
+    stoppedOnAnotherThread.store (false);
 
     if (auto* type = manager.getCurrentDeviceTypeObject())
         lastSeenNames = type->getDeviceNames (false);

@@ -118,13 +118,14 @@ public:
         itself, or none is open any more), as opposed to a restart; a take ends there. */
     std::function<void()> audioStopped;
 
-    /** How long after a stop the device is looked at: a restart that the device manager makes is over by then,
-        and a device that stops by itself (JACK's server quitting) has finished closing on its own thread. */
+    /** How long after a stop the device is looked at: a restart that the device manager makes is over by then.
+        A device that stopped on a thread of its own and still says it is open is looked at again this often,
+        until its thread has finished closing it. */
     static constexpr int deviceSettleMs = 100;
     /** How often a device that stopped by itself is opened again, with the setup it had, until it runs (a test
         may wait longer, to choose the device itself, or less). */
     int lostDeviceRetryMs = 2000;
-    /** True while a device that stopped by itself is being opened again. */
+    /** True from the moment a device that stopped by itself is found until it runs again or another is chosen. */
     bool isReopeningLostDevice() const noexcept { return deviceWatch.isReopening(); }
 
     /** How long the callbacks of a playing device may pause, without the app stopping it, before it is taken for a
@@ -178,7 +179,9 @@ public:
         that the device manager makes, on the message thread once the device has settled, and takes a playing
         device whose callbacks have paused for too long for one that stopped. Such a device is closed, so that the
         settings show that there is none and choosing it opens it anew, and it is opened again with the setup it
-        had until it runs or the player chooses another. */
+        had until it runs or the player chooses another. A device that stopped on a thread of its own (JACK's
+        shutdown thread) may still be closing itself there after it has told the holder: it is deleted once it
+        says it is closed, the last thing such a thread does with it, and never under that thread. */
     class DeviceWatch : private AsyncUpdater,
                         private MultiTimer
     {
@@ -188,7 +191,12 @@ public:
 
         /** Any thread. */
         void deviceStarting() { triggerAsyncUpdate(); }
-        void deviceStopped() { triggerAsyncUpdate(); }
+        void deviceStopped (bool onAnotherThread)
+        {
+            if (onAnotherThread)
+                stoppedOnAnotherThread.store (true);
+            triggerAsyncUpdate();
+        }
         void deviceFailed() { failed.store (true); triggerAsyncUpdate(); }
         /** The audio thread, for every device block: no lock, no allocation. */
         void deviceCalledBack() noexcept { callbacks.fetch_add (1, std::memory_order_relaxed); }
@@ -199,7 +207,7 @@ public:
     private:
         enum TimerId
         {
-            lookTimer,  // the settled look and the attempts to reopen
+            lookTimer,  // the settled look, a closing that is waited for, and the attempts to reopen
             pauseTimer
         };
 
@@ -207,6 +215,7 @@ public:
         void timerCallback (int timerId) override;
         void scheduleNextLook();
         void lookAtDevice (bool fellSilent);
+        void closeOnceItsThreadIsDone();
         void closeLostDevice();
         void reopenLostDevice();
         void stopReopening (const String& why);
@@ -216,10 +225,11 @@ public:
         double pauseLimitMs (AudioIODevice& device) const;
 
         TessikStandalonePluginHolder& holder;
-        std::atomic<bool> failed { false };
+        std::atomic<bool> failed { false }, stoppedOnAnotherThread { false };
         std::atomic<uint32> callbacks { 0 };
         bool lookPending = false;                       // message thread from here on
         bool lost = false;
+        AudioIODevice* closingOnItsOwnThread = nullptr; // compared with the manager's device, never called
         AudioDeviceManager::AudioDeviceSetup lostSetup;
         String lostType;
         StringArray lastSeenNames;
