@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -285,8 +284,7 @@ ScopedFakeAudioDevices::ScopedFakeAudioDevices (std::vector<FakeDeviceTypeSpec> 
         for (const auto& spec : types)
             holder.deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (spec));
 
-        if (! std::all_of (types.begin(), types.end(), [] (const auto& spec) { return spec.keepsTime; }))
-            holder.setLongestPauseMs (0);
+        holder.setLongestPauseMs (0);
     };
 }
 

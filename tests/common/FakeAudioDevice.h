@@ -32,8 +32,7 @@ struct FakeDeviceTypeSpec
     // opening one fails; the test switches it (shared by the type and every device made from it).
     std::shared_ptr<std::atomic<bool>> serverRuns = std::make_shared<std::atomic<bool>> (true);
     // Whether the devices keep time as a driver does: from start to stop a thread of the device's own hands the
-    // callback a block once every buffer period. Otherwise a device plays only the blocks the test pumps, and the
-    // holder is told not to take the pauses in between for a device that stopped.
+    // callback a block once every buffer period. Otherwise a device plays only the blocks the test pumps.
     bool keepsTime = false;
     // How many devices of this type were deleted while a thread that stopped them had not yet finished closing them.
     std::shared_ptr<std::atomic<int>> freedUnderTheirThread = std::make_shared<std::atomic<int>> (0);
@@ -133,9 +132,10 @@ private:
 };
 
 // Adds fake device types to every standalone plug-in holder created while it exists, before the holder
-// first initialises its device manager, so the system's device types (ALSA, JACK) are never created. Unless
-// every type keeps time, the holder does not watch its devices for pauses (a test that wants it to sets its
-// longest pause again): a device that the test plays block by block pauses whenever the test does something else.
+// first initialises its device manager, so the system's device types (ALSA, JACK) are never created. The holder
+// does not watch its devices for pauses unless the test sets its longest pause: a device that the test plays block
+// by block pauses whenever the test does something else, and one that keeps time on a busy machine's thread may be
+// late for longer than a driver's thread ever is.
 class ScopedFakeAudioDevices
 {
 public:

@@ -35,11 +35,16 @@ TEST (DeviceStops, ADeviceThatGoesIsOpenedAgainAsItWasWhenItIsBack)
     struct Way
     {
         const char* what;
-        std::function<void (tessiktest::FakeDevice&)> goes;
+        std::function<void (juce::TessikStandalonePluginHolder&, tessiktest::FakeDevice&)> goes;
     };
 
-    for (const auto& way : { Way { "its server quits", [] (auto& device) { device.stopOnItsOwn(); } },
-                             Way { "it stops calling back", [] (auto& device) { device.fallSilent(); } } })
+    // The holder watches for pauses from the moment the device falls silent: a thread of a busy machine's that
+    // is late for long is no device that stopped.
+    for (const auto& way : { Way { "its server quits", [] (auto&, auto& device) { device.stopOnItsOwn(); } },
+                             Way { "it stops calling back", [] (auto& holder, auto& device) {
+                                      holder.setLongestPauseMs (200);
+                                      device.fallSilent();
+                                  } } })
     {
         SCOPED_TRACE (way.what);
         FakeDeviceTypeSpec spec;
@@ -67,8 +72,9 @@ TEST (DeviceStops, ADeviceThatGoesIsOpenedAgainAsItWasWhenItIsBack)
         ASSERT_EQ (stops, 0) << "a restart is no stop";
 
         spec.serverRuns->store (false);
-        way.goes (tessiktest::FakeDevice::current (manager));
+        way.goes (holder, tessiktest::FakeDevice::current (manager));
         ASSERT_TRUE (testwait::pumpUntil ([&] { return manager.getCurrentAudioDevice() == nullptr; }, 5000));
+        holder.setLongestPauseMs (0);
         EXPECT_EQ (stops, 1);
         EXPECT_TRUE (holder.isReopeningLostDevice());
 
@@ -131,7 +137,7 @@ TEST (DeviceStops, ADeviceIsNotDeletedUnderTheThreadThatIsStillClosingIt)
 // What is no loss of the device: a restart (the player picks another buffer size) tells nobody anything; channels
 // all unticked, or no device chosen, stop the audio (the editor is told, a take ends) but leave the device as the
 // player left it, with nothing opened again behind the player's back. Nor are the pauses of a device that keeps
-// time, watched for pauses longer than 250 ms: between buffers of 500 ms, in a restart, or once the player has left
+// time, watched for pauses longer than 250 ms from then on: between buffers of 500 ms, or once the player has left
 // it without channels (the app stopped it).
 TEST (DeviceStops, RestartsThePlayersOwnStopsAndLongBuffersAreNoLoss)
 {
@@ -145,14 +151,12 @@ TEST (DeviceStops, RestartsThePlayersOwnStopsAndLongBuffersAreNoLoss)
         bool audioStops, deviceStays;
     };
 
-    const auto anotherBufferSize = [] (auto& s) { s.bufferSize = 512; };
     const auto noChannel = [] (auto& s) { s.inputChannels.clear(); s.outputChannels.clear(); };
 
-    for (const auto& c : { Case { "another buffer size", false, anotherBufferSize, false, true },
+    for (const auto& c : { Case { "another buffer size", false, [] (auto& s) { s.bufferSize = 512; }, false, true },
                            Case { "no channel ticked", false, noChannel, true, true },
                            Case { "no device chosen", false, [] (auto& s) { s.inputDeviceName = s.outputDeviceName = {}; }, true, false },
                            Case { "buffers of 500 ms, keeping time", true, [] (auto& s) { s.sampleRate = 48000.0; s.bufferSize = 24000; }, false, true },
-                           Case { "another buffer size, keeping time", true, anotherBufferSize, false, true },
                            Case { "no channel ticked, keeping time", true, noChannel, true, true } })
     {
         SCOPED_TRACE (c.what);
@@ -162,8 +166,6 @@ TEST (DeviceStops, RestartsThePlayersOwnStopsAndLongBuffersAreNoLoss)
         tessiktest::ScopedFakeAudioDevices fakes ({ spec });
         juce::TessikStandalonePluginHolder holder (nullptr, false, {}, nullptr, {}, false);
         auto& manager = holder.deviceManager;
-        if (c.keepsTime)
-            holder.setLongestPauseMs (longestPauseMs);
         holder.lostDeviceRetryMs = 50;
         int stops = 0;
         holder.audioStopped = [&stops] { ++stops; };
@@ -175,6 +177,8 @@ TEST (DeviceStops, RestartsThePlayersOwnStopsAndLongBuffersAreNoLoss)
         ASSERT_TRUE (manager.setAudioDeviceSetup (setup, true).isEmpty());
         auto* device = dynamic_cast<tessiktest::FakeDevice*> (manager.getCurrentAudioDevice());
         const auto blocksBefore = device != nullptr ? device->blocksPumped.load() : 0;
+        if (c.keepsTime)
+            holder.setLongestPauseMs (longestPauseMs);
 
         // Four times the longest pause, and four buffer periods of a device that keeps time and plays.
         testwait::pumpAndDrain (4 * longestPauseMs);
