@@ -162,10 +162,16 @@ struct UnidialAmpDSP<mode>::Impl
         for (auto* engine : engines)
             engine->prepare (modelSampleRate, maxModelBlockSize);
 
-        // The gate stands open on models warmed up on near-silence.
-        idle = false;
+        // Every run starts where a long silence leaves the amplifier: the gate closed, the model heard and the
+        // chain after it at rest. Silence in is silence out from the first sample, and a first note sounds as
+        // any note after silence does. (Opened on the warmed-up models instead, the resampler and high-pass
+        // started from zero under the model's level on silence: a -50 dBFS click in the first 5 ms.) Here,
+        // rather than in the first silent blocks, the model's rest costs the audio thread nothing.
+        fadeGain.setCurrentAndTargetValue (0.0f);
+        idle = true;
         heardAtRest = false;
         restingFor = noRest;
+        restInSilence (std::numeric_limits<int>::max());
 
         prepared = true;
     }

@@ -75,8 +75,10 @@ public:
 
     /** Loads the models (a document that cannot be used is logged and leaves its engine silent
         rather than throwing), prepares the resampler, filters and gains, and warms the models up.
-        A maximum block size of 0 or less is treated as a typical block size; longer blocks are
-        processed in pieces. Allocates. */
+        The run then starts behind the closed gate with the model heard and the chain after it at rest
+        on silence: silence in gives zeros from the first sample, and a first note sounds as a note
+        after a long silence does. A maximum block size of 0 or less is treated as a typical block
+        size; longer blocks are processed in pieces. Allocates. */
     void prepareToPlay (double sampleRate, int maximumBlockSize);
 
     /** Clears every state; the gate starts closed, so a silent first block gives zeros at once. */

@@ -30,8 +30,11 @@ void TessikProcessorModuleBase::prepareToPlay (double sampleRate, int maximumExp
     scratchBuffer.setSize (numChannels, maxBlockSize, false, true, false);
     scratchBuffer.clear();
 
+    // A module that pauses in silence starts paused, as a long silence leaves it: on silent input it plays
+    // nothing rather than fade out whatever its cleared state makes of silence, and the first sound wakes it
+    // at full level (see processWithBypassChecks).
     fadeOutGain.reset (sampleRate, juce::jmax (0.0, fadeOutTimeSeconds));
-    fadeOutGain.setCurrentAndTargetValue (1.0f);
+    fadeOutGain.setCurrentAndTargetValue (fadeOutFlag != nullptr ? 0.0f : 1.0f);
 }
 
 void TessikProcessorModuleBase::getStateInformation (juce::MemoryBlock& destData)

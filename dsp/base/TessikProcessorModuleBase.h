@@ -106,7 +106,8 @@ public:
         processing is stopped). */
     std::weak_ptr<juce::AudioParameterBool> linkedBypassParameter;
 
-    /** While the flag it points to is true, the module fades out and then stops processing. */
+    /** While the flag it points to is true, the module fades out and then stops processing. A prepared module
+        starts stopped, as a long silence leaves it. */
     const std::atomic<bool>* fadeOutFlag = nullptr;
 
     /** Length of the silence fade-out; set before prepareToPlay, which turns it into a ramp length. */

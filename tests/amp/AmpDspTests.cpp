@@ -91,17 +91,24 @@ TEST (AmpGate, ThresholdIsTwoToTheMinusTwentyThree)
     EXPECT_EQ (out.back(), 0.0f);
 }
 
-TEST (AmpGate, AfterResetPureSilenceGivesZerosImmediately)
+TEST (AmpGate, PureSilenceGivesZerosFromTheFirstSampleAfterPrepareOrReset)
 {
-    DSP dsp (amptest::constantDocuments (0.4f));
-    dsp.prepareToPlay (48000.0, 256);
-    runDsp (dsp, amptest::guitarLikeSignal (48000.0, 4800), 256);
+    // A model that plays 0.4 on silence: the chain starts behind the closed gate, at rest on that level.
+    for (const bool playedAndReset : { false, true })
+    {
+        SCOPED_TRACE (playedAndReset);
+        DSP dsp (amptest::constantDocuments (0.4f));
+        dsp.prepareToPlay (48000.0, 256);
+        if (playedAndReset)
+        {
+            runDsp (dsp, amptest::guitarLikeSignal (48000.0, 4800), 256);
+            dsp.reset();
+        }
 
-    dsp.reset();
-    std::vector<float> silence (256, 0.0f);
-    dsp.process (silence.data(), 256);
-    for (float v : silence)
-        ASSERT_EQ (v, 0.0f);
+        const auto out = runDsp (dsp, std::vector<float> (4800, 0.0f), 256);
+        for (float v : out)
+            ASSERT_EQ (v, 0.0f);
+    }
 }
 
 //==============================================================================
@@ -485,23 +492,30 @@ TEST (AmpSwitchInSilence, ARequestTakenBackLeavesTheSoundAsItWas)
 //==============================================================================
 TEST (AmpHighPass, RemovesTheModelsDcWithAFiveHertzSecondOrderResponse)
 {
-    // A model whose output is a constant 0.3 shows the high-pass's step response at the output.
-    DSP dsp (amptest::constantDocuments (0.3f));
+    // The chain starts at rest on the model's level, so a model's DC is gone from the first sample. A model whose
+    // output follows the knob shows, when the knob jumps, the high-pass's response to the step at the output.
+    DSP dsp (amptest::conditionFollowingDocuments());
+    dsp.setUnidialParam (0.5f, true);
     dsp.prepareToPlay (96000.0, 480);
 
-    const int total = 96000;
-    std::vector<float> x ((size_t) total);
-    for (int n = 0; n < total; ++n)
-        x[(size_t) n] = 0.1f * (float) std::sin (0.05 * n); // keeps the gate open
+    std::vector<float> x (96000);
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = 0.1f * (float) std::sin (0.05 * (double) n); // keeps the gate open
+    auto before = runDsp (dsp, { x.begin(), x.begin() + 9600 }, 480);
+    for (const float v : before)
+        ASSERT_LT (std::abs (v), 1.0e-6f);
+
+    dsp.setUnidialParam (1.0f, true);
     const auto y = runDsp (dsp, x, 480);
 
-    // Analogue second-order high-pass at 5 Hz, Q 1/sqrt2: y(t) = 0.3 e^(-at) (cos(at) - sin(at)),
-    // a = 2 pi 5 / sqrt2.
+    // Analogue second-order high-pass at 5 Hz, Q 1/sqrt2, on the step from tanh (tanh (0.5)) to tanh (tanh (1)):
+    // y(t) = step e^(-at) (cos(at) - sin(at)), a = 2 pi 5 / sqrt2.
+    const double step = std::tanh (std::tanh (1.0)) - std::tanh (std::tanh (0.5));
     const double a = 2.0 * juce::MathConstants<double>::pi * 5.0 / std::sqrt (2.0);
     for (double t : { 0.0, 0.005, 0.01, 0.02, 0.05, 0.1 })
     {
         const auto n = (size_t) std::lround (t * 96000.0);
-        const double expected = 0.3 * std::exp (-a * t) * (std::cos (a * t) - std::sin (a * t));
+        const double expected = step * std::exp (-a * t) * (std::cos (a * t) - std::sin (a * t));
         EXPECT_NEAR (y[n], expected, 0.003) << t;
     }
     EXPECT_LT (std::abs (y.back()), 1.0e-4f);

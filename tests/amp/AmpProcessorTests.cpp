@@ -83,9 +83,9 @@ TEST (AmpProcessorModule, WritingTheModuleStateReachesBothDsps)
 
 TEST (AmpProcessorModule, OutputGainRampsToItsNewValueOverPointOneSecond)
 {
-    // With a constant model the chain output is a known DC step through the high-pass; compare
-    // the module at +3 dB after the ramp with one at 0 dB.
-    AmpProcessor a (amptest::constantDocuments (0.3f)), b (amptest::constantDocuments (0.3f));
+    // The output gain is the chain's last stage: on the same input, the ratio of a module ramping to +3 dB to
+    // one staying at 0 dB is the gain.
+    AmpProcessor a (amptest::randomDocuments (3)), b (amptest::randomDocuments (3));
     a.prepareToPlay (48000.0, 480);
     b.prepareToPlay (48000.0, 480);
     a.setGainParameters (0.0f, 3.0f);

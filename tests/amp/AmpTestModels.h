@@ -84,6 +84,32 @@ inline juce::String constantModel (int hiddenSize, float output)
     return juce::String (documentFrom (hiddenSize, sd).dump());
 }
 
+/** A network whose output follows the conditioning value (the knob) alone, at once and with no memory:
+    tanh (tanh (condition)). One unit carries it, its input gate open, its forget gate shut and its output gate
+    open; the audio input is ignored. A jump of the knob is a step of the model's output. */
+inline juce::String conditionFollowingModel (int hiddenSize)
+{
+    const int g = 4 * hiddenSize;
+    json sd;
+    sd["rec.weight_ih_l0"] = json::array();
+    for (int r = 0; r < g; ++r)
+        sd["rec.weight_ih_l0"].push_back (json::array ({ 0.0f, r == 2 * hiddenSize ? 1.0f : 0.0f }));
+    sd["rec.weight_hh_l0"] = json::array();
+    for (int r = 0; r < g; ++r)
+        sd["rec.weight_hh_l0"].push_back (constantVector (hiddenSize, 0.0f));
+    auto bias = constantVector (g, 0.0f);
+    bias[0] = 20.0f;                   // input gate
+    bias[(size_t) hiddenSize] = -20.0f; // forget gate
+    bias[(size_t) (3 * hiddenSize)] = 20.0f; // output gate
+    sd["rec.bias_ih_l0"] = bias;
+    sd["rec.bias_hh_l0"] = constantVector (g, 0.0f);
+    auto weights = constantVector (hiddenSize, 0.0f);
+    weights[0] = 1.0f;
+    sd["lin.weight"] = json::array ({ weights });
+    sd["lin.bias"] = json::array ({ 0.0f });
+    return juce::String (documentFrom (hiddenSize, sd).dump());
+}
+
 /** Four different random networks, one per slot. */
 inline qv::AmpModelDocuments randomDocuments (unsigned seed = 1)
 {
@@ -93,6 +119,11 @@ inline qv::AmpModelDocuments randomDocuments (unsigned seed = 1)
 inline qv::AmpModelDocuments constantDocuments (float output)
 {
     return { constantModel (48, output), constantModel (32, output), constantModel (48, output), constantModel (32, output) };
+}
+
+inline qv::AmpModelDocuments conditionFollowingDocuments()
+{
+    return { conditionFollowingModel (48), conditionFollowingModel (32), conditionFollowingModel (48), conditionFollowingModel (32) };
 }
 
 /** A plucked-string-like test signal: decaying partials restarted every 0.25 s, plus a little noise. */

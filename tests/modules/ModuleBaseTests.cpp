@@ -188,6 +188,8 @@ TEST (SilenceFade, FadesOver4410SamplesAt44k1ThenResetsAndPassesTheInputUntilThe
     module.fadeOutFlag = &inputIsSilent;
     module.fadeOutTimeSeconds = 0.1;
     module.prepareToPlay (44100.0, 441);
+    Captured playing;
+    runBlocks (module, 1, 441, playing);
 
     inputIsSilent = true;
     Captured fade;
@@ -210,6 +212,29 @@ TEST (SilenceFade, FadesOver4410SamplesAt44k1ThenResetsAndPassesTheInputUntilThe
     runBlocks (module, 1, 441, resumed);
     for (float v : resumed.left)
         ASSERT_EQ (v, module.wetValue) << "no fade-in: full level from the first block";
+}
+
+TEST (SilenceFade, AModuleStartsPausedAsALongSilenceLeavesItAndTheFirstSoundWakesIt)
+{
+    // A prepared module plays nothing of its own on silence (here its constant, as a filter's cleared state may
+    // make something of silence), rather than fading that out; the first sound wakes it at full level.
+    std::atomic<bool> inputIsSilent { true };
+    ConstantModule module (EffectType::Insert);
+    module.fadeOutFlag = &inputIsSilent;
+    module.fadeOutTimeSeconds = 0.1;
+    module.prepareToPlay (48000.0, 480);
+
+    Captured silent;
+    runBlocks (module, 3, 480, silent);
+    EXPECT_EQ (module.processCalls, 0);
+    for (float v : silent.left)
+        ASSERT_EQ (v, inputValue);
+
+    inputIsSilent = false;
+    Captured woken;
+    runBlocks (module, 1, 480, woken);
+    for (float v : woken.left)
+        ASSERT_EQ (v, module.wetValue);
 }
 
 TEST (SilenceFade, WithoutAFadeTimeTheModuleStopsInTheSameBlockWithoutReset)
