@@ -378,12 +378,15 @@ struct UnidialAmpDSP<mode>::Impl
     }
 
     // The chain after the models as a long silence leaves it behind the model heard (at rest): resampler and
-    // high-pass rest on the level that model plays on silence, and no switch or offset is pending.
+    // high-pass rest on the level that model plays on silence, and no switch or offset is pending. The
+    // resampler's stream starts over, so that the next note meets the model rate at the same phase whatever
+    // the chain ran before (at 44.1 kHz a note's sound otherwise depended, by up to -77 dB, on how many
+    // samples had run since the last prepare).
     void restChain() noexcept
     {
         switchBlend.reset();
         const float level = engines[(size_t) currentEngine]->outputOnSilence (currentPerformance);
-        resampler.settleProcessedOn (level);
+        resampler.startOverOn (level);
         highPass.settleOn (level, 0);
     }
 

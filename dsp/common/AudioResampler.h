@@ -67,9 +67,9 @@ public:
     /** The down conversion alone: fills every sample of block from the internal-rate stream. */
     void processSamplesDown (juce::dsp::AudioBlock<float>& block);
 
-    /** The internal-rate side as after the processing step had put out `value` for long (see
-        tdsp::StreamResampler::settleProcessedOn); nothing with equal rates. */
-    void settleProcessedOn (float value) noexcept { resampler.settleProcessedOn (value); }
+    /** The stream as after silence in, and `value` out of the processing step, for long, starting over
+        (see tdsp::StreamResampler::startOverOn); nothing with equal rates. */
+    void startOverOn (float value) noexcept { resampler.startOverOn (value); }
 
     int getMaxOutputSamples() const noexcept { return resampler.getMaxOutputSamples(); }
     int getBlockSize() const noexcept { return resampler.getBlockSize(); }

@@ -401,6 +401,33 @@ TEST (AmpSilence, ANoteAfterSilenceSoundsTheSameWhateverWasPlayedBefore)
     EXPECT_EQ (afterLoud, afterAnotherSound);
 }
 
+TEST (AmpSilence, ANoteAfterSilenceIsTheSameHoweverManySamplesRanBeforeAtEveryRate)
+{
+    // The host rate meets the model rate at a phase that moves with every sample the chain runs (at 44.1 kHz it
+    // repeats every 147): coming to rest starts the conversion over, so the note after the silence does not
+    // depend on how long the sound before it was, nor on whether there was any.
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int block = 64, noteAt = (int) (0.3 * rate) / block * block;
+        std::vector<std::vector<float>> notes;
+        for (const int before : { 0, 1, 1001, (int) (0.1 * rate) })
+        {
+            DSP dsp (amptest::randomDocuments (5));
+            dsp.prepareToPlay (rate, block);
+            std::vector<float> x ((size_t) noteAt + (size_t) (0.2 * rate), 0.0f);
+            const auto played = amptest::guitarLikeSignal (rate, before);
+            std::copy (played.begin(), played.end(), x.begin());
+            const auto note = amptest::guitarLikeSignal (rate, (int) (0.2 * rate));
+            std::copy (note.begin(), note.end(), x.begin() + noteAt);
+            const auto y = runDsp (dsp, x, block);
+            notes.emplace_back (y.begin() + noteAt, y.end());
+        }
+        for (size_t k = 1; k < notes.size(); ++k)
+            EXPECT_EQ (notes[k], notes[0]) << k;
+    }
+}
+
 struct SilentSwitchCase
 {
     const char* name;

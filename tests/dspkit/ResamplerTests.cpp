@@ -243,22 +243,23 @@ TEST (StreamResampler, ProcessingStepSeesTheInternalRateStream)
     EXPECT_NEAR (right[100], -0.2f, 1.0e-5f);
 }
 
-TEST (StreamResampler, SettledOnAProcessedLevelPlaysItFromTheFirstSample)
+TEST (StreamResampler, StartedOverOnAProcessedLevelPlaysItFromTheFirstSample)
 {
     // A processing step that puts out a constant 0.25 whatever comes in (an amplifier model at rest on silence):
-    // settled on that level, the conversion back plays 0.25 from the first host sample on, converting up
-    // (the low-pass after the step rests on it too) and down; unsettled, it starts from the silence it holds.
+    // started over on that level, the conversion back plays 0.25 from the first host sample on, converting up
+    // (the low-pass after the step rests on it too) and down; from prepare alone, it starts from the silence it
+    // holds.
     for (const double hostRate : { 44100.0, 48000.0, 192000.0 })
     {
         SCOPED_TRACE (hostRate);
-        for (const bool settled : { false, true })
+        for (const bool startedOver : { false, true })
         {
             StreamResampler r;
             r.prepare (64, hostRate, 96000.0, 1);
             std::vector<float> block (64, 0.0f);
             float* channels[] = { block.data() };
-            if (settled)
-                r.settleProcessedOn (0.25f);
+            if (startedOver)
+                r.startOverOn (0.25f);
 
             float largestDifference = 0.0f;
             for (int b = 0; b < 8; ++b)
@@ -270,11 +271,52 @@ TEST (StreamResampler, SettledOnAProcessedLevelPlaysItFromTheFirstSample)
                 for (const float y : block)
                     largestDifference = std::max (largestDifference, std::abs (y - 0.25f));
             }
-            if (settled)
+            if (startedOver)
                 EXPECT_LT (largestDifference, 1.0e-6f);
             else
                 EXPECT_GT (largestDifference, 0.1f);
         }
+    }
+}
+
+TEST (StreamResampler, AStreamStartedOverConvertsWhatFollowsAsAFreshOneDoes)
+{
+    // Whatever ran before (here a burst of noise of a length that leaves the two rates at another phase, in
+    // blocks of another size), a stream started over converts the next signal sample for sample as a stream
+    // that was just prepared and started over on the same level.
+    const auto convert = [] (StreamResampler& r, std::vector<float> x, int blockSize)
+    {
+        for (size_t start = 0; start < x.size(); start += (size_t) blockSize)
+        {
+            const int n = (int) std::min ((size_t) blockSize, x.size() - start);
+            float* channels[] = { x.data() + start };
+            const int up = r.processUp (channels, 1, n);
+            for (int i = 0; i < up; ++i)
+                r.getUpsampledChannels()[0][i] = 0.5f * r.getUpsampledChannels()[0][i] + 0.25f;
+            r.processDown (channels, 1, n);
+        }
+        return x;
+    };
+
+    for (const double hostRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (hostRate);
+        std::vector<float> noise (1001), tone (4096);
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        for (auto& v : noise)
+            v = dist (rng);
+        for (size_t n = 0; n < tone.size(); ++n)
+            tone[n] = 0.3f * (float) std::sin (0.07 * (double) n);
+
+        StreamResampler fresh, used;
+        fresh.prepare (256, hostRate, 96000.0, 1);
+        used.prepare (256, hostRate, 96000.0, 1);
+        convert (used, noise, 77);
+
+        fresh.startOverOn (0.25f);
+        used.startOverOn (0.25f);
+        EXPECT_EQ (convert (used, tone, 256), convert (fresh, tone, 256));
     }
 }
 } // namespace

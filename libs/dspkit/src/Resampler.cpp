@@ -87,6 +87,16 @@ void ResampleBuffer::compact() noexcept
     writeIndex = historySize;
 }
 
+void ResampleBuffer::startOver (float value) noexcept
+{
+    writeIndex = historySize;
+    indexOffset = -historySize;
+
+    // Only the history is read before it is written again.
+    for (auto& ch : channels)
+        std::fill (ch.begin(), ch.begin() + std::min<int64_t> (historySize, (int64_t) ch.size()), value);
+}
+
 void ResampleBuffer::push_back (const float* const* data, size_t numChannels, size_t numSamples) noexcept
 {
     if (data == nullptr || numChannels == 0 || numSamples == 0 || channels.empty())
@@ -344,18 +354,19 @@ void StreamResampler::processDown (float* const* channels, int numChannelsIn, in
     rebasePositions();
 }
 
-void StreamResampler::settleProcessedOn (float value) noexcept
+void StreamResampler::startOverOn (float value) noexcept
 {
     if (isPassThrough())
         return;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto& stream = outputBuffer.channels[(size_t) ch];
-        std::fill (stream.begin(), stream.begin() + outputBuffer.writeIndex, value);
-        if (inputRate < outputRate)
+    inputBuffer.startOver (0.0f);
+    outputBuffer.startOver (value);
+    blockStartPosition = 0;
+    numUpsampledSamples = 0;
+
+    if (inputRate < outputRate)
+        for (int ch = 0; ch < numChannels; ++ch)
             lowPass.settleOn (value, ch);
-    }
 }
 
 void StreamResampler::rebasePositions() noexcept

@@ -38,6 +38,9 @@ struct ResampleBuffer
     /** Moves the last historySize samples before writeIndex to the front. */
     void compact() noexcept;
 
+    /** Back to where prepare left it: positions at their start, the history filled with `value`. */
+    void startOver (float value) noexcept;
+
     int64_t size() const noexcept { return channels.empty() ? 0 : (int64_t) channels[0].size(); }
 };
 
@@ -93,10 +96,12 @@ public:
     /** Fills numSamples host-rate samples of each channel from the internal-rate stream. */
     void processDown (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    /** The internal-rate side as after the caller's processing had put out `value` on every
-        channel for long: the history the down conversion reads holds it, and the low-pass that
-        follows the processing (when converting up) rests on it. The host-rate side is left alone. */
-    void settleProcessedOn (float value) noexcept;
+    /** The stream as after silence in, and `value` out of the caller's processing on every channel,
+        for long, starting over: positions as prepare leaves them, the host-rate history silent, the
+        history the down conversion reads holding `value` and the low-pass that follows the processing
+        (when converting up) resting on it. What follows converts the same way whatever came before,
+        at the same phase between the two rates. */
+    void startOverOn (float value) noexcept;
 
     float* const* getUpsampledChannels() noexcept { return upsampledChannels.data(); }
     int getNumUpsampledSamples() const noexcept { return numUpsampledSamples; }
