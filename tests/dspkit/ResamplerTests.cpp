@@ -279,6 +279,34 @@ TEST (StreamResampler, StartedOverOnAProcessedLevelPlaysItFromTheFirstSample)
     }
 }
 
+TEST (StreamResampler, TheBlockSizeDoesNotChangeTheConversion)
+{
+    // A tone at 5 kHz there and back through an identity step at 44.1 kHz (the rates meet at a phase that
+    // moves with every sample), in blocks of 32 and of 8,192: the positions deep in a long block keep the
+    // whole phase (in float they kept 10 bits of it, and the two differed by -70 dB re the tone).
+    const double rate = 44100.0;
+    std::vector<float> tone (8192 * 4);
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = 0.5f * (float) std::sin (2.0 * pi * 5000.0 * (double) n / rate);
+
+    std::vector<float> out[2];
+    int k = 0;
+    for (const int blockSize : { 32, 8192 })
+    {
+        StreamResampler r;
+        r.prepare (blockSize, rate, 96000.0, 1);
+        out[k] = tone;
+        for (size_t start = 0; start < tone.size(); start += (size_t) blockSize)
+            roundTrip (r, out[k].data() + start, blockSize);
+        ++k;
+    }
+
+    float largest = 0.0f;
+    for (size_t n = 0; n < tone.size(); ++n)
+        largest = std::max (largest, std::abs (out[0][n] - out[1][n]));
+    EXPECT_LT (largest, 0.5f * 1.0e-5f); // -100 dB re the tone
+}
+
 TEST (StreamResampler, AStreamStartedOverConvertsWhatFollowsAsAFreshOneDoes)
 {
     // Whatever ran before (here a burst of noise of a length that leaves the two rates at another phase, in

@@ -264,9 +264,10 @@ int StreamResampler::prepare (int newBlockSize, double newInputRate, double newO
 
 float StreamResampler::interpolate (const std::vector<float>& source, double position) const noexcept
 {
-    const float h = (float) position;
-    int i = (int) h;
-    const float fr = (h - (float) i) * (float) numPhases;
+    // The fraction is taken in double: a float keeps 10 bits of it 8,000 samples into a block, so the phase,
+    // and the sound, depended on where the host's blocks fell.
+    int i = (int) position;
+    const float fr = (float) ((position - (double) i) * numPhases);
     const int p = (int) fr;
     const float mu = fr - (float) p;
 
@@ -312,7 +313,7 @@ int StreamResampler::processUp (float* const* channels, int numChannelsIn, int n
     const int64_t room = outputBuffer.size() - outputBuffer.writeIndex;
 
     int64_t count = 0;
-    while ((int64_t) (int) (float) f < limit && count < room)
+    while ((int64_t) f < limit && count < room)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             outputBuffer.channels[(size_t) ch][(size_t) (outputBuffer.writeIndex + count)] = interpolate (inputBuffer.channels[(size_t) ch], f);
