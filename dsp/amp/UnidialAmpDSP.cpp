@@ -123,6 +123,7 @@ struct UnidialAmpDSP<mode>::Impl
         knobSmoother.setRampLength (knobRampSeconds);
 
         switchBuffer.assign ((size_t) maxModelBlockSize, 0.0f);
+        gateGains.assign ((size_t) maxBlockSize, 1.0f);
         switchBlend.prepare();
 
         for (auto& preEQ : preEQs)
@@ -225,14 +226,52 @@ struct UnidialAmpDSP<mode>::Impl
     {
         replaceNonFinite (x, n);
 
-        // 1. Silence gate: the models stay idle once the input has been silent for 5 ms, but for bringing the
-        //    model asked for to rest (see restInSilence).
-        if (levelDetector.processBlock (x, n) > silenceThreshold)
-            fadeGain.setCurrentAndTargetValue (1.0f);
-        else
-            closeGate();
+        // 1. Silence gate, decided at every sample from the input's level: the fade starts at the sample after
+        //    the one that took the level to the threshold (about 5 ms after the last sound), the models stay
+        //    idle from the end of the fade on (but for bringing the model asked for to rest, see restInSilence),
+        //    and the first sample above the threshold opens the gate at full gain. So the gate opens and closes
+        //    at the same sample however the host cuts the signal into blocks. (Decided once per block from the
+        //    level after its last sample, a block whose sound ended early enough faded from its first sample:
+        //    Ardour's last cycle of an export at a buffer of 8,192, 3,837 samples of sound and 4,355 of the
+        //    silence after the region, decayed from its start.) Stretches of the block that sound, fading or
+        //    not, run through the chain in one go; the idle ones give zeros.
+        int runStart = 0;
+        bool runIsIdle = false;
 
-        if (fadeGain.getTargetValue() == 0.0f && ! fadeGain.isSmoothing())
+        for (int i = 0; i < n; ++i)
+        {
+            if (levelDetector.processSample (x[i]) > silenceThreshold)
+                fadeGain.setCurrentAndTargetValue (1.0f);
+            else
+                closeGate();
+
+            const bool idleHere = fadeGain.getTargetValue() == 0.0f && ! fadeGain.isSmoothing();
+            if (! idleHere)
+                gateGains[(size_t) i] = fadeGain.isSmoothing() ? fadeGain.getNextValue() : 1.0f;
+
+            if (i == runStart)
+            {
+                runIsIdle = idleHere;
+            }
+            else if (idleHere != runIsIdle)
+            {
+                processRun (x, runStart, i, runIsIdle);
+                runStart = i;
+                runIsIdle = idleHere;
+            }
+        }
+
+        processRun (x, runStart, n, runIsIdle);
+    }
+
+    // Samples [start, end) of the block, all on one side of the gate.
+    void processRun (float* x, int start, int end, bool gateIdle) noexcept
+    {
+        const int n = end - start;
+        if (n <= 0)
+            return;
+
+        if (gateIdle)
         {
             if (! idle)
             {
@@ -240,9 +279,9 @@ struct UnidialAmpDSP<mode>::Impl
                 heardAtRest = false;
             }
 
-            // At most one model runs, on as many samples as this block would have given it.
+            // At most one model runs, on as many samples as this stretch would have given it.
             restInSilence ((int) std::ceil (n * modelSampleRate / hostSampleRate));
-            std::fill_n (x, n, 0.0f);
+            std::fill_n (x + start, n, 0.0f);
             return;
         }
 
@@ -254,6 +293,12 @@ struct UnidialAmpDSP<mode>::Impl
             restingFor = noRest;
         }
 
+        runChain (x + start, n, gateGains.data() + start);
+    }
+
+    // Input gain to output gain over samples the gate lets through, with the gate's gain for each.
+    void runChain (float* x, int n, const float* gains) noexcept
+    {
         tdsp::BufferView<float> view (x, n);
 
         // 2. Input gain.
@@ -273,9 +318,8 @@ struct UnidialAmpDSP<mode>::Impl
             highPass.process (x, n, 0);
 
         // 6. Gate fade.
-        if (fadeGain.isSmoothing())
-            for (int i = 0; i < n; ++i)
-                x[i] *= fadeGain.getNextValue();
+        for (int i = 0; i < n; ++i)
+            x[i] *= gains[i];
 
         // 7. Output gain.
         outputGain.setGainDecibels (outputGainDb.load (std::memory_order_relaxed));
@@ -485,6 +529,7 @@ struct UnidialAmpDSP<mode>::Impl
     tdsp::LevelDetector<float> levelDetector;
     tdsp::SmoothedValue<float> fadeGain { 0.0f };
     std::vector<float> switchBuffer;
+    std::vector<float> gateGains; // the gate's gain at each sample of the block being processed
 
     std::vector<qv::EngineTuple> engineTable;
     std::vector<ToneDialEngineBase*> engines;

@@ -76,6 +76,40 @@ TEST_P (AmpGate, FadesOutOverFiveMillisecondsThenOutputsExactSilence)
 
 INSTANTIATE_TEST_SUITE_P (Rates, AmpGate, ::testing::Values (44100.0, 48000.0, 96000.0));
 
+TEST_P (AmpGate, OpensAndClosesAtTheSameSampleWhateverTheBlockSize)
+{
+    // A note that starts inside a block and a sound that stops 3,837 samples into a block of 8,192, followed by
+    // silence: the last cycle of an export that Ardour runs at a buffer of 8,192. The gate is decided at every
+    // sample, so blocks of 8,192 give what blocks of 1,024, 64 or one sample give. (Decided from the level at
+    // each block's end, the long block faded its sound out from its first sample.)
+    const double rate = GetParam();
+    std::vector<float> x (8192 * 5, 0.0f);
+    const auto note = amptest::guitarLikeSignal (rate, 8192 * 3 + 3837 - 1000);
+    std::copy (note.begin(), note.end(), x.begin() + 1000);
+
+    const auto play = [&] (int blockSize)
+    {
+        DSP dsp (amptest::randomDocuments (9));
+        dsp.prepareToPlay (rate, blockSize);
+        return runDsp (dsp, x, blockSize);
+    };
+
+    const auto longBlocks = play (8192);
+    float peak = 0.0f;
+    for (const float v : longBlocks)
+        peak = std::max (peak, std::abs (v));
+    ASSERT_GT (peak, 0.01f);
+
+    for (const int blockSize : { 1024, 64, 1 })
+    {
+        const auto y = play (blockSize);
+        float largest = 0.0f;
+        for (size_t n = 0; n < y.size(); ++n)
+            largest = std::max (largest, std::abs (y[n] - longBlocks[n]));
+        EXPECT_LT (largest, 1.0e-5f * peak) << "blocks of " << blockSize; // -100 dB
+    }
+}
+
 TEST (AmpGate, ThresholdIsTwoToTheMinusTwentyThree)
 {
     DSP dsp (amptest::randomDocuments());
