@@ -198,6 +198,10 @@ private:
     void processPowerOff (juce::AudioBuffer<float>& buffer);
     // One block of at most the prepared size.
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // Finds where in the block the input turns silent or sounds again (see silenceEdges).
+    void findSilenceEdges (const juce::AudioBuffer<float>& input, int numSamples) noexcept;
+    // The graph over the block, stretch by stretch between the silence edges, each with its silence flag.
+    void processGraphBetweenSilenceEdges (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi, int numSamples);
     // The bodies of the host calls that change the graph; each runs where the message thread cannot run.
     void prepareExclusively (double sampleRate, int samplesPerBlock);
     void setStateExclusively (const void* data, int sizeInBytes);
@@ -224,6 +228,13 @@ private:
     // Set once a prepare at a usable rate completed, cleared by releaseResources; until then the audio thread
     // plays silence, whatever a host sends first.
     std::atomic<bool> processingPrepared { false };
+    // The input counts as silent from the sample that ends 5 ms of samples below the threshold until the next
+    // sample above it (audio thread; inputIsSilent tells the modules). silenceEdges lists the samples of the
+    // block being processed where that changes, in order; inputSilentAtStart is the state at its first sample.
+    static constexpr double silenceHoldSeconds = 0.005;
+    int silenceHold = 1, silentFor = 0, numSilenceEdges = 0;
+    bool inputSilent = true, inputSilentAtStart = true;
+    std::vector<int> silenceEdges;
     // The mono input mode the graph is wired for: what a saved state records with that wiring.
     bool wiredMono = true;
     // Set while the graph still renders an order built for module layouts that have since changed; the

@@ -154,6 +154,13 @@ void ToneDialProcessorBase::prepareExclusively (double sampleRate, int samplesPe
     monoGate.prepare (sampleRate, 1);
     stereoGate.prepare (sampleRate, (int) processSpec.numChannels);
 
+    // A run starts as after a long silence, as the modules that pause in it do.
+    silenceHold = juce::jmax (1, (int) std::round (silenceHoldSeconds * sampleRate));
+    silenceEdges.assign ((size_t) (2 * (samplesPerBlock / silenceHold + 2)), 0);
+    silentFor = silenceHold;
+    inputSilent = true;
+    inputIsSilent.store (true);
+
     inputMeter.prepare (processSpec);
     postGateMeter.prepare (processSpec);
     outputMeter.prepare (processSpec);
@@ -347,8 +354,12 @@ void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce
 
     juce::dsp::AudioBlock<float> workBlock (work.getArrayOfWritePointers(), (size_t) work.getNumChannels(), (size_t) n);
     inputMeter.analyseBlock (workBlock);
-    constexpr float silenceThreshold = 1.1920929e-7f;
-    inputIsSilent.store (inputMeter.getPeakLevel (0) < silenceThreshold && inputMeter.getPeakLevel (1) < silenceThreshold);
+    // Modules that pause in silence are told where in the block the input turns silent or sounds again, so
+    // that they fade out and wake at the same samples whatever the host's block size. (Told once per block
+    // that the whole block was silent, they began their fade up to a block after the sound stopped, and ran
+    // on silence before a note in its block: an export at a buffer of 8,192 differed from one at 1,024 by up
+    // to -63 dB re peak after each note.)
+    findSilenceEdges (work, n);
 
     if (gateEnableParam->load() > 0.5f)
     {
@@ -376,7 +387,7 @@ void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce
             cabProcessor->setSelectedImpulseResponse (requestedCab, false);
     }
 
-    processorGraph->graph.processBlock (work, midi);
+    processGraphBetweenSilenceEdges (work, midi, n);
 
     // A filter or line that went non-finite (a host's NaN input, or a setting no module may be given) would
     // keep the output so for as long as audio runs: the chain starts clean, and this block is silent.
@@ -410,6 +421,55 @@ void ToneDialProcessorBase::processPiece (juce::AudioBuffer<float>& buffer, juce
     // Standalone only: the recorder takes the output before the metronome's clicks are added.
     if (wrapperType == wrapperType_Standalone)
         qv::recordThenMixClicks (recorder, metronome, metronomeBuffer, buffer);
+}
+
+void ToneDialProcessorBase::findSilenceEdges (const juce::AudioBuffer<float>& input, int numSamples) noexcept
+{
+    constexpr float silenceThreshold = 1.1920929e-7f;
+    const float* channels[2] = { input.getReadPointer (0), input.getReadPointer (input.getNumChannels() > 1 ? 1 : 0) };
+    inputSilentAtStart = inputSilent;
+    numSilenceEdges = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (std::abs (channels[0][i]) >= silenceThreshold || std::abs (channels[1][i]) >= silenceThreshold)
+            silentFor = 0;
+        else if (silentFor < silenceHold)
+            ++silentFor;
+
+        const bool silentHere = silentFor >= silenceHold;
+        if (silentHere != inputSilent && numSilenceEdges < (int) silenceEdges.size())
+        {
+            silenceEdges[(size_t) numSilenceEdges++] = i;
+            inputSilent = silentHere;
+        }
+    }
+}
+
+void ToneDialProcessorBase::processGraphBetweenSilenceEdges (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi, int numSamples)
+{
+    // The graph passes the MIDI on in the first stretch and leaves the buffer empty for the others.
+    auto* const* channels = work.getArrayOfWritePointers();
+    bool silent = inputSilentAtStart;
+
+    for (int edge = 0, start = 0; start < numSamples; ++edge, silent = ! silent)
+    {
+        const int end = edge < numSilenceEdges ? silenceEdges[(size_t) edge] : numSamples;
+        if (end <= start)
+            continue;
+
+        inputIsSilent.store (silent);
+        if (end - start == numSamples)
+        {
+            processorGraph->graph.processBlock (work, midi);
+        }
+        else
+        {
+            juce::AudioBuffer<float> stretch (channels, work.getNumChannels(), start, end - start);
+            processorGraph->graph.processBlock (stretch, midi);
+        }
+        start = end;
+    }
 }
 
 void ToneDialProcessorBase::crossFadeBuffers (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet, bool fadeToOff)
