@@ -10,14 +10,6 @@ io.stdout:setvbuf ("no")
 dofile (debug.getinfo (1, "S").source:sub (2):match ("(.*/)") .. "session-common.lua")
 start_dummy_backend ("Pink Noise")
 
-local function parameterIndex (insert, label)
-	local plugin = insert:plugin (0)
-	for i = 0, plugin:parameter_count () - 1 do
-		if plugin:parameter_is_control (i) and plugin:parameter_label (i) == label then return i end
-	end
-	fail ("no parameter " .. label)
-end
-
 local guitar, recorder
 if mode == "create" then
 	if not create_session (folder, name, 48000) then fail ("no session") end
@@ -41,7 +33,7 @@ if mode == "create" then
 	if not guitar:add_processor_by_index (plugin, 0, nil, true) then fail ("the plug-in was not added") end
 	local insert = plugin:to_insert ()
 	for label, value in pairs ({ ["Delay On"] = 0, ["Reverb On"] = 0, ["Pan"] = 0.3 }) do
-		ARDOUR.LuaAPI.set_plugin_insert_param (insert, parameterIndex (insert, label), value)
+		ARDOUR.LuaAPI.set_plugin_insert_param (insert, parameter_index (insert, label), value)
 	end
 	-- The plug-in takes the values in its next blocks, before its state is saved.
 	ARDOUR.LuaAPI.wait_for_process_callback (8, 10)
@@ -58,6 +50,6 @@ end
 local insert = guitar:nth_plugin (0):to_insert ()
 if insert:isnil () then fail ("the guitar track has no plug-in") end
 print ("PLUGIN_IO in=" .. insert:input_streams ():n_audio () .. " out=" .. insert:output_streams ():n_audio ())
-print ("PAN " .. ARDOUR.LuaAPI.get_plugin_insert_param (insert, parameterIndex (insert, "Pan"), false))
+print ("PAN " .. ARDOUR.LuaAPI.get_plugin_insert_param (insert, parameter_index (insert, "Pan"), false))
 record_take (recorder, 2)
 close_session ()

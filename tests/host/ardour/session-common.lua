@@ -7,12 +7,22 @@ function fail (message)
 	os.exit (1)
 end
 
--- Starts the Dummy backend at 48 kHz with the named input signal.
-function start_dummy_backend (device)
+-- Starts the Dummy backend at 48 kHz with the named input signal, and the buffer size given (or its own).
+function start_dummy_backend (device, bufferSize)
 	local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 	assert (backend, "no Dummy backend")
 	backend:set_device_name (device)
 	backend:set_sample_rate (48000)
+	if bufferSize then backend:set_buffer_size (bufferSize) end
+end
+
+-- The index of the plug-in's control parameter with that label, as Ardour lists them.
+function parameter_index (insert, label)
+	local plugin = insert:plugin (0)
+	for i = 0, plugin:parameter_count () - 1 do
+		if plugin:parameter_is_control (i) and plugin:parameter_label (i) == label then return i end
+	end
+	fail ("no parameter " .. label)
 end
 
 -- Waits, without a fixed time, for what the engine's threads do: on a busy machine rolling, recording and
