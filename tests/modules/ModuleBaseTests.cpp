@@ -32,6 +32,32 @@ void runBlocks (ConstantModule& module, int numBlocks, int blockSize, Captured& 
     }
 }
 
+// Points the module's silence flag at `inputIsSilent`, gives it the fade-out time and prepares it.
+void prepareWithSilenceFlag (ConstantModule& module, std::atomic<bool>& inputIsSilent, double fadeOutSeconds, double rate, int blockSize)
+{
+    module.fadeOutFlag = &inputIsSilent;
+    module.fadeOutTimeSeconds = fadeOutSeconds;
+    module.prepareToPlay (rate, blockSize);
+}
+
+// While the flag says silence the module does not run and passes its input on; the first block with sound wakes
+// it at full level, without a fade-in.
+void expectPausedThenWokenAtFullLevel (ConstantModule& module, std::atomic<bool>& inputIsSilent, int blockSize)
+{
+    const int processCalls = module.processCalls;
+    Captured paused;
+    runBlocks (module, 2, blockSize, paused);
+    EXPECT_EQ (module.processCalls, processCalls);
+    for (float v : paused.left)
+        ASSERT_EQ (v, inputValue);
+
+    inputIsSilent = false;
+    Captured resumed;
+    runBlocks (module, 1, blockSize, resumed);
+    for (float v : resumed.left)
+        ASSERT_EQ (v, module.wetValue) << "no fade-in: full level from the first block";
+}
+
 float maxStep (const std::vector<float>& v)
 {
     float step = 0.0f;
@@ -185,9 +211,7 @@ TEST (SilenceFade, FadesOver4410SamplesAt44k1ThenResetsAndPassesTheInputUntilThe
 {
     std::atomic<bool> inputIsSilent { false };
     ConstantModule module (EffectType::Insert);
-    module.fadeOutFlag = &inputIsSilent;
-    module.fadeOutTimeSeconds = 0.1;
-    module.prepareToPlay (44100.0, 441);
+    prepareWithSilenceFlag (module, inputIsSilent, 0.1, 44100.0, 441);
     Captured playing;
     runBlocks (module, 1, 441, playing);
 
@@ -200,18 +224,7 @@ TEST (SilenceFade, FadesOver4410SamplesAt44k1ThenResetsAndPassesTheInputUntilThe
     EXPECT_NEAR (fade.left.back(), 0.0f, 1.0e-6f);
     EXPECT_EQ (module.resetCalls, 1);
 
-    const int processCalls = module.processCalls;
-    Captured paused;
-    runBlocks (module, 2, 441, paused);
-    EXPECT_EQ (module.processCalls, processCalls);
-    for (float v : paused.left)
-        ASSERT_EQ (v, inputValue);
-
-    inputIsSilent = false;
-    Captured resumed;
-    runBlocks (module, 1, 441, resumed);
-    for (float v : resumed.left)
-        ASSERT_EQ (v, module.wetValue) << "no fade-in: full level from the first block";
+    expectPausedThenWokenAtFullLevel (module, inputIsSilent, 441);
 }
 
 TEST (SilenceFade, AModuleStartsPausedAsALongSilenceLeavesItAndTheFirstSoundWakesIt)
@@ -220,29 +233,17 @@ TEST (SilenceFade, AModuleStartsPausedAsALongSilenceLeavesItAndTheFirstSoundWake
     // make something of silence), rather than fading that out; the first sound wakes it at full level.
     std::atomic<bool> inputIsSilent { true };
     ConstantModule module (EffectType::Insert);
-    module.fadeOutFlag = &inputIsSilent;
-    module.fadeOutTimeSeconds = 0.1;
-    module.prepareToPlay (48000.0, 480);
+    prepareWithSilenceFlag (module, inputIsSilent, 0.1, 48000.0, 480);
 
-    Captured silent;
-    runBlocks (module, 3, 480, silent);
-    EXPECT_EQ (module.processCalls, 0);
-    for (float v : silent.left)
-        ASSERT_EQ (v, inputValue);
-
-    inputIsSilent = false;
-    Captured woken;
-    runBlocks (module, 1, 480, woken);
-    for (float v : woken.left)
-        ASSERT_EQ (v, module.wetValue);
+    expectPausedThenWokenAtFullLevel (module, inputIsSilent, 480);
+    EXPECT_EQ (module.processCalls, 1);
 }
 
 TEST (SilenceFade, WithoutAFadeTimeTheModuleStopsInTheSameBlockWithoutReset)
 {
     std::atomic<bool> inputIsSilent { true };
     ConstantModule module (EffectType::Parallel);
-    module.fadeOutFlag = &inputIsSilent;
-    module.prepareToPlay (44100.0, 64);
+    prepareWithSilenceFlag (module, inputIsSilent, 0.0, 44100.0, 64);
 
     Captured run;
     runBlocks (module, 2, 64, run);

@@ -4,6 +4,7 @@
 // the amplifier's gate once faded from the block's start), and notes with digital silence between them (whose
 // tails the cabinet's pause in silence once cut where the host's blocks fell). The plug-in is used as it starts,
 // delay and reverb on.
+#include "PlayThrough.h"
 #include "ProcessorTestHelpers.h"
 
 #include <cstdio>
@@ -55,17 +56,7 @@ std::vector<float> makeSignal (Signal signal, double rate)
 std::vector<float> render (const std::vector<float>& input, double rate, int blockSize)
 {
     auto processor = makeProcessor (2, 2, rate, blockSize);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> out;
-    for (int start = 0; start < (int) input.size(); start += blockSize)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input.data() + start, blockSize);
-        processor->processBlock (block, midi);
-        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
-    }
-    return out;
+    return play (*processor, input, blockSize).out[0];
 }
 
 struct Row

@@ -3,7 +3,7 @@
 // sample as it does after a long silence. Silence goes through the plug-in as it starts, delay and reverb on, so
 // that whatever the chain made of it would also ring on in their repeats and tail; notes are compared with both
 // off, whose modulation makes a note's sound depend on when it is played.
-#include "AllocationCounter.h"
+#include "PlayThrough.h"
 #include "ProcessorTestHelpers.h"
 
 #include <cstdio>
@@ -27,35 +27,6 @@ void addPluck (std::vector<float>& x, double rate, int from)
                 sample += std::sin (juce::MathConstants<double>::twoPi * f * harmonic * t) / (harmonic * 3.0);
         x[(size_t) (from + i)] += (float) (0.3 * sample * std::exp (-t * 5.0) * std::min (1.0, t * rate / 32.0));
     }
-}
-
-struct Played
-{
-    std::vector<float> out[2];
-    long heapCalls = 0;
-};
-
-// Plays the input on both channels in blocks of the prepared size.
-Played play (ToneDialProcessor& processor, const std::vector<float>& input, int blockSize)
-{
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    Played played;
-    for (int start = 0; start < (int) input.size(); start += blockSize)
-    {
-        const int n = std::min (blockSize, (int) input.size() - start);
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
-        for (int ch = 0; ch < 2; ++ch)
-            view.copyFrom (ch, 0, input.data() + start, n);
-        {
-            allocations::ScopedCount count;
-            processor.processBlock (view, midi);
-            played.heapCalls += count.count();
-        }
-        for (int ch = 0; ch < 2; ++ch)
-            played.out[ch].insert (played.out[ch].end(), view.getReadPointer (ch), view.getReadPointer (ch) + n);
-    }
-    return played;
 }
 
 // Delay and reverb off before the processor is prepared, so that it starts with them off rather than crossfading

@@ -8,7 +8,7 @@
 // setting throughout (the reference). The input is plucked notes with digital silence between them, delay and
 // reverb off (their repeats and tail of the old sound rightly go on). The bound is -90 dB of the reference's
 // peak, at every sample from the first note after the switch on.
-#include "AllocationCounter.h"
+#include "PlayThrough.h"
 #include "ProcessorTestHelpers.h"
 
 #include <cstdio>
@@ -33,37 +33,6 @@ void addPlucks (std::vector<float>& x, double rate, int from, int count)
                 sample += std::sin (juce::MathConstants<double>::twoPi * f * harmonic * t) / (harmonic * 3.0);
         x[(size_t) (from + i)] = (float) (0.3 * sample * std::exp (-sinceLast * 5.0) * std::min (1.0, sinceLast * rate / 32.0));
     }
-}
-
-struct Played
-{
-    std::vector<float> out[2];
-    long heapCalls = 0;
-};
-
-// Plays the input (on both channels) through the processor in blocks; `beforeBlock` sees each block's first sample.
-Played play (ToneDialProcessor& processor, const std::vector<float>& input, int blockSize,
-             const std::function<void (int)>& beforeBlock)
-{
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    Played played;
-    for (int start = 0; start < (int) input.size(); start += blockSize)
-    {
-        const int n = std::min (blockSize, (int) input.size() - start);
-        beforeBlock (start);
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
-        for (int ch = 0; ch < 2; ++ch)
-            view.copyFrom (ch, 0, input.data() + start, n);
-        {
-            allocations::ScopedCount count;
-            processor.processBlock (view, midi);
-            played.heapCalls += count.count();
-        }
-        for (int ch = 0; ch < 2; ++ch)
-            played.out[ch].insert (played.out[ch].end(), view.getReadPointer (ch), view.getReadPointer (ch) + n);
-    }
-    return played;
 }
 
 std::unique_ptr<ToneDialProcessor> dryProcessor (double rate, int blockSize)

@@ -13,46 +13,10 @@ last_cycle=3840
 . "$here/ardour-env.sh"
 ardour_prepare "$1"
 
-# A 32-bit float WAV at the session's rate, without normalising or trimming; the name is the session's.
+# The export preset the session script asks for: a 32-bit float WAV at the session's rate, without normalising or
+# trimming.
 mkdir -p "$HOME/.config/ardour7/export"
-cat >"$HOME/.config/ardour7/export/tonedial-float.format" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="Tonedial float WAV" id="0b4a2e0c-2222-4c6e-9a3e-6f0c0ad0e002" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
-  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
-  <SampleRate rate="1"/>
-  <SRCQuality quality="SRC_SincBest"/>
-  <EncodingOptions>
-    <Option name="sample-format" value="SF_Float"/>
-    <Option name="dithering" value="D_None"/>
-    <Option name="tag-metadata" value="false"/>
-    <Option name="tag-support" value="false"/>
-    <Option name="broadcast-info" value="false"/>
-  </EncodingOptions>
-  <Processing>
-    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
-    <Silence>
-      <Start><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></Start>
-      <End><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></End>
-    </Silence>
-  </Processing>
-</ExportFormatSpecification>
-EOF
-cat >"$HOME/.config/ardour7/export/tonedial-float.preset" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="0b4a2e0c-1111-4c6e-9a3e-6f0c0ad0e001" name="Tonedial float WAV">
-  <ExportFormat id="0b4a2e0c-2222-4c6e-9a3e-6f0c0ad0e002"/>
-  <ExportFilename>
-    <Folder relative="false" path=""/>
-    <Field name="label" enabled="true"/>
-    <Field name="session" enabled="false"/>
-    <Field name="snapshot" enabled="false"/>
-    <Field name="timespan" enabled="false"/>
-    <Field name="revision" enabled="false"/>
-    <Field name="time" enabled="false" value="T_None"/>
-    <Field name="date" enabled="false" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-EOF
+cp "$here/export/tonedial-float.format" "$here/export/tonedial-float.preset" "$HOME/.config/ardour7/export/"
 
 session="$scratch/session"
 log="$scratch/create.log"
