@@ -279,6 +279,24 @@ TEST (StreamResampler, StartedOverOnAProcessedLevelPlaysItFromTheFirstSample)
     }
 }
 
+TEST (StreamResampler, EveryPositionMeetsTheKernelInsideItsTable)
+{
+    // Positions just under a whole sample, far into a long block, are where a fraction rounded to float reached
+    // row numPhases, whose next row lies past the table (read on the audio thread, garbage in the output).
+    const double positions[] = { 0.0, 0.5, 3.0 - 1.0e-12, std::nextafter (8000.0, 0.0), std::nextafter (1.0e6, 0.0),
+                                 std::nextafter (123456789.0, 0.0), 12345.03125, 7.0 + 31.5 / 32.0 };
+    for (const double position : positions)
+    {
+        SCOPED_TRACE (position);
+        const auto point = StreamResampler::kernelPointAt (position);
+        EXPECT_GE (point.row, 0);
+        EXPECT_LT (point.row, StreamResampler::numPhases);
+        EXPECT_GE (point.mu, 0.0f);
+        EXPECT_LE (point.mu, 1.0f);
+        EXPECT_NEAR ((double) point.sample + (point.row + (double) point.mu) / StreamResampler::numPhases, position, 1.0e-7);
+    }
+}
+
 TEST (StreamResampler, TheBlockSizeDoesNotChangeTheConversion)
 {
     // A tone at 5 kHz there and back through an identity step at 44.1 kHz (the rates meet at a phase that

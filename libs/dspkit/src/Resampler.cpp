@@ -262,20 +262,28 @@ int StreamResampler::prepare (int newBlockSize, double newInputRate, double newO
     return maxOutputSamples;
 }
 
+StreamResampler::KernelPoint StreamResampler::kernelPointAt (double position) noexcept
+{
+    // In double throughout: a float keeps 10 bits of the fraction 8,000 samples into a block, so the phase, and
+    // the sound, depended on where the host's blocks fell. The fraction is exact in double and below 1, so the
+    // row stays below numPhases; rounded to float first, a position just under a whole sample gave row
+    // numPhases, whose next row lies past the table.
+    const double whole = std::floor (position);
+    const double fraction = (position - whole) * numPhases;
+    const int row = std::clamp ((int) fraction, 0, numPhases - 1);
+    return { (int64_t) whole, row, (float) (fraction - (double) row) };
+}
+
 float StreamResampler::interpolate (const std::vector<float>& source, double position) const noexcept
 {
-    // The fraction is taken in double: a float keeps 10 bits of it 8,000 samples into a block, so the phase,
-    // and the sound, depended on where the host's blocks fell.
-    int i = (int) position;
-    const float fr = (float) ((position - (double) i) * numPhases);
-    const int p = (int) fr;
-    const float mu = fr - (float) p;
+    const auto point = kernelPointAt (position);
 
     // Positions always leave room for all eight taps; the clamp only guards the memory.
-    i = std::clamp (i, numTaps / 2 - 1, (int) source.size() - numTaps / 2 - 1);
+    const auto i = (int) std::clamp<int64_t> (point.sample, numTaps / 2 - 1, (int64_t) source.size() - numTaps / 2 - 1);
+    const float mu = point.mu;
 
     const float* s = source.data() + i - (numTaps / 2 - 1);
-    const float* r0 = sincTable.data() + p * numTaps;
+    const float* r0 = sincTable.data() + point.row * numTaps;
     const float* r1 = r0 + numTaps;
 
     float a = 0.0f, b = 0.0f;

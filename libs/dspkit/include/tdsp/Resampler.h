@@ -103,6 +103,17 @@ public:
         at the same phase between the two rates. */
     void startOverOn (float value) noexcept;
 
+    /** Where the kernel meets a stream position: the sample at or before it, the kernel table's row
+        below the fraction (0 to numPhases - 1, so that the row after it is still in the table) and how
+        far the fraction lies from that row to the next, in [0, 1). */
+    struct KernelPoint
+    {
+        int64_t sample;
+        int row;
+        float mu;
+    };
+    static KernelPoint kernelPointAt (double position) noexcept;
+
     float* const* getUpsampledChannels() noexcept { return upsampledChannels.data(); }
     int getNumUpsampledSamples() const noexcept { return numUpsampledSamples; }
 
