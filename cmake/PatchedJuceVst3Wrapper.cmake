@@ -481,8 +481,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/PatchedJuceVst3RunLoop.cmake)
 # Timestamps are kept, so unchanged files are not copied again; the patched file is written only when its
 # patched text changes.
 file(COPY "${_tonedial_client_src}" DESTINATION "${CMAKE_BINARY_DIR}/juce_patched"
-    PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE)
+    PATTERN "juce_VST3_Wrapper.cpp" EXCLUDE
+    PATTERN "juce_LinuxMessageThread.h" EXCLUDE)
 tonedial_write_patched_juce_source("${_tonedial_wrapper_text}" "${_tonedial_client_copy}/${_tonedial_wrapper_file}")
+tonedial_write_patched_juce_source("${_tonedial_message_thread_text}" "${_tonedial_client_copy}/${_tonedial_message_thread_file}")
 
 tonedial_compile_juce_module_from_copy(juce_audio_plugin_client_VST3 "${_tonedial_client_src}" "${_tonedial_client_copy}")
 

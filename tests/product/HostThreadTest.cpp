@@ -3,6 +3,7 @@
 #include "modules/QV_core/processor/WakeUpWatch.h"
 
 #include <thread>
+#include "common/HangWatch.h"
 #include "common/WaitFor.h"
 
 using namespace producttest;
@@ -118,6 +119,34 @@ TEST (HostThread, ExceptionsFromTheMessageThreadReachTheCaller)
         EXPECT_THROW (qv::callOnMessageThread ([] { throw std::runtime_error ("refused"); }), std::runtime_error);
         EXPECT_TRUE (qv::callOnMessageThread ([] {}));
     });
+}
+
+// The message thread (this one) waits for a thread that waits for it, turning nothing, as a host does that joins
+// a thread of its own tearing the plug-in down while its own thread runs the plug-in's messages. The call is
+// taken back and runs on its caller, once; its message, when this thread turns the loop again, runs nothing.
+TEST (HostThread, ACallTheMessageThreadNeverStartsRunsOnItsCallerOnce)
+{
+    std::atomic<int> runs { 0 };
+    std::thread::id ranOn;
+    const std::function<void()> counted = [&] {
+        ++runs;
+        ranOn = std::this_thread::get_id();
+    };
+
+    bool onMessageThread = true;
+    std::thread::id callerId;
+    {
+        const tessiktest::HangWatch watch ("a call the message thread never starts", std::chrono::seconds (300));
+        std::thread caller ([&] { onMessageThread = qv::callOnMessageThread (counted); });
+        callerId = caller.get_id();
+        caller.join();
+    }
+    EXPECT_FALSE (onMessageThread);
+    EXPECT_EQ (runs.load(), 1);
+    EXPECT_EQ (ranOn, callerId);
+
+    testwait::pumpAndDrain (20);
+    EXPECT_EQ (runs.load(), 1) << "the message of a call taken back ran it again";
 }
 
 namespace

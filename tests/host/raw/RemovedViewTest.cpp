@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -276,3 +277,111 @@ TEST (HostThreadAfterViewRemoved, TeardownReturnsWhileTheHostsThreadWaitsForIt)
         });
     }
 }
+
+//==============================================================================
+// The view stays attached in the host's window, so the host's thread that turns the run loop is the plug-in's
+// message thread. That thread then waits for a thread of its own (joins it), turning nothing, while that thread
+// deactivates, activates or restores the plug-in, or tears it down: each waits for the message thread, which
+// waits for it. Each returns all the same and the join ends; a restore leaves the state restored. Afterwards the
+// host's thread turns its loop again: the editor of a plug-in still there answers a drag of its pan knob with an
+// edit, and the view of one torn down is removed and released.
+namespace
+{
+enum class Blocked
+{
+    deactivate,
+    activate,
+    restore,
+    teardown
+};
+
+std::string nameOf (Blocked call)
+{
+    return call == Blocked::deactivate ? "Deactivate"
+         : call == Blocked::activate   ? "Activate"
+         : call == Blocked::restore    ? "Restore"
+                                       : "Teardown";
+}
+
+class HostThreadJoinsItsOwnWithViewAttached : public testing::TestWithParam<Blocked>
+{
+};
+
+// A drag of the pan knob, which sits below the middle of the window's bottom edge in "Mono to Stereo", until the
+// edit it begins has ended: whether it did.
+bool dragPanKnob (rawhost::EditorHost& editor, rawhost::ComponentHandler& handler)
+{
+    handler.clear();
+    const auto x = (int) std::lround (0.51 * editor.width), y = (int) std::lround (0.9545 * editor.height);
+    editor.dragUp (x, y, 60, [&] { return ! handler.edits().empty(); });
+    return editor.pumpUntil ([&] {
+        const auto edits = handler.edits();
+        return ! edits.empty() && edits.back().kind == rawhost::ComponentHandler::Call::end;
+    });
+}
+} // namespace
+
+TEST_P (HostThreadJoinsItsOwnWithViewAttached, CallReturnsAndTheEditorGoesOn)
+{
+    ASSERT_TRUE (rawhost::productBundle().isLoaded()) << rawhost::productBundle().error();
+    const auto call = GetParam();
+    rawhost::EditorHost editor;
+    if (! editor.hasDisplay())
+        GTEST_SKIP() << "no X display to open the editor on";
+
+    Instance instance;
+    ASSERT_NE (instance.plugin, nullptr);
+    auto& plugin = *instance.plugin;
+    if (call == Blocked::activate)
+        plugin.stop();
+
+    // The restore brings back the project saved at the start, which differs from the plug-in's state by then.
+    const auto pan = (Vst::ParamID) plugin.parameterIdOf (u"Pan");
+    ASSERT_EQ (plugin.controller->setParamNormalized (pan, 0.3), kResultOk);
+    ASSERT_NE (plugin.state(), instance.project) << "the pan moved, but the state stayed the same";
+
+    ASSERT_TRUE (showEditor (editor, plugin)) << "the editor never showed";
+    ASSERT_GT (editor.descriptorsWatched(), 0u) << "the host's run loop does not run the plug-in's messages";
+
+    tresult result = kInternalError;
+    callFromHostThreadWhileWaitingForIt (nameOf (call) + " with the view attached", [&] {
+        if (call == Blocked::deactivate)
+        {
+            plugin.processor->setProcessing (false);
+            result = plugin.component->setActive (false);
+        }
+        else if (call == Blocked::activate)
+        {
+            result = plugin.activate() ? kResultOk : kResultFalse;
+        }
+        else if (call == Blocked::restore)
+        {
+            result = plugin.setState (instance.project);
+        }
+        else
+        {
+            instance.plugin.reset();
+            result = kResultOk;
+        }
+    });
+    EXPECT_TRUE (result == kResultOk || result == kResultTrue) << nameOf (call) << " answered " << result;
+
+    if (call == Blocked::teardown)
+    {
+        editor.pumpFor (std::chrono::milliseconds (200));
+        editor.close();
+        return;
+    }
+
+    if (call == Blocked::restore)
+        EXPECT_EQ (plugin.state(), instance.project) << "the restore did not leave the state it was handed";
+
+    EXPECT_NE (editor.pluginWindow(), 0u) << "the editor left the host's window";
+    EXPECT_TRUE (dragPanKnob (editor, instance.handler)) << "the editor did not answer a drag:\n"
+                                                         << rawhost::describe (instance.handler.edits());
+    editor.close();
+}
+
+INSTANTIATE_TEST_SUITE_P (RawHost, HostThreadJoinsItsOwnWithViewAttached,
+                          testing::Values (Blocked::deactivate, Blocked::activate, Blocked::restore, Blocked::teardown),
+                          [] (const auto& info) { return nameOf (info.param); });
