@@ -1,4 +1,5 @@
 #include "ProcessorTestHelpers.h"
+#include "modules/QV_core/processor/MessageDispatch.h"
 #include "modules/QV_core/processor/MessageThreadCall.h"
 #include "modules/QV_core/processor/WakeUpWatch.h"
 
@@ -124,8 +125,20 @@ TEST (HostThread, ExceptionsFromTheMessageThreadReachTheCaller)
 // The message thread (this one) waits for a thread that waits for it, turning nothing, as a host does that joins
 // a thread of its own tearing the plug-in down while its own thread runs the plug-in's messages. The call is
 // taken back and runs on its caller, once; its message, when this thread turns the loop again, runs nothing.
+namespace
+{
+// The plug-in as the VST3 makes it, for as long as it lives, and what it was made as before.
+struct LoadedAs
+{
+    explicit LoadedAs (juce::AudioProcessor::WrapperType type) { juce::PluginHostType::jucePlugInClientCurrentWrapperType = type; }
+    ~LoadedAs() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = before; }
+    const juce::AudioProcessor::WrapperType before = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+};
+} // namespace
+
 TEST (HostThread, ACallTheMessageThreadNeverStartsRunsOnItsCallerOnce)
 {
+    const LoadedAs vst3 (juce::AudioProcessor::wrapperType_VST3);
     std::atomic<int> runs { 0 };
     std::thread::id ranOn;
     const std::function<void()> counted = [&] {
@@ -147,6 +160,33 @@ TEST (HostThread, ACallTheMessageThreadNeverStartsRunsOnItsCallerOnce)
 
     testwait::pumpAndDrain (20);
     EXPECT_EQ (runs.load(), 1) << "the message of a call taken back ran it again";
+}
+
+// In the app, a message that keeps JUCE's loop busy past the bound (a save to a frozen disk, say) holds a
+// thread's call back until it ends: the call then runs on the message thread, never beside that message.
+TEST (HostThread, AnAppsCallWaitsForItsLoopHoweverLongAMessageKeepsIt)
+{
+    const LoadedAs app (juce::AudioProcessor::wrapperType_Standalone);
+    std::atomic<bool> running { false }, returned { false };
+    std::thread::id ranOn;
+    bool onMessageThread = false;
+
+    std::thread caller ([&] {
+        onMessageThread = qv::callOnMessageThread ([&] {
+            running = true;
+            ranOn = std::this_thread::get_id();
+        });
+        returned = true;
+    });
+
+    // This thread is the message thread, busy past the bound with the caller waiting on it.
+    std::this_thread::sleep_for (qv::messageThreadBound + std::chrono::seconds (2));
+    EXPECT_FALSE (running.load()) << "the call ran beside the message that kept the loop busy";
+
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return returned.load(); }, 60000));
+    caller.join();
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_EQ (ranOn, std::this_thread::get_id());
 }
 
 namespace

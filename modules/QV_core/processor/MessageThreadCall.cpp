@@ -106,6 +106,12 @@ bool callOnMessageThread (const std::function<void()>& function)
         return false;
     }
 
+    // Only the VST3's patched wrapper holds the dispatch around every dispatch of the messages. An app's loop is
+    // JUCE's own, which no host holds up: a call waits for it however long a message keeps it busy (a save to a
+    // slow disk, say), rather than run beside that message.
+    if (juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_VST3)
+        return finishedOnMessageThread (*call);
+
     const auto bound = std::chrono::steady_clock::now() + (unreachedMessages().load() > 0 ? std::chrono::seconds (0) : messageThreadBound);
     for (;;)
     {

@@ -13,7 +13,7 @@ namespace qv
 // turns the run loop of a window where a view of the plug-in is attached, and while no view is in such a loop
 // the plug-in's own thread (cmake/PatchedJuceVst3RunLoop.cmake). Once the message loop takes no more messages
 // (it is shutting down) the function runs here at once, since nothing runs there any more.
-// No wait lasts for ever. A host may hold up the thread that turns its run loop while a view is attached there,
+// In the VST3, no wait lasts for ever. A host may hold up the thread that turns its run loop while a view is attached there,
 // joining the calling thread, say (one that tears the plug-in down, activates it or restores its state): that
 // thread would wait for the caller and the caller for it. A call the message thread has not started within
 // 5 s is taken back: it runs on the caller as soon as no dispatch of the plug-in's messages is in progress,
@@ -25,8 +25,9 @@ namespace qv
 // wrapper's own waits for the message thread (the message manager's lock, which it takes tearing the plug-in
 // down) end the same way after 5 s (MessageManagerLockOrDispatch), so a teardown that host joins returns too.
 // What the dispatch cannot keep apart from a call taken back: a host's calls into the plug-in on its own
-// thread outside its run loop (an edit of a parameter, a view being resized) while the caller runs it, and, in
-// an app, a message of JUCE's own loop that has kept it busy for 5 s (that loop does not take the dispatch).
+// thread outside its run loop (an edit of a parameter, a view being resized) while the caller runs it. In an app
+// JUCE's own loop runs the messages, which does not take the dispatch and which no host holds up: there a call
+// waits for the loop however long a message keeps it busy, rather than run beside it.
 // Returns true when the function ran on the message thread, where synchronous graph updates take effect at once.
 bool callOnMessageThread (const std::function<void()>& function);
 
