@@ -99,8 +99,9 @@ juce::String appPort (jack_client_t* client, const char* ending)
 TEST (JackInputs, AnInputPortThatAnotherProgramConnectsIsNotReadUnlessTicked)
 {
     DummyJackServer server ("inputs");
-    if (! server.running)
+    if (! DummyJackServer::jackd().existsAsFile())
         GTEST_SKIP() << "needs JACK's server (/usr/bin/jackd, Debian's jackd2)";
+    ASSERT_TRUE (server.running) << "JACK's server did not start: " << server.whyNotRunning;
 
     SineAndMeter sine;
     ASSERT_NE (sine.client, nullptr);

@@ -41,8 +41,9 @@ struct HeldStop : juce::AudioIODeviceCallback
 TEST (JackShutdown, TheDeviceIsNotDeletedUnderJacksShutdownThread)
 {
     DummyJackServer server ("shutdown");
-    if (! server.running)
+    if (! DummyJackServer::jackd().existsAsFile())
         GTEST_SKIP() << "needs JACK's server (/usr/bin/jackd, Debian's jackd2)";
+    ASSERT_TRUE (server.running) << "JACK's server did not start: " << server.whyNotRunning;
 
     HeldStop heldStop;
     juce::TessikStandalonePluginHolder holder (nullptr, false, "system", nullptr, {}, false);
