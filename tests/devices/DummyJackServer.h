@@ -107,15 +107,28 @@ private:
             return -1;
         }
 
-        // However busy the machine: until a client can join it, or it has ended.
+        // However busy the machine: until a client can join it and finds the driver's two inputs and two outputs
+        // (the server takes clients before its driver has made them, when a device opened then finds none), or
+        // until it has ended.
         for (;;)
         {
             jack_status_t status {};
             if (auto* probe = jack_client_open ("tonedial-probe", JackNoStartServer, &status))
             {
+                int systemPorts = 0;
+                if (const char** ports = jack_get_ports (probe, "^system:", nullptr, 0))
+                {
+                    while (ports[systemPorts] != nullptr)
+                        ++systemPorts;
+                    jack_free (ports);
+                }
                 jack_client_close (probe);
-                ::close (output);
-                return child;
+
+                if (systemPorts >= 4)
+                {
+                    ::close (output);
+                    return child;
+                }
             }
 
             int exitStatus = 0;
