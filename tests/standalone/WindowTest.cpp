@@ -398,30 +398,63 @@ struct Comparison
     int ownPixels = 0;
 };
 
-// Rows in which a pixel the window shows itself differs from `drawn`. Where another window lies above it, the
+// Rows in which what the window shows itself differs from `drawn`. Where another window lies above it, the
 // screen says nothing about this one; and once that window goes, the server has this one repaint the part it
-// uncovered. A part painted on its own may round a shade one step apart from the whole window painted at once:
-// that is no difference.
+// uncovered. A part painted on its own is not always the whole window painted at once: JUCE's rasteriser lays an
+// antialiased edge a fraction of a pixel apart depending on where the repainted area starts (the editor's
+// resize grip, repainted with the strip the window grew by, has single edge pixels 21 levels apart). Such an
+// edge keeps the light it spreads over its neighbours, so the pictures are compared by the mean of each pixel's
+// 3 x 3 neighbourhood: an edge moved within its pixel changes it by under 4 levels, while anything stale (a part
+// left unpainted, a line or a caret where there is none now) changes it by far more.
 Comparison compare (const Shown& shown, const juce::Image& drawn)
 {
     Comparison result;
-    if (shown.image.getBounds() != drawn.getBounds() || shown.own.size() != (size_t) (drawn.getWidth() * drawn.getHeight()))
+    const auto width = drawn.getWidth(), height = drawn.getHeight();
+    if (shown.image.getBounds() != drawn.getBounds() || shown.own.size() != (size_t) (width * height))
         return result;
 
-    const auto apart = [] (juce::Colour a, juce::Colour b) {
-        return std::abs (a.getRed() - b.getRed()) > 2 || std::abs (a.getGreen() - b.getGreen()) > 2
-               || std::abs (a.getBlue() - b.getBlue()) > 2;
+    // Each own pixel's difference, channel by channel; pixels another window covers count for nothing.
+    struct Difference
+    {
+        int red = 0, green = 0, blue = 0, own = 0;
     };
+    std::vector<Difference> differences ((size_t) (width * height));
+    {
+        const juce::Image::BitmapData a (shown.image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (drawn, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto i = (size_t) (y * width + x);
+                if (! shown.own[i])
+                    continue;
+                const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
+                differences[i] = { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(), 1 };
+            }
+    }
+
+    const auto apart = [&] (int x, int y) {
+        Difference sum;
+        for (int v = std::max (y - 1, 0); v <= std::min (y + 1, height - 1); ++v)
+            for (int u = std::max (x - 1, 0); u <= std::min (x + 1, width - 1); ++u)
+            {
+                const auto& d = differences[(size_t) (v * width + u)];
+                sum = { sum.red + d.red, sum.green + d.green, sum.blue + d.blue, sum.own + d.own };
+            }
+        const auto limit = 6 * sum.own;
+        return std::abs (sum.red) > limit || std::abs (sum.green) > limit || std::abs (sum.blue) > limit;
+    };
+
     result.rowsThatDiffer = 0;
-    for (int y = 0; y < drawn.getHeight(); ++y)
+    for (int y = 0; y < height; ++y)
     {
         bool differs = false;
-        for (int x = 0; x < drawn.getWidth(); ++x)
+        for (int x = 0; x < width; ++x)
         {
-            if (! shown.own[(size_t) (y * drawn.getWidth() + x)])
+            if (! shown.own[(size_t) (y * width + x)])
                 continue;
             ++result.ownPixels;
-            differs = differs || apart (shown.image.getPixelAt (x, y), drawn.getPixelAt (x, y));
+            differs = differs || apart (x, y);
         }
         result.rowsThatDiffer += differs ? 1 : 0;
     }
