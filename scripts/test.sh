@@ -20,7 +20,10 @@ cmake -S . -B "$makefiles_build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release 
 cmake --build "$makefiles_build" --target uiart_lookup_tests --parallel "$((jobs * 2))"
 rm -rf "$makefiles_build"
 
+# -noreset: an X server resets whenever its last client leaves, and a test that connects meanwhile is turned
+# away ("connection reset by peer") and skips as if there were no screen; with the suite's jobs the server now
+# and then has no client for a moment.
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 2560x2048x24" ctest --test-dir build --output-on-failure --parallel "$jobs"
+    exec xvfb-run -a -s "-noreset -screen 0 2560x2048x24" ctest --test-dir build --output-on-failure --parallel "$jobs"
 fi
 exec ctest --test-dir build --output-on-failure --parallel "$jobs"

@@ -23,15 +23,27 @@ namespace rawhost
 namespace
 {
 constexpr auto patience = std::chrono::seconds (60);
+
+// A connection to DISPLAY's server that this process keeps until it ends, as a host's user interface does. An X
+// server resets whenever its last client leaves and turns away whoever connects meanwhile: a test that closed
+// its editor and the plug-in (which closes its own connection with its last instance) and then opened another
+// editor found no display 7 times in 8 on a server of its own.
+void keepAConnectionToTheServer()
+{
+    [[maybe_unused]] static auto* const connection = XOpenDisplay (nullptr);
+}
 } // namespace
 
 EditorHost::EditorHost (RunLoop runLoopToOffer, const std::string& displayName) : runLoop (runLoopToOffer)
 {
+    if (displayName.empty())
+        keepAConnectionToTheServer();
     display = XOpenDisplay (displayName.empty() ? nullptr : displayName.c_str());
 }
 
 EditorHost::EditorHost (EditorHost& runLoopOf) : runLoop (runLoopOf.runLoop), loop (&runLoopOf)
 {
+    keepAConnectionToTheServer();
     display = XOpenDisplay (nullptr);
 }
 
