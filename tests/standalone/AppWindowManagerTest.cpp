@@ -331,6 +331,7 @@ TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEver
         {
             const auto stored = c.at * scale + (c.oddServerPixel ? juce::Point<int> (1, 1) : juce::Point<int>());
             std::optional<juce::Point<int>> first;
+            juce::String firstSaid;
             for (int start = 1; start <= 3; ++start)
             {
                 storePosition (home.settingsFile(), stored);
@@ -352,8 +353,13 @@ TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEver
                         << "start " << start << ": first shown at " << run.firstShownAt->toString();
                 }
                 if (! first)
+                {
                     first = frame.getPosition();
-                EXPECT_EQ (frame.getPosition(), *first) << stored.toString() << ", start " << start;
+                    firstSaid = home.log.loadFileAsString();
+                }
+                EXPECT_EQ (frame.getPosition(), *first) << stored.toString() << ", start " << start << ", frame " << frame.toString()
+                                                         << "; the app said at the first start:\n" << firstSaid
+                                                         << "\nand at this one:\n" << home.log.loadFileAsString();
 
                 EXPECT_EQ (run.close(), 0);
                 EXPECT_EQ (storedPosition (home.settingsFile()), std::optional (frame.getPosition()))

@@ -368,7 +368,13 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     if (wanted == current)
     {
         if (known || ++checksSinceMoveRequest >= checksToAwaitAMove)
+        {
+            if (frameMoveRequests > 0 || wanted != requestedFramePosition)
+                Logger::writeToLog ("Window: the frame (" + String (frame.getWidth()) + " x " + String (frame.getHeight())
+                                    + ") is at " + wanted.toString() + " for the position " + requestedFramePosition.toString()
+                                    + " after " + String (frameMoveRequests) + " move requests");
             checked();
+        }
         return;
     }
 
