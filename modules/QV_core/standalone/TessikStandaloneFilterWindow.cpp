@@ -365,12 +365,14 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     const auto known = displays.physicalToLogical (Point<float> ((float) native.windowX, (float) native.windowY)).roundToInt() == getScreenPosition();
     const Point<int> current (native.frameX, native.frameY);
 
+    // Where the frame went is said on the app's standard error, which the processor's logger (it swallows
+    // every line, for hosts' sake) would keep from anyone looking into a window that came back elsewhere.
     if (wanted == current)
     {
         if (known || ++checksSinceMoveRequest >= checksToAwaitAMove)
         {
             if (frameMoveRequests > 0 || wanted != requestedFramePosition)
-                Logger::writeToLog ("Window: the frame (" + String (frame.getWidth()) + " x " + String (frame.getHeight())
+                Logger::outputDebugString ("Window: the frame (" + String (frame.getWidth()) + " x " + String (frame.getHeight())
                                     + ") is at " + wanted.toString() + " for the position " + requestedFramePosition.toString()
                                     + " after " + String (frameMoveRequests) + " move requests");
             checked();
@@ -385,7 +387,13 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     // Asked again when the frame was sent elsewhere meanwhile; a window manager that keeps it elsewhere has the
     // last word.
     if (frameMoveRequests == maxFrameMoveRequests)
+    {
+        Logger::outputDebugString ("Window: the window manager keeps the frame (" + String (frame.getWidth()) + " x "
+                            + String (frame.getHeight()) + ") at " + current.toString() + ", not at " + wanted.toString()
+                            + " for the position " + requestedFramePosition.toString() + ", after "
+                            + String (frameMoveRequests) + " move requests");
         return checked();
+    }
 
     ++frameMoveRequests;
     checksSinceMoveRequest = 0;
