@@ -318,6 +318,21 @@ Point<int> TessikStandaloneFilterWindow::positionOnScreen (Rectangle<int> frame,
     return { x, y };
 }
 
+String TessikStandaloneFilterWindow::describePlacement (Rectangle<int> frame, Point<int> current, Point<int> wanted,
+                                                       const Array<Rectangle<int>>& areas) const
+{
+    StringArray areaTexts;
+    for (const auto& area : areas)
+        areaTexts.add (area.toString());
+
+    const auto* primary = Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return "frame " + String (frame.getWidth()) + " x " + String (frame.getHeight()) + " at " + current.toString() + ", wanted at "
+           + wanted.toString() + " for the position " + requestedFramePosition.toString() + " (the window itself "
+           + getBounds().toString() + " in the app's pixels) within " + areaTexts.joinIntoString ("; ")
+           + " (the displays' scale " + String (primary != nullptr ? primary->scale : 0.0) + "), after " + String (frameMoveRequests)
+           + " move requests";
+}
+
 void TessikStandaloneFilterWindow::keepFrameOnScreen()
 {
     if (! frameCheckPending)
@@ -356,7 +371,8 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     // so the same stored position gives the same place at every start. All in the X server's pixels, which name
     // places JUCE's do not on a scaled display (JUCE would not move a window to where it believes it is already).
     const Rectangle<int> frame (requestedFramePosition.x, requestedFramePosition.y, native.frameWidth, native.frameHeight);
-    const auto wanted = positionOnScreen (frame, physicalUserAreas());
+    const auto areas = physicalUserAreas();
+    const auto wanted = positionOnScreen (frame, areas);
 
     // Done once the frame is there and JUCE knows the window's new place (or would have had time to hear of it):
     // until JUCE has heard of the move, a change of the window's size sends the window back to where JUCE
@@ -372,9 +388,7 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
         if (known || ++checksSinceMoveRequest >= checksToAwaitAMove)
         {
             if (frameMoveRequests > 0 || wanted != requestedFramePosition)
-                Logger::outputDebugString ("Window: the frame (" + String (frame.getWidth()) + " x " + String (frame.getHeight())
-                                    + ") is at " + wanted.toString() + " for the position " + requestedFramePosition.toString()
-                                    + " after " + String (frameMoveRequests) + " move requests");
+                Logger::outputDebugString ("Window: the frame is where it belongs, " + describePlacement (frame, current, wanted, areas));
             checked();
         }
         return;
@@ -388,13 +402,11 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     // last word.
     if (frameMoveRequests == maxFrameMoveRequests)
     {
-        Logger::outputDebugString ("Window: the window manager keeps the frame (" + String (frame.getWidth()) + " x "
-                            + String (frame.getHeight()) + ") at " + current.toString() + ", not at " + wanted.toString()
-                            + " for the position " + requestedFramePosition.toString() + ", after "
-                            + String (frameMoveRequests) + " move requests");
+        Logger::outputDebugString ("Window: the window manager keeps the frame elsewhere, " + describePlacement (frame, current, wanted, areas));
         return checked();
     }
 
+    Logger::outputDebugString ("Window: the frame is moved, " + describePlacement (frame, current, wanted, areas));
     ++frameMoveRequests;
     checksSinceMoveRequest = 0;
     frameBeforeMoveRequest = current;

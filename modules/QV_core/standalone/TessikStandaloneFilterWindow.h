@@ -111,6 +111,8 @@ public:
 private:
     void showNewContent();
     void keepFrameOnScreen();
+    // What the app says of a frame it placed: its size and place, where it belongs and within which areas.
+    String describePlacement (Rectangle<int> frame, Point<int> current, Point<int> wanted, const Array<Rectangle<int>>& areas) const;
     void rememberNormalBounds();
     void storeWindowState (PropertySet& props);
 
