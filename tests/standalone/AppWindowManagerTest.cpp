@@ -68,6 +68,14 @@ struct Desktop
     std::unique_ptr<WindowManager> windowManager;
 };
 
+// Where a frame of the given size whose corner was stored at `stored` belongs on the screen: the nearest place
+// where all of it shows.
+juce::Point<int> broughtOntoScreen (const juce::Rectangle<int>& screenArea, juce::Point<int> stored, int width, int height)
+{
+    return { juce::jlimit (screenArea.getX(), juce::jmax (screenArea.getX(), screenArea.getRight() - width), stored.x),
+             juce::jlimit (screenArea.getY(), juce::jmax (screenArea.getY(), screenArea.getBottom() - height), stored.y) };
+}
+
 #define SKIP_OR_FAIL_WITHOUT(desktop)                                                                                   \
     if (const auto why = (desktop).missing(); ! why.empty())                                                           \
     {                                                                                                                   \
@@ -335,8 +343,13 @@ TEST (StandaloneAppUnderAWindowManager, AStoredPositionComesBackToThePixelAtEver
             for (int start = 1; start <= 3; ++start)
             {
                 storePosition (home.settingsFile(), stored);
+                // Off the screen, the window shows first where the app asked before it knew its frame (brought
+                // onto the screen for the window's size as JUCE's own title bar had it), and the app then moves
+                // the frame to where it belongs: the stored place brought onto the screen for the frame's size.
+                // That is the place to wait for: on a busy machine the window manager took over a second to make
+                // the move, and the first place, on the screen too, was taken for the app's.
                 AppRun run (desktop, home, [&] (juce::Rectangle<int> frame)
-                            { return c.fits ? frame.getPosition() == stored : desktop.screen().contains (frame); });
+                            { return frame.getPosition() == (c.fits ? stored : broughtOntoScreen (desktop.screen(), stored, frame.getWidth(), frame.getHeight())); });
                 ASSERT_NE (run.window, 0u) << home.log.loadFileAsString();
                 const auto frame = run.frameBounds();
                 EXPECT_TRUE (desktop.screen().contains (frame)) << stored.toString() << " -> " << frame.toString();
