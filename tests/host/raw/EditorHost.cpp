@@ -27,10 +27,23 @@ constexpr auto patience = std::chrono::seconds (60);
 // A connection to DISPLAY's server that this process keeps until it ends, as a host's user interface does. An X
 // server resets whenever its last client leaves and turns away whoever connects meanwhile: a test that closed
 // its editor and the plug-in (which closes its own connection with its last instance) and then opened another
-// editor found no display 7 times in 8 on a server of its own.
+// editor found no display 7 times in 8 on a server of its own. Closed as the process ends, before the leak
+// checker of an address-sanitizer build looks (a pointer kept and never read again was optimised away, and the
+// checker took the connection for a leak).
 void keepAConnectionToTheServer()
 {
-    [[maybe_unused]] static auto* const connection = XOpenDisplay (nullptr);
+    struct Connection
+    {
+        ~Connection()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        Display* display = XOpenDisplay (nullptr);
+    };
+
+    static Connection connection;
 }
 } // namespace
 
