@@ -381,8 +381,6 @@ void TessikStandaloneFilterWindow::keepFrameOnScreen()
     const auto known = displays.physicalToLogical (Point<float> ((float) native.windowX, (float) native.windowY)).roundToInt() == getScreenPosition();
     const Point<int> current (native.frameX, native.frameY);
 
-    // Where the frame went is said on the app's standard error, which the processor's logger (it swallows
-    // every line, for hosts' sake) would keep from anyone looking into a window that came back elsewhere.
     if (wanted == current)
     {
         if (known || ++checksSinceMoveRequest >= checksToAwaitAMove)

@@ -111,7 +111,9 @@ public:
 private:
     void showNewContent();
     void keepFrameOnScreen();
-    // What the app says of a frame it placed: its size and place, where it belongs and within which areas.
+    // What the app says of a frame it placed or moves: its size and place, where it belongs and within which
+    // areas. Said on the standard error (Logger::outputDebugString), since the processor's logger swallows every
+    // line for hosts' sake and would keep it from anyone looking into a window that came back elsewhere.
     String describePlacement (Rectangle<int> frame, Point<int> current, Point<int> wanted, const Array<Rectangle<int>>& areas) const;
     void rememberNormalBounds();
     void storeWindowState (PropertySet& props);
